@@ -1,0 +1,62 @@
+#include "keying/key_distance.h"
+
+#include "platform/rgb_to_hsv.h"
+
+namespace keyfade {
+namespace {
+
+double Square(double v) { return v * v; }
+
+}  // namespace
+
+ScaledHsv ScaledHsvOf(std::int32_t r, std::int32_t g, std::int32_t b) {
+  const float red = static_cast<float>(r / 255.0);
+  const float green = static_cast<float>(g / 255.0);
+  const float blue = static_cast<float>(b / 255.0);
+  float h = 0.0f, s = 0.0f, v = 0.0f;
+  RGB_To_HSV(red, green, blue, h, s, v);
+  ScaledHsv out;
+  out.hue = static_cast<float>(double{h} / 360.0 * 255.0);
+  out.saturation = static_cast<float>(double{s} * 255.0);
+  out.value = static_cast<float>(double{v} * 255.0);
+  return out;
+}
+
+float BrightnessOf(std::int32_t r, std::int32_t g, std::int32_t b) {
+  return static_cast<float>(0.3 * r + 0.59 * g + 0.11 * b);
+}
+
+float KeyDistance(KeyType type, std::int32_t r, std::int32_t g, std::int32_t b,
+                  std::int32_t keyR, std::int32_t keyG, std::int32_t keyB) {
+  switch (type) {
+    case KeyType::RgbDifference: {
+      const std::int32_t dr = keyR - r, dg = keyG - g, db = keyB - b;
+      return static_cast<float>((dr * dr + dg * dg) + db * db);
+    }
+    case KeyType::HsvDifference: {
+      const ScaledHsv p = ScaledHsvOf(r, g, b);
+      const ScaledHsv k = ScaledHsvOf(keyR, keyG, keyB);
+      return static_cast<float>((Square(double{k.hue} - p.hue) +
+                                 Square(double{k.saturation} - p.saturation)) +
+                                Square(double{k.value} - p.value));
+    }
+    case KeyType::HDifference: {
+      const ScaledHsv p = ScaledHsvOf(r, g, b);
+      const ScaledHsv k = ScaledHsvOf(keyR, keyG, keyB);
+      return static_cast<float>(Square(double{k.hue} - p.hue));
+    }
+    case KeyType::SDifference: {
+      const ScaledHsv p = ScaledHsvOf(r, g, b);
+      const ScaledHsv k = ScaledHsvOf(keyR, keyG, keyB);
+      return static_cast<float>(Square(double{k.saturation} - p.saturation));
+    }
+    case KeyType::VDifference: {
+      const float lp = BrightnessOf(r, g, b);
+      const float lk = BrightnessOf(keyR, keyG, keyB);
+      return static_cast<float>(Square(double{lk} - lp));
+    }
+  }
+  return 0.0f;
+}
+
+}  // namespace keyfade
