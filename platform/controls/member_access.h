@@ -15,6 +15,8 @@ namespace keyfade {
 void SetMember(QObject* object, const char* name, const QVariant& value);
 QVariant GetMember(QObject* object, const char* name);
 void CallMember(QObject* object, const char* name);
+// A call with arguments (PaintPicture(picture, x, y) on a surface); returns its result.
+QVariant CallMemberWith(QObject* object, const char* name, const QVariantList& arguments);
 
 // The kinds a control can report, in the order the look walk tests them; None for any
 // other kind (picture box, image, line, ...).
