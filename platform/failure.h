@@ -16,6 +16,7 @@ inline constexpr int kOverflow = 6;             // a number outside the signed 3
 inline constexpr int kOutOfMemory = 7;          // bounds too large to allocate
 inline constexpr int kSubscriptOutOfRange = 9;  // a plane that does not fit the bounds
 inline constexpr int kFileNotFound = 53;
+inline constexpr int kFileAccess = 75;          // a file that exists but cannot be read
 inline constexpr int kInvalidProperty = 380;
 inline constexpr int kNoHost = 429;             // no owner of the host's name on the bus
 inline constexpr int kNoSuchMember = 438;       // the object lacks the member
