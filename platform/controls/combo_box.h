@@ -1,0 +1,33 @@
+#pragma once
+// The combo box: an editable text field over a drop-down list, without completion, that
+// never adds typed text to its list. Text is the text in the field. Click is raised when
+// the user chooses an item (QComboBox::activated); typing raises nothing.
+
+#include <QComboBox>
+
+namespace keyfade {
+
+class ComboBox : public QComboBox {
+  Q_OBJECT
+  Q_CLASSINFO("ControlKind", "ComboBox")
+  Q_PROPERTY(QString Text READ currentText WRITE setEditText)
+  Q_PROPERTY(int BackColor READ backColor WRITE setBackColor)
+  Q_PROPERTY(int ForeColor READ foreColor WRITE setForeColor)
+
+ public:
+  explicit ComboBox(QWidget* parent = nullptr);
+
+  int backColor() const { return backColor_; }
+  void setBackColor(int packed);
+  int foreColor() const { return foreColor_; }
+  void setForeColor(int packed);
+
+ signals:
+  void Click();
+
+ private:
+  int backColor_ = 16777215;
+  int foreColor_ = 0;
+};
+
+}  // namespace keyfade
