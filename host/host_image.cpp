@@ -1,0 +1,35 @@
+#include "host/host_image.h"
+
+namespace keyfade {
+
+HostImage::HostImage(const QImage& image) : image_(image.convertToFormat(QImage::Format_RGBA8888)) {}
+
+void HostImage::copyChannelTo(Channel channel, std::uint8_t* plane) const {
+  const int offset = static_cast<int>(channel);
+  const int w = width();
+  const int h = height();
+  const QImage& image = image_;  // constScanLine: never detaches
+#pragma omp parallel for schedule(static) if (std::size_t(w) * h > (1u << 20))
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* pixel = image.constScanLine(y) + offset;
+    std::uint8_t* out = plane + std::size_t(y) * w;
+    for (int x = 0; x < w; ++x) out[x] = pixel[4 * x];
+  }
+}
+
+void HostImage::setChannel(Channel channel, const std::uint8_t* plane) {
+  if (empty()) return;
+  const int offset = static_cast<int>(channel);
+  const int w = width();
+  const int h = height();
+  std::uint8_t* bits = image_.bits();  // detaches once if a painter still shares the image
+  const qsizetype stride = image_.bytesPerLine();
+#pragma omp parallel for schedule(static) if (std::size_t(w) * h > (1u << 20))
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* pixel = bits + y * stride + offset;
+    const std::uint8_t* in = plane + std::size_t(y) * w;
+    for (int x = 0; x < w; ++x) pixel[4 * x] = in[x];
+  }
+}
+
+}  // namespace keyfade

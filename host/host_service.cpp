@@ -1,0 +1,127 @@
+#include "host/host_service.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include "host/held_panel.h"
+#include "host/host_document.h"
+#include "host/host_settings.h"
+#include "platform/failure.h"
+
+namespace keyfade {
+namespace {
+
+int FailureNumberOf(const QDBusError& error) {
+  switch (error.type()) {
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+      return failure::kCallTimedOut;
+    case QDBusError::ServiceUnknown:
+    case QDBusError::Disconnected:
+      return failure::kPeerGone;
+    default:
+      return failure::kCallFailed;
+  }
+}
+
+}  // namespace
+
+HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallpaper, QObject* parent)
+    : QObject(parent), document_(document), panel_(panel), wallpaper_(std::move(wallpaper)) {
+  connect(&document_, &HostDocument::imageReplaced, this, [this] {
+    for (UniqueFd& fd : colourFds_) fd = UniqueFd();
+    mappings_.clear();
+  });
+}
+
+void HostService::refuse(const Failure& failure) { sendErrorReply(kErrorName, failure.text()); }
+
+QDBusVariant HostService::Pim_BufferHeight() { return QDBusVariant(QVariant(int(document_.image().maxY()))); }
+QDBusVariant HostService::Pim_BufferWidth() { return QDBusVariant(QVariant(int(document_.image().maxX()))); }
+QDBusVariant HostService::Pim_GetAlphabits() { return QDBusVariant(QVariant(8)); }
+
+PlaneHandle HostService::Pim_GetRBuffer() { return handOut(Channel::Red); }
+PlaneHandle HostService::Pim_GetGBuffer() { return handOut(Channel::Green); }
+PlaneHandle HostService::Pim_GetBBuffer() { return handOut(Channel::Blue); }
+PlaneHandle HostService::Pim_GetABuffer() { return handOut(Channel::Alpha); }
+
+void HostService::Pim_SetRbuffer(const PlaneHandle& plane) { take(Channel::Red, plane); }
+void HostService::Pim_SetGbuffer(const PlaneHandle& plane) { take(Channel::Green, plane); }
+void HostService::Pim_SetBbuffer(const PlaneHandle& plane) { take(Channel::Blue, plane); }
+void HostService::Pim_Setabuffer(const PlaneHandle& plane) { take(Channel::Alpha, plane); }
+
+void HostService::pim_alphaon() { document_.showAlpha(); }
+void HostService::pim_initmarquee() { document_.rebuildOutline(); }
+void HostService::Pim_Refresh() { document_.refresh(); }
+QString HostService::Pim_WallpaperFilename() { return WallpaperFilename(wallpaper_); }
+
+PlaneHandle HostService::handOut(Channel channel) {
+  const HostImage& image = document_.image();
+  PlaneHandle plane;
+  plane.columns = static_cast<std::uint32_t>(image.width());
+  plane.rows = static_cast<std::uint32_t>(image.height());
+  try {
+    if (channel == Channel::Alpha) {
+      plane.fd.giveFileDescriptor(ChannelMemfd(image, channel).release());
+    } else {
+      UniqueFd& kept = colourFds_[static_cast<int>(channel)];
+      if (!kept.valid()) kept = ChannelMemfd(image, channel);
+      plane.fd.setFileDescriptor(kept.get());  // sends a duplicate
+    }
+  } catch (const Failure& failure) {
+    refuse(failure);
+  }
+  return plane;
+}
+
+void HostService::take(Channel channel, const PlaneHandle& plane) {
+  HostImage& image = document_.image();
+  try {
+    if (plane.columns != static_cast<std::uint32_t>(image.width()) ||
+        plane.rows != static_cast<std::uint32_t>(image.height())) {
+      throw Failure(failure::kSubscriptOutOfRange,
+                    QStringLiteral("the plane has %1 x %2 elements but the image is %3 x %4 pixels")
+                        .arg(plane.columns).arg(plane.rows).arg(image.width()).arg(image.height()));
+    }
+    const MappedPlane& mapped = mappings_.map(plane.columns, plane.rows, plane.fd.fileDescriptor());
+    image.setChannel(channel, mapped.data());
+    if (channel != Channel::Alpha) colourFds_[static_cast<int>(channel)] = UniqueFd();
+  } catch (const Failure& failure) {
+    refuse(failure);
+  }
+}
+
+ObjectRef HostService::Pim_SendFormObject(const ObjectRef& panel, qint16 mode) {
+  const QString caller = message().service();
+  if (mode != 0) {
+    refuse(Failure(failure::kInvalidProperty,
+                   QStringLiteral("mode %1 is not offered: 0 shows the panel without blocking").arg(mode)));
+    return {};
+  }
+  if (panel.busName != caller) {
+    refuse(Failure(failure::kAccessDenied,
+                   QStringLiteral("the panel reference names %1, not the caller %2").arg(panel.busName, caller)));
+    return {};
+  }
+  if (panel_.busy()) {
+    refuse(Failure(failure::kAccessDenied,
+                   QStringLiteral("the host already holds a panel (%1 %2)").arg(panel_.ref().busName, panel_.ref().path)));
+    return {};
+  }
+  setDelayedReply(true);
+  const QDBusMessage request = message();
+  QDBusConnection bus = connection();
+  panel_.handOver(panel, [request, bus, panel](const QDBusError& error) mutable {
+    if (!error.isValid()) {
+      bus.send(request.createReply(QVariant::fromValue(panel)));
+      return;
+    }
+    const Failure failure(FailureNumberOf(error),
+                          QStringLiteral("the panel's Show() failed: %1: %2").arg(error.name(), error.message()));
+    bus.send(request.createErrorReply(kErrorName, failure.text()));
+  });
+  return {};
+}
+
+}  // namespace keyfade

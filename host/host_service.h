@@ -1,0 +1,65 @@
+#pragma once
+// The host's automation object on the bus: Pimbrel.Pimbrel_Class at /Pimbrel_Class. Its
+// public slots are exactly the interface's members; failures go back as
+// Pimbrel.Error.Failed "<number>: <description>" and change nothing.
+
+#include <QDBusContext>
+#include <QDBusVariant>
+#include <QObject>
+#include <QString>
+#include <array>
+
+#include "host/channel_memfd.h"
+#include "host/plane_mapping_cache.h"
+#include "platform/dbus/dbus_types.h"
+
+namespace keyfade {
+
+class Failure;
+class HeldPanel;
+class HostDocument;
+
+class HostService : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "Pimbrel.Pimbrel_Class")
+
+ public:
+  inline static const QString kServiceName = QStringLiteral("Pimbrel.Pimbrel_Class");
+  inline static const QString kPath = QStringLiteral("/Pimbrel_Class");
+  inline static const QString kErrorName = QStringLiteral("Pimbrel.Error.Failed");
+
+  // `wallpaper` is the --wallpaper option, null when not given.
+  HostService(HostDocument& document, HeldPanel& panel, QString wallpaper, QObject* parent = nullptr);
+
+ public Q_SLOTS:
+  QDBusVariant Pim_BufferHeight();  // the highest y index, -1 for no image
+  QDBusVariant Pim_BufferWidth();   // the highest x index
+  keyfade::PlaneHandle Pim_GetRBuffer();
+  keyfade::PlaneHandle Pim_GetGBuffer();
+  keyfade::PlaneHandle Pim_GetBBuffer();
+  keyfade::PlaneHandle Pim_GetABuffer();
+  QDBusVariant Pim_GetAlphabits();  // 8
+  void Pim_SetRbuffer(const keyfade::PlaneHandle& plane);
+  void Pim_SetGbuffer(const keyfade::PlaneHandle& plane);
+  void Pim_SetBbuffer(const keyfade::PlaneHandle& plane);
+  void Pim_Setabuffer(const keyfade::PlaneHandle& plane);
+  void pim_alphaon();
+  void pim_initmarquee();
+  void Pim_Refresh();
+  QString Pim_WallpaperFilename();
+  // Mode 0: show the panel without blocking. Replies once the panel's Show() returned.
+  keyfade::ObjectRef Pim_SendFormObject(const keyfade::ObjectRef& panel, qint16 mode);
+
+ private:
+  keyfade::PlaneHandle handOut(Channel channel);
+  void take(Channel channel, const keyfade::PlaneHandle& plane);
+  void refuse(const Failure& failure);
+
+  HostDocument& document_;
+  HeldPanel& panel_;
+  QString wallpaper_;
+  std::array<UniqueFd, 3> colourFds_;  // sealed against writing, sent again until the channel changes
+  PlaneMappingCache mappings_;
+};
+
+}  // namespace keyfade

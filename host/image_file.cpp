@@ -1,0 +1,37 @@
+#include "host/image_file.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace keyfade {
+
+LoadedImage LoadImageFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    return {QImage(), QStringLiteral("%1 is not a file that can be read").arg(path)};
+  }
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) {
+    return {QImage(), QStringLiteral("cannot read %1 as an image: %2").arg(path, reader.errorString())};
+  }
+  return {std::move(image), QString()};
+}
+
+std::optional<QString> SavePng(const QImage& image, const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+  }
+  QImageWriter writer(&file, "png");
+  if (!writer.write(image)) {
+    file.cancelWriting();
+    return QStringLiteral("cannot write %1 as PNG: %2").arg(path, writer.errorString());
+  }
+  if (!file.commit()) return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+  return std::nullopt;
+}
+
+}  // namespace keyfade

@@ -1,0 +1,22 @@
+#pragma once
+// Reading and writing image files. Reading takes any format Qt's image plugins read, with
+// the reader's allocation limit left on; writing is PNG with alpha, all or nothing.
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace keyfade {
+
+struct LoadedImage {
+  QImage image;  // null when the file could not be read
+  QString error;  // why, when it could not
+};
+
+LoadedImage LoadImageFile(const QString& path);
+
+// Writes `image` as PNG with its alpha channel through a temporary file that replaces
+// `path` only once it is complete. Returns the reason on failure; `path` is then untouched.
+std::optional<QString> SavePng(const QImage& image, const QString& path);
+
+}  // namespace keyfade
