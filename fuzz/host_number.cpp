@@ -4,6 +4,7 @@
 // else is a type mismatch.
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QChar>
 #include <QString>
 #include <QVariant>
@@ -83,7 +84,15 @@ T As(std::uint64_t bits) {
   return v;
 }
 
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 }  // namespace
+
+// Qt warns on stderr about core types it cannot construct; that is not a finding.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qInstallMessageHandler(Quiet);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   keyfade::fuzz::FuzzInput in(data, size);
