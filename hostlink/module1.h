@@ -8,6 +8,7 @@
 
 #include "keying/channel_plane.h"
 #include "platform/host_automation.h"
+#include "platform/panel_operations.h"
 
 namespace keyfade {
 
@@ -20,6 +21,8 @@ struct Module1 {
   // back exactly the image it had.
   ChannelPlane StartR, StartG, StartB, StartA;
   std::int32_t KeyR = 0, KeyG = 0, KeyB = 0;  // the key colour, black until the first pick
+  // The program's panel: the one the host holds after the hand-over; not owned here.
+  PanelOperations* Panel = nullptr;
 };
 
 // The one instance.

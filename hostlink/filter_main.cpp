@@ -1,0 +1,64 @@
+// keyfade: the filter. Attaches to the running host over the session bus, runs start-up,
+// then the panel's events until the panel is unloaded. Exit status 0 after the panel
+// closes, 1 after any unhandled failure or when the host leaves the bus.
+
+#include <QApplication>
+#include <memory>
+
+#include "hostlink/host_departure.h"
+#include "hostlink/module1.h"
+#include "hostlink/start_up.h"
+#include "panel/keyfade_panel.h"
+#include "platform/dbus/dbus_host_automation.h"
+#include "platform/dbus/dbus_types.h"
+#include "platform/dbus/host_watcher.h"
+#include "platform/dbus/panel_bus_export.h"
+#include "platform/failure.h"
+#include "platform/unhandled_failure.h"
+
+int main(int argc, char** argv) {
+  using namespace keyfade;
+  QApplication app(argc, argv);
+  RegisterDBusTypes();
+
+  std::unique_ptr<DBusHostAutomation> host;
+  try {
+    host = DBusHostAutomation::Attach();
+  } catch (const Failure& failure) {
+    ReportUnhandledFailure(failure);
+    return 1;
+  }
+  const QDBusConnection connection = host->connection();
+  const QString hostName = host->hostName();
+  const DBusHostAutomation* calls = host.get();
+
+  HostDeparture departure([calls] { return calls->callsInProgress(); });
+  HostWatcher watcher(connection, hostName);
+  QObject::connect(&watcher, &HostWatcher::gone, &departure, &HostDeparture::HostGone);
+
+  std::unique_ptr<KeyfadePanel> panel;
+  std::unique_ptr<PanelBusExport> exported;
+  const PanelOperations* held = Main(
+      std::move(host),
+      [&]() -> PanelOperations* {
+        panel = std::make_unique<KeyfadePanel>();
+        return panel.get();
+      },
+      [&](PanelOperations& operations) {
+        exported = std::make_unique<PanelBusExport>(connection, hostName, operations, panel.get());
+        return exported->Export();
+      });
+  if (held == nullptr) return 1;
+
+  int status = 0;
+  // A host that answered the hand-over without showing the panel leaves nothing to run.
+  if (panel->isVisible()) {
+    departure.Arm(panel.get());
+    status = app.exec();
+  }
+  if (departure.ended()) status = 1;
+  exported.reset();
+  panel.reset();
+  module1().HostLink.reset();  // its bus connection must go before the application
+  return status;
+}

@@ -1,0 +1,23 @@
+# Start-up (Main) and the filter executable.
+
+add_library(hostlink_start STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/start_up.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plane_budget.cpp
+)
+target_include_directories(hostlink_start PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hostlink_start PUBLIC hostlink_state platform_core platform_report)
+
+add_library(hostlink_departure STATIC ${CMAKE_CURRENT_LIST_DIR}/host_departure.cpp)
+target_include_directories(hostlink_departure PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hostlink_departure PUBLIC Qt6::Widgets)
+
+# The filter needs the panel, whose folder is read after this one: decide once every
+# folder has been read.
+function(keyfade_add_filter_executable source_dir)
+  if(TARGET panel)
+    add_executable(keyfade ${source_dir}/filter_main.cpp)
+    target_link_libraries(keyfade PRIVATE hostlink_start hostlink_departure platform_dbus panel Qt6::Widgets)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
+  CALL keyfade_add_filter_executable ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,90 @@
+#include "hostlink/start_up.h"
+
+#include <exception>
+#include <new>
+
+#include "hostlink/module1.h"
+#include "hostlink/plane_budget.h"
+#include "platform/failure.h"
+#include "platform/unhandled_failure.h"
+
+namespace keyfade {
+namespace {
+
+// A plane covers indices 0..MaxX and 0..MaxY exactly; anything else would let a pass read
+// outside it.
+void CheckPlaneBounds(const QString& member, const ChannelPlane& plane, std::int32_t maxX,
+                      std::int32_t maxY) {
+  const std::int64_t columns = ExtentOfBound(maxX);
+  const std::int64_t rows = ExtentOfBound(maxY);
+  if (plane.columns() != columns || plane.rows() != rows) {
+    throw Failure(failure::kSubscriptOutOfRange,
+                  QStringLiteral("%1 gave a plane of %2 x %3 bytes where the image's bounds %4, %5 need %6 x %7")
+                      .arg(member).arg(plane.columns()).arg(plane.rows()).arg(maxX).arg(maxY)
+                      .arg(columns).arg(rows));
+  }
+}
+
+ChannelPlane FetchChecked(HostAutomation& host, const char* member, std::int32_t maxX, std::int32_t maxY) {
+  const QString name = QString::fromLatin1(member);
+  ChannelPlane plane = host.FetchPlane(name);
+  CheckPlaneBounds(name, plane, maxX, maxY);
+  return plane;
+}
+
+PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFactory& createPanel,
+                          const PanelExporter& exportPanel) {
+  Module1& m = module1();
+  m.HostLink = std::move(host);
+  HostAutomation& link = *m.HostLink;
+
+  m.MaxY = link.ReadNumber(QStringLiteral("Pim_BufferHeight"));
+  m.MaxX = link.ReadNumber(QStringLiteral("Pim_BufferWidth"));
+  CheckPlanesFit(m.MaxX, m.MaxY);
+
+  m.PlaneR = FetchChecked(link, "Pim_GetRBuffer", m.MaxX, m.MaxY);
+  m.PlaneG = FetchChecked(link, "Pim_GetGBuffer", m.MaxX, m.MaxY);
+  m.PlaneB = FetchChecked(link, "Pim_GetBBuffer", m.MaxX, m.MaxY);
+  m.PlaneA = FetchChecked(link, "Pim_GetABuffer", m.MaxX, m.MaxY);
+
+  link.ReadNumber(QStringLiteral("Pim_GetAlphabits"));  // converted, as every number; not used
+
+  m.StartR = m.PlaneR.copy();
+  m.StartG = m.PlaneG.copy();
+  m.StartB = m.PlaneB.copy();
+  m.StartA = m.PlaneA.copy();
+
+  link.Invoke(QStringLiteral("pim_alphaon"));
+
+  PanelOperations* panel = createPanel();
+  if (panel == nullptr) {
+    throw Failure(failure::kOutOfMemory, QStringLiteral("the panel could not be made"));
+  }
+  const ObjectRef reference = exportPanel(*panel);
+  const ObjectRef held = link.SendFormObject(reference, 0);
+  if (held != reference) {
+    throw Failure(failure::kNotAWindow,
+                  QStringLiteral("after the hand-over the host holds (%1, %2), which is not this filter's panel (%3, %4)")
+                      .arg(held.busName, held.path, reference.busName, reference.path));
+  }
+  m.Panel = panel;
+  return panel;
+}
+
+}  // namespace
+
+PanelOperations* Main(std::unique_ptr<HostAutomation> host, const PanelFactory& createPanel,
+                      const PanelExporter& exportPanel) {
+  try {
+    return RunSteps(std::move(host), createPanel, exportPanel);
+  } catch (const Failure& failure) {
+    ReportUnhandledFailure(failure);
+  } catch (const std::bad_alloc&) {
+    ReportUnhandledFailure(Failure(failure::kOutOfMemory, QStringLiteral("out of memory while the image planes were read")));
+  } catch (const std::exception& error) {
+    ReportUnhandledFailure(Failure(failure::kCallFailed, QString::fromLocal8Bit(error.what())));
+  }
+  return nullptr;
+}
+
+}  // namespace keyfade

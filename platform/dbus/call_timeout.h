@@ -1,0 +1,14 @@
+#pragma once
+// How long a call over the bus may take before it counts as failed.
+
+namespace keyfade {
+
+// The base timeout of every call, in milliseconds: 10,000, or the positive whole number in
+// PIMBREL_CALL_TIMEOUT_MS when that is set (tests make it short). A value that is not a
+// whole number from 1 to 100,000,000 is ignored. Read afresh at every call of this function.
+int BaseCallTimeoutMs();
+
+// Pim_SendFormObject waits this many times the base: the host shows the panel inside it.
+inline constexpr int kSendFormObjectTimeoutFactor = 3;
+
+}  // namespace keyfade

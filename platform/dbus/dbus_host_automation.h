@@ -1,0 +1,62 @@
+#pragma once
+// The host's automation object on the session bus: well-known name Pimbrel.Pimbrel_Class,
+// path /Pimbrel_Class, interface Pimbrel.Pimbrel_Class. The name's owner is asked for once,
+// at attach; every call then goes by member name to that unique name, so a host that
+// restarts under the same well-known name is never written to by mistake.
+//
+// Calls wait with QDBus::BlockWithGui: incoming calls (the host's Show() on the panel during
+// Pim_SendFormObject, PrefsCallback) and paints are served while a call waits; user input
+// is held back until it returns. Every call is bounded by the base timeout, and
+// Pim_SendFormObject by three times it.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+#include "platform/host_automation.h"
+
+namespace keyfade {
+
+inline constexpr char kHostServiceName[] = "Pimbrel.Pimbrel_Class";
+inline constexpr char kHostObjectPath[] = "/Pimbrel_Class";
+inline constexpr char kHostInterface[] = "Pimbrel.Pimbrel_Class";
+
+class DBusHostAutomation final : public HostAutomation {
+ public:
+  // Connects to the session bus and attaches to the host that owns Pimbrel.Pimbrel_Class.
+  // Failures: 1001 when there is no session bus or it cannot pass file descriptors, 429
+  // when nobody owns the host's name, or the failure of the name look-up itself.
+  static std::unique_ptr<DBusHostAutomation> Attach();
+  // The same on a given connection (tests use private connections).
+  static std::unique_ptr<DBusHostAutomation> Attach(const QDBusConnection& connection);
+
+  // The host's unique name, resolved at attach.
+  const QString& hostName() const { return hostName_; }
+  const QDBusConnection& connection() const { return connection_; }
+  // How many calls are waiting for their answer right now (a call can wait inside
+  // another's wait when an incoming call makes one).
+  int callsInProgress() const { return callsInProgress_; }
+
+  std::int32_t ReadNumber(const QString& member) override;
+  QString ReadText(const QString& member) override;
+  ChannelPlane FetchPlane(const QString& member) override;
+  void SendPlane(const QString& member, const ChannelPlane& plane) override;
+  void Invoke(const QString& member) override;
+  ObjectRef SendFormObject(const ObjectRef& panel, std::int16_t mode) override;
+
+ private:
+  DBusHostAutomation(QDBusConnection connection, QString hostName, int timeoutMs);
+  // One call by member name; returns the reply when it has the signature `replySignature`,
+  // throws Failure otherwise.
+  QDBusMessage Call(const QString& member, const QVariantList& arguments,
+                    const QString& replySignature, int timeoutMs);
+
+  QDBusConnection connection_;
+  QString hostName_;
+  int timeoutMs_;
+  int callsInProgress_ = 0;
+};
+
+}  // namespace keyfade
