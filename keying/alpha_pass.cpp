@@ -1,6 +1,37 @@
 #include "keying/alpha_pass.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "keying/avx2_kernel.h"
+#include "keying/portable_kernel.h"
+
 namespace keyfade {
+namespace {
+
+// Pixels per work item: large enough to keep the per-item cost small, small enough to
+// spread a one-row image over every core.
+constexpr std::int64_t kChunk = 16384;
+
+bool Covers(const ChannelPlane& plane, std::int64_t width, std::int64_t height) {
+  if (width == 0 || height == 0) return true;
+  return plane.columns() >= width && plane.rows() >= height && plane.data() != nullptr;
+}
+
+bool IsByte(std::int32_t v) { return v >= 0 && v <= 255; }
+
+bool NeedsHue(KeyType type) {
+  return type == KeyType::HsvDifference || type == KeyType::HDifference;
+}
+
+int ThreadCount(int requested, std::int64_t items) {
+  const std::int64_t wanted = requested > 0 ? requested : omp_get_num_procs();
+  return static_cast<int>(std::clamp<std::int64_t>(wanted, 1, std::max<std::int64_t>(items, 1)));
+}
+
+}  // namespace
 
 struct AlphaPass::State {
   const ChannelPlane& r;
@@ -8,16 +39,96 @@ struct AlphaPass::State {
   const ChannelPlane& b;
   std::int32_t maxX;
   std::int32_t maxY;
+  std::int64_t width;   // pixels of a row inside the bounds
+  std::int64_t height;  // rows inside the bounds
+  bool avx2;
+  // Scaled hue of every pixel inside the bounds, rows of `width`; made on first use.
+  std::unique_ptr<float[]> hue;
 };
 
 AlphaPass::AlphaPass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
                      std::int32_t maxX, std::int32_t maxY)
-    : state_(std::make_unique<State>(State{r, g, b, maxX, maxY})) {}
+    : state_(std::make_unique<State>(State{r, g, b, maxX, maxY, ExtentOfBound(maxX),
+                                           ExtentOfBound(maxY), Avx2Available(), nullptr})) {
+  const State& s = *state_;
+  if (!Covers(r, s.width, s.height) || !Covers(g, s.width, s.height) ||
+      !Covers(b, s.width, s.height)) {
+    throw std::invalid_argument("AlphaPass: a colour plane does not cover the bounds");
+  }
+}
 
 AlphaPass::~AlphaPass() = default;
 
-void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int /*threads*/) {
-  BuildAlphaPlane(settings, state_->r, state_->g, state_->b, a, state_->maxX, state_->maxY);
+void AlphaPass::SetVectorised(bool on) { state_->avx2 = on && Avx2Available(); }
+
+bool AlphaPass::vectorised() const { return state_->avx2; }
+
+// The work is a list of row pieces of at most kChunk pixels; each piece is one PixelRun.
+void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) {
+  State& s = *state_;
+  if (s.width == 0 || s.height == 0) return;
+  if (!Covers(a, s.width, s.height)) {
+    throw std::invalid_argument("AlphaPass: the alpha plane does not cover the bounds");
+  }
+  // Outside the ranges that the slider and the planes give, the kernels' shortcuts do not
+  // hold; the plain loop is exact everywhere.
+  const KeyColor key = settings.key;
+  if (!IsByte(key.red) || !IsByte(key.green) || !IsByte(key.blue) ||
+      settings.toleranceFactor < -kLargestExactFactor ||
+      settings.toleranceFactor > kLargestExactFactor) {
+    BuildAlphaPlane(settings, s.r, s.g, s.b, a, s.maxX, s.maxY);
+    return;
+  }
+
+  KernelSettings k;
+  k.type = settings.type;
+  k.key = key;
+  k.keyHsv = ScaledHsvOf(key.red, key.green, key.blue);
+  k.keyBrightness = BrightnessOf(key.red, key.green, key.blue);
+  k.toleranceFactor = settings.toleranceFactor;
+  k.curve = settings.curve;
+
+  const std::int64_t piecesPerRow = (s.width + kChunk - 1) / kChunk;
+  const std::int64_t pieces = piecesPerRow * s.height;
+  const int teams = ThreadCount(threads, pieces);
+  const bool avx2 = s.avx2;
+  const std::uint32_t rowR = s.r.columns(), rowG = s.g.columns(), rowB = s.b.columns(),
+                      rowA = a.columns();
+  const std::int64_t width = s.width;
+
+  if (avx2 && NeedsHue(settings.type) && !s.hue) {
+    s.hue = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width * s.height));
+    float* hue = s.hue.get();
+    const std::uint8_t *r = s.r.data(), *g = s.g.data(), *b = s.b.data();
+#pragma omp parallel for num_threads(teams) schedule(static)
+    for (std::int64_t y = 0; y < s.height; ++y) {
+      for (std::int64_t x = 0; x < width; ++x) {
+        hue[y * width + x] =
+            ScaledHsvOf(r[y * rowR + x], g[y * rowG + x], b[y * rowB + x]).hue;
+      }
+    }
+  }
+
+  const std::uint8_t *r = s.r.data(), *g = s.g.data(), *b = s.b.data();
+  const float* hue = NeedsHue(settings.type) ? s.hue.get() : nullptr;
+  std::uint8_t* out = a.data();
+#pragma omp parallel for num_threads(teams) schedule(static)
+  for (std::int64_t piece = 0; piece < pieces; ++piece) {
+    const std::int64_t y = piece / piecesPerRow;
+    const std::int64_t x = piece % piecesPerRow * kChunk;
+    PixelRun run;
+    run.r = r + y * rowR + x;
+    run.g = g + y * rowG + x;
+    run.b = b + y * rowB + x;
+    run.hue = hue ? hue + y * width + x : nullptr;
+    run.a = out + y * rowA + x;
+    run.count = static_cast<std::size_t>(std::min(kChunk, width - x));
+    if (avx2) {
+      KeyRunAvx2(k, run);
+    } else {
+      KeyRunPortable(k, run);
+    }
+  }
 }
 
 }  // namespace keyfade

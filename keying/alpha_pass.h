@@ -1,7 +1,9 @@
 #pragma once
 // The fast keying pass over a fixed set of colour planes. It gives exactly the bytes of
 // BuildAlphaPlane. The colour planes never change once the pass is built, so what it
-// derives from them alone is worked out once and kept for later runs.
+// derives from them alone is worked out once and kept for later runs (the hue of every pixel,
+// on the first run of a type that needs it). Runs use all cores or the number of threads
+// asked for; a bound below 0 visits no pixel.
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +14,8 @@ namespace keyfade {
 
 class AlphaPass {
  public:
-  // The planes must outlive the pass and must not change while it exists.
+  // The planes must outlive the pass and must not change while it exists. Throws
+  // std::invalid_argument if a colour plane does not cover x 0..maxX and y 0..maxY.
   AlphaPass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
             std::int32_t maxX, std::int32_t maxY);
   ~AlphaPass();
@@ -20,7 +23,13 @@ class AlphaPass {
   AlphaPass& operator=(const AlphaPass&) = delete;
 
   // Rewrites every byte of `a` (which covers the same bounds). threads 0: all cores.
+  // threads N > 0: N threads. Throws std::invalid_argument if `a` does not cover the bounds.
   void Run(const PassSettings& settings, ChannelPlane& a, int threads = 0);
+
+  // Whether runs use the processor's vector instructions (AVX2) where it has them; on by
+  // default. Off, the portable kernel runs, which the tests compare as well.
+  void SetVectorised(bool on);
+  bool vectorised() const;
 
  private:
   struct State;

@@ -24,9 +24,18 @@ struct ScaledHsv {
   float value = 0.0f;
 };
 ScaledHsv ScaledHsvOf(std::int32_t r, std::int32_t g, std::int32_t b);
+// The scaling step alone, for a conversion result h (degrees), s and v (fractions).
+ScaledHsv ScaleHsv(float h, float s, float v);
+
+// The distance step of the HSV measures (types 1 to 3) on scaled quantities.
+// Any other type gives 0.
+float HsvDistance(KeyType type, const ScaledHsv& key, const ScaledHsv& pixel);
 
 // Weighted brightness L = 0.3 r + 0.59 g + 0.11 b, products and sums in that order.
 float BrightnessOf(std::int32_t r, std::int32_t g, std::int32_t b);
+
+// The distance step of "V difference": (keyL - pixelL)^2.
+float BrightnessDistance(float keyL, float pixelL);
 
 float KeyDistance(KeyType type, std::int32_t r, std::int32_t g, std::int32_t b,
                   std::int32_t keyR, std::int32_t keyG, std::int32_t keyB);

@@ -1,0 +1,214 @@
+#include "keying/avx2_kernel.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+// Why these instructions give the reference's bytes:
+// - A single-precision add, subtract, multiply or divide of two singles is the exact result
+//   rounded once. Rounding the double result to single instead gives the same value, since
+//   53 >= 2 * 24 + 2 bits; so wherever the reference rounds a double expression of two singles
+//   (or of a single and a byte, or a factor exact in single) to single, one single-precision
+//   instruction does it. r / 255.0, d / 255.0, s * 255.0, v * 255.0 and w * factor are of
+//   that kind.
+// - Where the reference keeps double inside a step (squares and their sums, brightness, the
+//   curve), so do the 4-lane double instructions here, in the same order.
+// - Only compilers' contraction into fused multiply-adds could break this; it is switched off
+//   for the whole build, and these functions do not enable FMA.
+// The colour conversion's maximum and minimum follow from the bytes, since x / 255 rounded is
+// increasing in x. The hue is the one quantity that is not cheap to repeat exactly; the pass
+// works it out once per pixel with the reference function and hands it in.
+
+namespace keyfade {
+namespace {
+
+#define KEYFADE_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+struct KeyVectors {
+  __m256i red, green, blue;
+  __m256d hue, saturation, value, brightness;
+  __m256 factor;
+};
+
+KEYFADE_AVX2 __m256d Low(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
+KEYFADE_AVX2 __m256d High(__m256 v) { return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)); }
+KEYFADE_AVX2 __m256 Join(__m256d low, __m256d high) {
+  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+KEYFADE_AVX2 __m256d Square(__m256d v) { return _mm256_mul_pd(v, v); }
+
+// (dh^2 + ds^2) + dv^2, the order of the HSV measure.
+KEYFADE_AVX2 __m256d SumOfSquares(__m256d dh, __m256d ds, __m256d dv) {
+  return _mm256_add_pd(_mm256_add_pd(Square(dh), Square(ds)), Square(dv));
+}
+
+KEYFADE_AVX2 __m256i LoadBytes(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// SmoothRamp(0, 255, x) * 255 for x in 0..255, in double. At x = 255 the cubic gives exactly
+// 1, as the ramp's upper branch does; nothing here lies below 0 or is not a number.
+KEYFADE_AVX2 __m256d Curve(__m256d x) {
+  const __m256d c255 = _mm256_set1_pd(255.0);
+  const __m256d t = _mm256_div_pd(x, c255);
+  const __m256d cubic = _mm256_mul_pd(
+      _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(_mm256_set1_pd(2.0), t)),
+      _mm256_mul_pd(t, t));
+  return _mm256_mul_pd(cubic, c255);
+}
+
+// AlphaFromDistance for 8 distances, as int32 lanes 0..255.
+template <bool WithCurve>
+KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
+  const __m256 c255 = _mm256_set1_ps(255.0f);
+  const __m256 minus255 = _mm256_set1_ps(-255.0f);
+  __m256 w = _mm256_div_ps(d, c255);
+  w = _mm256_mul_ps(w, factor);
+  // Compare and blend rather than min and max: a NaN passes the upper limit and the lower
+  // limit (not greater or equal, unordered) turns it into -255.
+  w = _mm256_blendv_ps(w, c255, _mm256_cmp_ps(w, c255, _CMP_GT_OQ));
+  w = _mm256_blendv_ps(w, minus255, _mm256_cmp_ps(w, minus255, _CMP_NGE_UQ));
+  w = _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), w));
+  if constexpr (WithCurve) w = Join(Curve(Low(w)), Curve(High(w)));
+  return _mm256_cvtps_epi32(w);  // the default rounding mode: nearest, halves to even
+}
+
+struct ScaledSv {
+  __m256 saturation, value;
+};
+
+// S' and V' of 8 pixels from their largest and smallest bytes.
+KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
+  const __m256 c255 = _mm256_set1_ps(255.0f);
+  const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+  const __m256i smallest = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+  const __m256 mx = _mm256_div_ps(_mm256_cvtepi32_ps(largest), c255);
+  const __m256 mn = _mm256_div_ps(_mm256_cvtepi32_ps(smallest), c255);
+  const __m256 delta = _mm256_sub_ps(mx, mn);
+  // Black divides 0 by 0; its lanes are replaced by 0, as the conversion's own test does.
+  const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ),
+                                    _mm256_div_ps(delta, mx));
+  return {_mm256_mul_ps(s, c255), _mm256_mul_ps(mx, c255)};
+}
+
+KEYFADE_AVX2 __m256d BrightnessOf(__m256d r, __m256d g, __m256d b) {
+  return _mm256_add_pd(
+      _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), r), _mm256_mul_pd(_mm256_set1_pd(0.59), g)),
+      _mm256_mul_pd(_mm256_set1_pd(0.11), b));
+}
+
+KEYFADE_AVX2 __m256d LowInts(__m256i v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
+KEYFADE_AVX2 __m256d HighInts(__m256i v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
+
+template <KeyType Type>
+KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, const std::uint8_t* pg,
+                               const std::uint8_t* pb, const float* hue) {
+  if constexpr (Type == KeyType::RgbDifference) {
+    const __m256i dr = _mm256_sub_epi32(k.red, LoadBytes(pr));
+    const __m256i dg = _mm256_sub_epi32(k.green, LoadBytes(pg));
+    const __m256i db = _mm256_sub_epi32(k.blue, LoadBytes(pb));
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)),
+        _mm256_mullo_epi32(db, db));
+    return _mm256_cvtepi32_ps(sum);  // below 2^18: exact
+  } else if constexpr (Type == KeyType::HDifference) {
+    const __m256 h = _mm256_loadu_ps(hue);
+    return Join(Square(_mm256_sub_pd(k.hue, Low(h))), Square(_mm256_sub_pd(k.hue, High(h))));
+  } else if constexpr (Type == KeyType::VDifference) {
+    const __m256i r = LoadBytes(pr), g = LoadBytes(pg), b = LoadBytes(pb);
+    const __m256 l = Join(BrightnessOf(LowInts(r), LowInts(g), LowInts(b)),
+                          BrightnessOf(HighInts(r), HighInts(g), HighInts(b)));
+    return Join(Square(_mm256_sub_pd(k.brightness, Low(l))),
+                Square(_mm256_sub_pd(k.brightness, High(l))));
+  } else {
+    const ScaledSv sv = ScaledSvOf(LoadBytes(pr), LoadBytes(pg), LoadBytes(pb));
+    if constexpr (Type == KeyType::SDifference) {
+      return Join(Square(_mm256_sub_pd(k.saturation, Low(sv.saturation))),
+                  Square(_mm256_sub_pd(k.saturation, High(sv.saturation))));
+    } else {
+      const __m256 h = _mm256_loadu_ps(hue);
+      return Join(SumOfSquares(_mm256_sub_pd(k.hue, Low(h)), _mm256_sub_pd(k.saturation, Low(sv.saturation)),
+                      _mm256_sub_pd(k.value, Low(sv.value))),
+                  SumOfSquares(_mm256_sub_pd(k.hue, High(h)), _mm256_sub_pd(k.saturation, High(sv.saturation)),
+                      _mm256_sub_pd(k.value, High(sv.value))));
+    }
+  }
+}
+
+constexpr bool NeedsHue(KeyType type) {
+  return type == KeyType::HsvDifference || type == KeyType::HDifference;
+}
+
+// 32 pixels: four groups of 8, packed to bytes in pixel order.
+template <KeyType Type, bool WithCurve>
+KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
+                           const std::uint8_t* b, const float* hue, std::uint8_t* a) {
+  __m256i alpha[4];
+  for (int i = 0; i < 4; ++i) {
+    const float* h = NeedsHue(Type) ? hue + 8 * i : nullptr;
+    alpha[i] = AlphaOf<WithCurve>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, h), k.factor);
+  }
+  // Packing works within 128-bit halves, so the 4-byte quarters come out as
+  // 0a 1a 2a 3a | 0b 1b 2b 3b (group, half); the permutation puts them back in pixel order.
+  const __m256i words01 = _mm256_packus_epi32(alpha[0], alpha[1]);
+  const __m256i words23 = _mm256_packus_epi32(alpha[2], alpha[3]);
+  const __m256i bytes = _mm256_packus_epi16(words01, words23);
+  const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), ordered);
+}
+
+template <KeyType Type, bool WithCurve>
+[[gnu::target("avx2")]] void KeyRunTyped(const KeyVectors& k, const PixelRun& run) {
+  constexpr std::size_t kBlock = 32;
+  const std::size_t whole = run.count - run.count % kBlock;
+  for (std::size_t i = 0; i < whole; i += kBlock) {
+    KeyBlock<Type, WithCurve>(k, run.r + i, run.g + i, run.b + i,
+                              NeedsHue(Type) ? run.hue + i : nullptr, run.a + i);
+  }
+  const std::size_t rest = run.count - whole;
+  if (rest == 0) return;
+  // The last pixels go through one padded block on the stack, so nothing is read or written
+  // beyond the run.
+  alignas(32) std::uint8_t r[kBlock] = {}, g[kBlock] = {}, b[kBlock] = {}, a[kBlock];
+  alignas(32) float hue[kBlock] = {};
+  std::memcpy(r, run.r + whole, rest);
+  std::memcpy(g, run.g + whole, rest);
+  std::memcpy(b, run.b + whole, rest);
+  if (NeedsHue(Type)) std::memcpy(hue, run.hue + whole, rest * sizeof(float));
+  KeyBlock<Type, WithCurve>(k, r, g, b, hue, a);
+  std::memcpy(run.a + whole, a, rest);
+}
+
+template <KeyType Type>
+[[gnu::target("avx2")]] void KeyRunWithCurve(const KeyVectors& k, const PixelRun& run, bool curve) {
+  if (curve) {
+    KeyRunTyped<Type, true>(k, run);
+  } else {
+    KeyRunTyped<Type, false>(k, run);
+  }
+}
+
+}  // namespace
+
+bool Avx2Available() { return __builtin_cpu_supports("avx2"); }
+
+[[gnu::target("avx2")]] void KeyRunAvx2(const KernelSettings& s, const PixelRun& run) {
+  KeyVectors k;
+  k.red = _mm256_set1_epi32(s.key.red);
+  k.green = _mm256_set1_epi32(s.key.green);
+  k.blue = _mm256_set1_epi32(s.key.blue);
+  k.hue = _mm256_set1_pd(s.keyHsv.hue);
+  k.saturation = _mm256_set1_pd(s.keyHsv.saturation);
+  k.value = _mm256_set1_pd(s.keyHsv.value);
+  k.brightness = _mm256_set1_pd(s.keyBrightness);
+  k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
+  switch (s.type) {
+    case KeyType::RgbDifference: return KeyRunWithCurve<KeyType::RgbDifference>(k, run, s.curve);
+    case KeyType::HsvDifference: return KeyRunWithCurve<KeyType::HsvDifference>(k, run, s.curve);
+    case KeyType::HDifference: return KeyRunWithCurve<KeyType::HDifference>(k, run, s.curve);
+    case KeyType::SDifference: return KeyRunWithCurve<KeyType::SDifference>(k, run, s.curve);
+    case KeyType::VDifference: return KeyRunWithCurve<KeyType::VDifference>(k, run, s.curve);
+  }
+}
+
+}  // namespace keyfade
