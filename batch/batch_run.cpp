@@ -1,0 +1,94 @@
+#include "batch/batch_run.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <new>
+
+#include "batch/compose_output.h"
+#include "batch/help_text.h"
+#include "batch/key_sample.h"
+#include "batch/keyed_alpha.h"
+#include "batch/read_image.h"
+#include "batch/same_file.h"
+#include "batch/write_image.h"
+#include "platform/failure.h"
+
+namespace keyfade::batch {
+namespace {
+
+constexpr int kStepsPerJob = 3;  // read, key, write
+
+void PrintError(const QString& line) {
+  std::fprintf(stderr, "keyfade-batch: %s\n", line.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+void RunJob(const Job& job, const BatchOptions& options, ProgressBar& progress) {
+  if (IsSameFile(job.input, job.output)) {
+    throw Failure(failure::kFileAccess,
+                  QStringLiteral("\"%1\" is the input itself; it is not overwritten")
+                      .arg(job.output));
+  }
+  const QString name = QFileInfo(job.input).fileName();
+  const QImage image = ReadRgbaImage(job.input);
+  progress.Advance(name);
+
+  PassSettings settings;
+  settings.type = options.type;
+  settings.key = options.key ? *options.key : SampleKeyColor(image, *options.pick, options.sample);
+  settings.toleranceFactor = 255 - options.tolerance;
+  settings.curve = options.curve;
+  const ChannelPlane keyed = KeyedAlpha(image, settings);
+  const QImage output =
+      ComposeOutput(image, keyed, Composition{options.invert, options.combine, options.mask});
+  if (output.isNull()) throw std::bad_alloc();
+  progress.Advance(name);
+
+  WriteImageAtomically(output, job.output, job.format);
+  progress.Advance(name);
+}
+
+int RunBatch(const QStringList& arguments) {
+  const ParsedCommandLine parsed = ParseBatchOptions(arguments);
+  switch (parsed.action) {
+    case ParsedCommandLine::Action::Help:
+      std::fputs(HelpText().toLocal8Bit().constData(), stdout);
+      return kExitSuccess;
+    case ParsedCommandLine::Action::Version:
+      std::fputs(VersionText().toLocal8Bit().constData(), stdout);
+      return kExitSuccess;
+    case ParsedCommandLine::Action::BadUsage:
+      PrintError(parsed.error);
+      std::fputs("Try 'keyfade-batch --help' for more information.\n", stderr);
+      return kExitBadUsage;
+    case ParsedCommandLine::Action::Run:
+      break;
+  }
+
+  const OutputPlan plan = PlanOutputs(parsed.options);
+  if (!plan.error.isEmpty()) {
+    PrintError(plan.error);
+    return kExitBadUsage;
+  }
+
+  int status = kExitSuccess;
+  ProgressBar progress =
+      ProgressBar::ForStandardError(static_cast<long long>(plan.jobs.size()) * kStepsPerJob);
+  for (const Job& job : plan.jobs) {
+    try {
+      RunJob(job, parsed.options, progress);
+      continue;
+    } catch (const Failure& failure) {
+      progress.Message(QStringLiteral("keyfade-batch: ") + failure.text());
+    } catch (const std::bad_alloc&) {
+      progress.Message(QStringLiteral("keyfade-batch: %1: \"%2\" is too large to key in memory")
+                           .arg(failure::kOutOfMemory)
+                           .arg(job.input));
+    }
+    status = kExitFailedFile;
+  }
+  return status;
+}
+
+}  // namespace keyfade::batch

@@ -1,0 +1,40 @@
+#include "batch/compose_output.h"
+
+#include <algorithm>
+
+namespace keyfade::batch {
+
+std::uint8_t CombinedAlpha(std::uint8_t keyed, std::uint8_t own, const Composition& how) {
+  const unsigned matte = how.invert ? 255u - keyed : keyed;
+  switch (how.combine) {
+    case Combine::Replace:
+      return static_cast<std::uint8_t>(matte);
+    case Combine::Multiply:
+      // 2 * matte * own is even and 255 odd, so the quotient is never a half.
+      return static_cast<std::uint8_t>((matte * own + 127u) / 255u);
+    case Combine::Min:
+      return static_cast<std::uint8_t>(std::min(matte, unsigned{own}));
+  }
+  return static_cast<std::uint8_t>(matte);
+}
+
+QImage ComposeOutput(const QImage& image, const ChannelPlane& keyed, const Composition& how) {
+  QImage output = how.mask ? QImage(image.size(), QImage::Format_Grayscale8) : image.copy();
+  if (output.isNull()) return output;
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* source = image.constScanLine(y);
+    uchar* target = output.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const std::uint8_t own = source[4 * x + 3];
+      const std::uint8_t alpha = CombinedAlpha(keyed.at(x, y), own, how);
+      if (how.mask) {
+        target[x] = alpha;
+      } else {
+        target[4 * x + 3] = alpha;
+      }
+    }
+  }
+  return output;
+}
+
+}  // namespace keyfade::batch

@@ -1,0 +1,114 @@
+#include "batch_fixtures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace keyfade::batch::testing {
+
+ToolRun RunTool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(KEYFADE_BATCH_PROGRAM), arguments);
+  ToolRun run;
+  if (!process.waitForStarted(10'000)) {
+    ADD_FAILURE() << "keyfade-batch did not start";
+    return run;
+  }
+  if (!process.waitForFinished(60'000)) {
+    process.kill();
+    process.waitForFinished(5'000);
+    ADD_FAILURE() << "keyfade-batch did not end within 60 s";
+    return run;
+  }
+  run.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.standardError = QString::fromLocal8Bit(process.readAllStandardError());
+  if (process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
+  return run;
+}
+
+QImage SampleImage() {
+  QImage image(8, 5, QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      image.setPixelColor(x, y, QColor(x * 31 + 3, y * 57 + 11, (x * y * 41 + 7) % 256,
+                                       (x * 37 + y * 11) % 256));
+    }
+  }
+  image.setPixelColor(0, 0, QColor(30, 60, 90, 255));   // the key
+  image.setPixelColor(1, 0, QColor(40, 60, 90, 128));   // 10 apart: 205, 230 with the curve
+  image.setPixelColor(2, 0, QColor(52, 60, 90, 0));     // 22 apart: 14, 2 with the curve
+  image.setPixelColor(3, 0, QColor(200, 10, 250, 0));   // colour under alpha 0
+  return image;
+}
+
+QByteArray ExpectedAlpha(const QImage& image, const PassSettings& settings) {
+  const auto columns = static_cast<std::uint32_t>(image.width());
+  const auto rows = static_cast<std::uint32_t>(image.height());
+  ChannelPlane r(columns, rows), g(columns, rows), b(columns, rows), a(columns, rows);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    for (std::uint32_t x = 0; x < columns; ++x) {
+      const QColor colour = image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+      r.at(x, y) = static_cast<std::uint8_t>(colour.red());
+      g.at(x, y) = static_cast<std::uint8_t>(colour.green());
+      b.at(x, y) = static_cast<std::uint8_t>(colour.blue());
+    }
+  }
+  BuildAlphaPlane(settings, r, g, b, a, image.width() - 1, image.height() - 1);
+  return QByteArray(reinterpret_cast<const char*>(a.data()), static_cast<qsizetype>(a.size()));
+}
+
+QImage ReadBack(const QString& path) {
+  return QImage(path).convertToFormat(QImage::Format_RGBA8888);
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter(&buffer, format).write(image);
+  return bytes;
+}
+
+namespace {
+
+quint32 Crc32(const char* data, qsizetype size) {
+  quint32 crc = 0xffffffffu;
+  for (qsizetype i = 0; i < size; ++i) {
+    crc ^= static_cast<quint8>(data[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(QByteArray& bytes, qsizetype at, quint32 value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+}  // namespace
+
+QByteArray PngClaimingSize(quint32 width, quint32 height) {
+  QImage pixel(1, 1, QImage::Format_RGBA8888);
+  pixel.fill(Qt::red);
+  QByteArray png = Encoded(pixel, "png");
+  // Signature (8), IHDR length (4), "IHDR" (4), width, height, 5 more bytes, then its CRC.
+  PutBigEndian(png, 16, width);
+  PutBigEndian(png, 20, height);
+  PutBigEndian(png, 29, Crc32(png.constData() + 12, 17));
+  return png;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
+}
+
+}  // namespace keyfade::batch::testing

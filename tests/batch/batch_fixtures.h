@@ -1,0 +1,39 @@
+#pragma once
+// Fixtures for running keyfade-batch end to end: the program run with a bound, small
+// images made here, and the alpha that the keying engine gives for them.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include "keying/build_alpha_plane.h"
+
+namespace keyfade::batch::testing {
+
+struct ToolRun {
+  int exitCode = -1;  // -1 when it crashed or did not end in time
+  QString standardOutput;
+  QString standardError;
+};
+// Runs the program with `arguments` and waits 60 s at most.
+ToolRun RunTool(const QStringList& arguments);
+
+// An 8 x 5 RGBA image with every pixel's colour and alpha different, including colour
+// under an alpha of 0, and pixels 10 and 22 apart in red from the colour (30, 60, 90).
+QImage SampleImage();
+
+// The alpha bytes that the plain keying loop gives for `image`'s colour planes.
+QByteArray ExpectedAlpha(const QImage& image, const PassSettings& settings);
+
+// `image` in Format_RGBA8888, or a null image when `path` holds none.
+QImage ReadBack(const QString& path);
+
+QByteArray Encoded(const QImage& image, const char* format);
+// A valid PNG whose header claims width x height pixels.
+QByteArray PngClaimingSize(quint32 width, quint32 height);
+
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+
+}  // namespace keyfade::batch::testing

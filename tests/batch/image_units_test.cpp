@@ -1,0 +1,190 @@
+// The pieces between the command line and the keying engine: picking, combining,
+// output formats and the plan of outputs.
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "batch/compose_output.h"
+#include "batch/key_sample.h"
+#include "batch/output_format.h"
+#include "batch/output_plan.h"
+#include "platform/failure.h"
+
+namespace keyfade::batch {
+namespace {
+
+QImage Rgba(int width, int height) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  image.fill(Qt::black);
+  return image;
+}
+
+TEST(SampleKeyColor, OnePixelIsItsOwnColour) {
+  QImage image = Rgba(3, 2);
+  image.setPixelColor(2, 1, QColor(10, 20, 30, 0));
+  const KeyColor key = SampleKeyColor(image, {2, 1}, 1);
+  EXPECT_EQ(key.red, 10);
+  EXPECT_EQ(key.green, 20);
+  EXPECT_EQ(key.blue, 30);
+}
+
+TEST(SampleKeyColor, SquareIsClippedAtTheEdgeAndRoundedHalfToEven) {
+  // The 3 x 3 square at the corner keeps 2 x 2 pixels. Red sums to 2 (mean 0.5 -> 0),
+  // green to 6 (1.5 -> 2), blue to 5 (1.25 -> 1). The pixel outside it does not count.
+  QImage image = Rgba(4, 3);
+  image.setPixelColor(0, 0, QColor(1, 3, 2));
+  image.setPixelColor(1, 0, QColor(1, 1, 1));
+  image.setPixelColor(0, 1, QColor(0, 1, 1));
+  image.setPixelColor(1, 1, QColor(0, 1, 1));
+  image.setPixelColor(2, 2, QColor(255, 255, 255));
+  const KeyColor key = SampleKeyColor(image, {0, 0}, 3);
+  EXPECT_EQ(key.red, 0);
+  EXPECT_EQ(key.green, 2);
+  EXPECT_EQ(key.blue, 1);
+}
+
+TEST(SampleKeyColor, AHugeSquareAveragesTheWholeImage) {
+  QImage image = Rgba(2, 1);
+  image.setPixelColor(1, 0, QColor(255, 3, 200));
+  const KeyColor key = SampleKeyColor(image, {1, 0}, 2147483647);
+  EXPECT_EQ(key.red, 128);  // 127.5, to even
+  EXPECT_EQ(key.green, 2);  // 1.5, to even
+  EXPECT_EQ(key.blue, 100);
+}
+
+TEST(SampleKeyColor, APickOutsideTheImageFails) {
+  const QImage image = Rgba(3, 2);
+  for (const PixelPosition at : {PixelPosition{3, 0}, PixelPosition{0, 2}}) {
+    try {
+      SampleKeyColor(image, at, 1);
+      ADD_FAILURE() << at.x << "," << at.y << " was accepted";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), failure::kSubscriptOutOfRange);
+      EXPECT_TRUE(failure.description().contains(QStringLiteral("3 x 2")));
+    }
+  }
+}
+
+TEST(CombinedAlpha, EveryModeWithAndWithoutInvert) {
+  const struct {
+    Combine combine;
+    bool invert;
+    int keyed, own, expected;
+  } cases[] = {
+      {Combine::Replace, false, 200, 10, 200}, {Combine::Replace, true, 200, 10, 55},
+      {Combine::Min, false, 200, 10, 10},      {Combine::Min, false, 5, 10, 5},
+      {Combine::Min, true, 200, 100, 55},      {Combine::Multiply, false, 255, 77, 77},
+      {Combine::Multiply, false, 128, 128, 64},  // 64.25
+      {Combine::Multiply, false, 200, 100, 78},  // 78.43
+      {Combine::Multiply, false, 3, 170, 2},     // 2.0
+      {Combine::Multiply, true, 0, 0, 0},      {Combine::Multiply, true, 0, 255, 255},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CombinedAlpha(static_cast<std::uint8_t>(c.keyed), static_cast<std::uint8_t>(c.own),
+                            Composition{c.invert, c.combine, false}),
+              c.expected)
+        << "keyed " << c.keyed << " own " << c.own << " invert " << c.invert;
+  }
+}
+
+TEST(CombinedAlpha, MultiplyIsTheNearestByteForEveryPair) {
+  for (int keyed = 0; keyed < 256; ++keyed) {
+    for (int own = 0; own < 256; ++own) {
+      const double exact = keyed * own / 255.0;
+      const int got = CombinedAlpha(static_cast<std::uint8_t>(keyed),
+                                    static_cast<std::uint8_t>(own),
+                                    Composition{false, Combine::Multiply, false});
+      ASSERT_LE(std::abs(got - exact), 0.5) << keyed << " x " << own;
+    }
+  }
+}
+
+TEST(OutputFormat, FromTheExtensionWithPngByDefault) {
+  EXPECT_EQ(FormatOfPath(QStringLiteral("a/b.PNG")), QByteArray("png"));
+  EXPECT_EQ(FormatOfPath(QStringLiteral("a.v2/noextension")), QByteArray("png"));
+  EXPECT_EQ(FormatOfPath(QStringLiteral("x.jpg")), QByteArray("jpg"));
+  EXPECT_EQ(FormatOfPath(QStringLiteral("x.unknownformat")), QByteArray());
+}
+
+// A format that is said to hold alpha must give back every alpha byte and the colour under
+// it, down to alpha 0; every other writable format must lose something.
+TEST(OutputFormat, HoldsAlphaExactlyWhenItRoundTrips) {
+  QImage image(16, 16, QImage::Format_RGBA8888);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) image.setPixelColor(x, y, QColor(x * 17, y * 16, 99, x + 16 * y));
+  }
+  for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, format).write(image)) << format.constData();
+    const QImage back = QImage::fromData(bytes).convertToFormat(QImage::Format_RGBA8888);
+    const bool exact = back == image;
+    EXPECT_EQ(FormatHoldsAlpha(format), exact) << format.constData();
+  }
+}
+
+class OutputPlanTest : public testing::Test {
+ protected:
+  BatchOptions Options(QStringList inputs, QString output, bool mask = false) {
+    BatchOptions options;
+    options.inputs = std::move(inputs);
+    options.output = std::move(output);
+    options.mask = mask;
+    return options;
+  }
+  QString In(const QString& name) const { return dir_.filePath(name); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(OutputPlanTest, OneInputToAFileInTheFormatOfItsExtension) {
+  const OutputPlan plan = PlanOutputs(Options({QStringLiteral("a.jpg")}, In("out.png")));
+  ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
+  ASSERT_EQ(plan.jobs.size(), 1u);
+  EXPECT_EQ(plan.jobs[0].output, In("out.png"));
+  EXPECT_EQ(plan.jobs[0].format, QByteArray("png"));
+}
+
+TEST_F(OutputPlanTest, IntoADirectoryUnderEachInputsNameAsPng) {
+  const OutputPlan plan = PlanOutputs(
+      Options({QStringLiteral("x/a.jpg"), QStringLiteral("b.tar.bmp")}, dir_.path()));
+  ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
+  ASSERT_EQ(plan.jobs.size(), 2u);
+  EXPECT_EQ(plan.jobs[0].output, In("a.png"));
+  EXPECT_EQ(plan.jobs[1].output, In("b.tar.png"));
+  EXPECT_EQ(plan.jobs[1].format, QByteArray("png"));
+}
+
+TEST_F(OutputPlanTest, RefusesWhatCannotWorkAsAWhole) {
+  const struct {
+    BatchOptions options;
+    const char* mentions;
+  } cases[] = {
+      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("out.png")), "existing directory"},
+      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("missing/")), "existing directory"},
+      {Options({QStringLiteral("x/a.png"), QStringLiteral("y/a.jpg")}, dir_.path()),
+       "both be written"},
+      {Options({QStringLiteral("a"), QStringLiteral("a")}, dir_.path()), "both be written"},
+      {Options({QStringLiteral("a")}, In("out.jpg")), "cannot hold alpha"},
+      {Options({QStringLiteral("a")}, In("out.bmp")), "cannot hold alpha"},
+      {Options({QStringLiteral("a")}, In("out.nosuchformat"), true), "no image format"},
+  };
+  for (const auto& c : cases) {
+    const OutputPlan plan = PlanOutputs(c.options);
+    EXPECT_TRUE(plan.jobs.empty());
+    EXPECT_TRUE(plan.error.contains(QString::fromUtf8(c.mentions)))
+        << c.options.output.toStdString() << " -> " << plan.error.toStdString();
+  }
+}
+
+TEST_F(OutputPlanTest, MaskMayBeWrittenInAnyFormat) {
+  const OutputPlan plan = PlanOutputs(Options({QStringLiteral("a")}, In("out.jpg"), true));
+  ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
+  EXPECT_EQ(plan.jobs[0].format, QByteArray("jpg"));
+}
+
+}  // namespace
+}  // namespace keyfade::batch

@@ -1,0 +1,153 @@
+// The command line as a pure function: every accepted form and every refusal.
+
+#include <gtest/gtest.h>
+
+#include "batch/batch_options.h"
+
+namespace keyfade::batch {
+namespace {
+
+using Action = ParsedCommandLine::Action;
+
+QStringList Words(std::initializer_list<const char*> words) {
+  QStringList list;
+  for (const char* word : words) list << QString::fromUtf8(word);
+  return list;
+}
+
+BatchOptions MustRun(const QStringList& arguments) {
+  const ParsedCommandLine parsed = ParseBatchOptions(arguments);
+  EXPECT_EQ(parsed.action, Action::Run) << parsed.error.toStdString();
+  return parsed.options;
+}
+
+TEST(BatchOptions, DefaultsAreThoseOfThePanel) {
+  const BatchOptions options = MustRun(Words({"in.png", "-o", "out.png", "--key", "1,2,3"}));
+  EXPECT_EQ(options.inputs, Words({"in.png"}));
+  EXPECT_EQ(options.output, QStringLiteral("out.png"));
+  ASSERT_TRUE(options.key.has_value());
+  EXPECT_EQ(options.key->red, 1);
+  EXPECT_EQ(options.key->green, 2);
+  EXPECT_EQ(options.key->blue, 3);
+  EXPECT_FALSE(options.pick.has_value());
+  EXPECT_EQ(options.type, KeyType::RgbDifference);
+  EXPECT_EQ(options.tolerance, 128);
+  EXPECT_EQ(options.sample, 1);
+  EXPECT_FALSE(options.curve);
+  EXPECT_EQ(options.combine, Combine::Replace);
+  EXPECT_FALSE(options.invert);
+  EXPECT_FALSE(options.mask);
+}
+
+TEST(BatchOptions, EveryOptionIsRead) {
+  const BatchOptions options =
+      MustRun(Words({"a.png", "b.png", "--output=dir", "--pick", "7, 9", "--sample", "5",
+                     "--type", "S difference", "--tolerance", "255", "--curve", "--combine",
+                     "multiply", "--invert", "--mask"}));
+  EXPECT_EQ(options.inputs, Words({"a.png", "b.png"}));
+  EXPECT_EQ(options.output, QStringLiteral("dir"));
+  ASSERT_TRUE(options.pick.has_value());
+  EXPECT_EQ(options.pick->x, 7);
+  EXPECT_EQ(options.pick->y, 9);
+  EXPECT_EQ(options.sample, 5);
+  EXPECT_EQ(options.type, KeyType::SDifference);
+  EXPECT_EQ(options.tolerance, 255);
+  EXPECT_TRUE(options.curve);
+  EXPECT_EQ(options.combine, Combine::Multiply);
+  EXPECT_TRUE(options.invert);
+  EXPECT_TRUE(options.mask);
+}
+
+TEST(BatchOptions, KeyTypeNamesAndShortForms) {
+  const struct {
+    const char* name;
+    KeyType type;
+  } cases[] = {
+      {"RGB difference", KeyType::RgbDifference}, {"rgb", KeyType::RgbDifference},
+      {"HSV difference", KeyType::HsvDifference}, {"hsv", KeyType::HsvDifference},
+      {"H difference", KeyType::HDifference},     {"h", KeyType::HDifference},
+      {"S difference", KeyType::SDifference},     {"s", KeyType::SDifference},
+      {"V difference", KeyType::VDifference},     {"v", KeyType::VDifference},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MustRun(Words({"i", "-o", "o", "--key", "0,0,0", "--type", c.name})).type, c.type)
+        << c.name;
+  }
+}
+
+TEST(BatchOptions, KeyColourForms) {
+  const struct {
+    const char* text;
+    int red, green, blue;
+  } cases[] = {
+      {"0,0,0", 0, 0, 0},         {"255,128,7", 255, 128, 7}, {" 1 , 2 , 3 ", 1, 2, 3},
+      {"#00ff80", 0, 255, 128},   {"#A0b1C2", 160, 177, 194},
+  };
+  for (const auto& c : cases) {
+    const BatchOptions options = MustRun(Words({"i", "-o", "o", "--key", c.text}));
+    ASSERT_TRUE(options.key.has_value()) << c.text;
+    EXPECT_EQ(options.key->red, c.red) << c.text;
+    EXPECT_EQ(options.key->green, c.green) << c.text;
+    EXPECT_EQ(options.key->blue, c.blue) << c.text;
+  }
+}
+
+TEST(BatchOptions, InputsAfterDoubleDashMayStartWithADash) {
+  const BatchOptions options = MustRun(Words({"-o", "o", "--key", "0,0,0", "--", "-in.png"}));
+  EXPECT_EQ(options.inputs, Words({"-in.png"}));
+}
+
+TEST(BatchOptions, HelpAndVersionWinOverEverythingElse) {
+  EXPECT_EQ(ParseBatchOptions(Words({"--help"})).action, Action::Help);
+  EXPECT_EQ(ParseBatchOptions(Words({"-h", "--tolerance", "0"})).action, Action::Help);
+  EXPECT_EQ(ParseBatchOptions(Words({"--version"})).action, Action::Version);
+}
+
+TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
+  const struct {
+    std::initializer_list<const char*> words;
+    const char* mentions;
+  } cases[] = {
+      {{}, "no input"},
+      {{"i", "--key", "0,0,0"}, "no output"},
+      {{"i", "-o", "", "--key", "0,0,0"}, "no output"},
+      {{"i", "-o", "o"}, "--key or --pick"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--pick", "1,1"}, "--key or --pick"},
+      {{"i", "-o", "o", "--key", "256,0,0"}, "--key"},
+      {{"i", "-o", "o", "--key", "-1,0,0"}, "--key"},
+      {{"i", "-o", "o", "--key", "1,2"}, "--key"},
+      {{"i", "-o", "o", "--key", "1,2,3,4"}, "--key"},
+      {{"i", "-o", "o", "--key", "#12345"}, "--key"},
+      {{"i", "-o", "o", "--key", "#12345g"}, "--key"},
+      {{"i", "-o", "o", "--key", "red"}, "--key"},
+      {{"i", "-o", "o", "--pick", "1"}, "--pick"},
+      {{"i", "-o", "o", "--pick", "-1,0"}, "--pick"},
+      {{"i", "-o", "o", "--pick", "99999999999,0"}, "--pick"},
+      {{"i", "-o", "o", "--pick", "1,1", "--sample", "4"}, "--sample"},
+      {{"i", "-o", "o", "--pick", "1,1", "--sample", "0"}, "--sample"},
+      {{"i", "-o", "o", "--pick", "1,1", "--sample", "-3"}, "--sample"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--sample", "3"}, "--sample needs --pick"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--type", "rgb difference"}, "--type"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--type", "RGB"}, "--type"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "0"}, "--tolerance"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "256"}, "--tolerance"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "12.5"}, "--tolerance"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "+12"}, "--tolerance"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "1", "--tolerance", "2"},
+       "more than once"},
+      {{"i", "-o", "o", "-o", "p", "--key", "0,0,0"}, "more than once"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--combine", "add"}, "--combine"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--frobnicate"}, "frobnicate"},
+      {{"i", "-o"}, "-o"},
+  };
+  for (const auto& c : cases) {
+    const QStringList words = Words(c.words);
+    const ParsedCommandLine parsed = ParseBatchOptions(words);
+    EXPECT_EQ(parsed.action, Action::BadUsage) << words.join(u' ').toStdString();
+    EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.mentions)))
+        << words.join(u' ').toStdString() << " -> " << parsed.error.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace keyfade::batch
