@@ -5,28 +5,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <cstdlib>
 
 #include "platform/failure.h"
+#include "tests/look/temporary_look_store.h"
 
 namespace keyfade {
 namespace {
 
 class LookSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(home_.path()).constData(), 1);
-  }
-  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
-
-  void WriteStore(const QByteArray& contents) {
-    ASSERT_TRUE(QDir(home_.path()).mkpath(QStringLiteral("pimbrel")));
-    QFile file(home_.filePath(QStringLiteral("pimbrel/pimbrel.conf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-  }
+  void WriteStore(const QByteArray& contents) { store_.Write(contents); }
 
   static int FailureNumberOfRead() {
     try {
@@ -37,7 +25,7 @@ class LookSettingsTest : public ::testing::Test {
     return 0;
   }
 
-  QTemporaryDir home_;
+  TemporaryLookStore store_;
 };
 
 TEST_F(LookSettingsTest, NoStoreGivesTheDefaultsAndCreatesNothing) {
@@ -63,7 +51,7 @@ TEST_F(LookSettingsTest, NoStoreGivesTheDefaultsAndCreatesNothing) {
   EXPECT_EQ(settings.Borderless_Tabs, 0);
   EXPECT_EQ(settings, DefaultLookSettings());
   // The store is the host's: reading it never writes there.
-  EXPECT_TRUE(QDir(home_.path()).isEmpty());
+  EXPECT_TRUE(QDir(store_.home()).isEmpty());
 }
 
 TEST_F(LookSettingsTest, EntriesOutsideTheStartupGroupAreNotRead) {
@@ -120,13 +108,13 @@ TEST_F(LookSettingsTest, AChangedValueIsSeenByTheNextRead) {
   EXPECT_EQ(ReadLookSettings().Button_Fill_Color, 1);
   WriteStore("[Startup]\nButton_Fill_Color=222\n");
   EXPECT_EQ(ReadLookSettings().Button_Fill_Color, 222);
-  QFile::remove(home_.filePath(QStringLiteral("pimbrel/pimbrel.conf")));
+  QFile::remove(store_.filePath());
   EXPECT_EQ(ReadLookSettings().Button_Fill_Color, 12632256);
 }
 
 TEST_F(LookSettingsTest, AStoreThatCannotBeReadIsAFailure) {
   // A directory in the file's place cannot be opened as a file.
-  ASSERT_TRUE(QDir(home_.path()).mkpath(QStringLiteral("pimbrel/pimbrel.conf")));
+  ASSERT_TRUE(QDir().mkpath(store_.filePath()));
   EXPECT_EQ(FailureNumberOfRead(), failure::kFileAccess);
 }
 
