@@ -13,11 +13,11 @@ target_link_libraries(hostlink_departure PUBLIC Qt6::Widgets)
 
 # The filter needs the panel, whose folder is read after this one: decide once every
 # folder has been read.
-function(keyfade_add_filter_executable source_dir)
+set(KEYFADE_HOSTLINK_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
+function(keyfade_add_filter_executable)
   if(TARGET panel)
-    add_executable(keyfade ${source_dir}/filter_main.cpp)
+    add_executable(keyfade ${KEYFADE_HOSTLINK_DIR}/filter_main.cpp)
     target_link_libraries(keyfade PRIVATE hostlink_start hostlink_departure platform_dbus panel Qt6::Widgets)
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
-  CALL keyfade_add_filter_executable ${CMAKE_CURRENT_LIST_DIR})
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL keyfade_add_filter_executable)
