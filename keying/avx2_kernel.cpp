@@ -13,8 +13,12 @@
 //   that kind.
 // - Where the reference keeps double inside a step (squares and their sums, brightness, the
 //   curve), so do the 4-lane double instructions here, in the same order.
-// - Only compilers' contraction into fused multiply-adds could break this; it is switched off
-//   for the whole build, and these functions do not enable FMA.
+// - Division by 255 is a multiplication by the rounded reciprocal followed by one correction
+//   with fused multiply-adds (Markstein): q = x * (1/255), r = x - 255 q exactly, q + r / 255.
+//   It gives the correctly rounded quotient; a test checks it against division for every
+//   single in 0..3 * 255^2 and, in double, for every single in 0..255, the values that occur.
+//   Everywhere else the compiler may not contract into fused multiply-adds (switched off for
+//   the whole build), and these functions use none of their own.
 // The colour conversion's maximum and minimum follow from the bytes, since x / 255 rounded is
 // increasing in x. The hue is the one quantity that is not cheap to repeat exactly; the pass
 // works it out once per pixel with the reference function and hands it in.
@@ -22,7 +26,7 @@
 namespace keyfade {
 namespace {
 
-#define KEYFADE_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+#define KEYFADE_AVX2 [[gnu::target("avx2,fma"), gnu::always_inline]] inline
 
 struct KeyVectors {
   __m256i red, green, blue;
@@ -46,11 +50,25 @@ KEYFADE_AVX2 __m256i LoadBytes(const std::uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
+KEYFADE_AVX2 __m256 DivideBy255(__m256 x) {
+  const __m256 c255 = _mm256_set1_ps(255.0f);
+  const __m256 reciprocal = _mm256_set1_ps(1.0f / 255.0f);
+  const __m256 q = _mm256_mul_ps(x, reciprocal);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, c255, x), reciprocal, q);
+}
+
+KEYFADE_AVX2 __m256d DivideBy255(__m256d x) {
+  const __m256d c255 = _mm256_set1_pd(255.0);
+  const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
+  const __m256d q = _mm256_mul_pd(x, reciprocal);
+  return _mm256_fmadd_pd(_mm256_fnmadd_pd(q, c255, x), reciprocal, q);
+}
+
 // SmoothRamp(0, 255, x) * 255 for x in 0..255, in double. At x = 255 the cubic gives exactly
 // 1, as the ramp's upper branch does; nothing here lies below 0 or is not a number.
 KEYFADE_AVX2 __m256d Curve(__m256d x) {
   const __m256d c255 = _mm256_set1_pd(255.0);
-  const __m256d t = _mm256_div_pd(x, c255);
+  const __m256d t = DivideBy255(x);
   const __m256d cubic = _mm256_mul_pd(
       _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(_mm256_set1_pd(2.0), t)),
       _mm256_mul_pd(t, t));
@@ -62,7 +80,7 @@ template <bool WithCurve>
 KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
   const __m256 c255 = _mm256_set1_ps(255.0f);
   const __m256 minus255 = _mm256_set1_ps(-255.0f);
-  __m256 w = _mm256_div_ps(d, c255);
+  __m256 w = DivideBy255(d);
   w = _mm256_mul_ps(w, factor);
   // Compare and blend rather than min and max: a NaN passes the upper limit and the lower
   // limit (not greater or equal, unordered) turns it into -255.
@@ -82,8 +100,8 @@ KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
   const __m256 c255 = _mm256_set1_ps(255.0f);
   const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
   const __m256i smallest = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
-  const __m256 mx = _mm256_div_ps(_mm256_cvtepi32_ps(largest), c255);
-  const __m256 mn = _mm256_div_ps(_mm256_cvtepi32_ps(smallest), c255);
+  const __m256 mx = DivideBy255(_mm256_cvtepi32_ps(largest));
+  const __m256 mn = DivideBy255(_mm256_cvtepi32_ps(smallest));
   const __m256 delta = _mm256_sub_ps(mx, mn);
   // Black divides 0 by 0; its lanes are replaced by 0, as the conversion's own test does.
   const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ),
@@ -158,7 +176,7 @@ KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std
 }
 
 template <KeyType Type, bool WithCurve>
-[[gnu::target("avx2")]] void KeyRunTyped(const KeyVectors& k, const PixelRun& run) {
+[[gnu::target("avx2,fma")]] void KeyRunTyped(const KeyVectors& k, const PixelRun& run) {
   constexpr std::size_t kBlock = 32;
   const std::size_t whole = run.count - run.count % kBlock;
   for (std::size_t i = 0; i < whole; i += kBlock) {
@@ -180,7 +198,7 @@ template <KeyType Type, bool WithCurve>
 }
 
 template <KeyType Type>
-[[gnu::target("avx2")]] void KeyRunWithCurve(const KeyVectors& k, const PixelRun& run, bool curve) {
+[[gnu::target("avx2,fma")]] void KeyRunWithCurve(const KeyVectors& k, const PixelRun& run, bool curve) {
   if (curve) {
     KeyRunTyped<Type, true>(k, run);
   } else {
@@ -190,9 +208,23 @@ template <KeyType Type>
 
 }  // namespace
 
-bool Avx2Available() { return __builtin_cpu_supports("avx2"); }
+bool Avx2Available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
-[[gnu::target("avx2")]] void KeyRunAvx2(const KernelSettings& s, const PixelRun& run) {
+[[gnu::target("avx2,fma")]] void DivideBy255Avx2(const float* x, float* quotient, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_ps(quotient + i, DivideBy255(_mm256_loadu_ps(x + i)));
+  for (; i < n; ++i) quotient[i] = _mm256_cvtss_f32(DivideBy255(_mm256_set1_ps(x[i])));
+}
+
+[[gnu::target("avx2,fma")]] void DivideBy255Avx2(const float* x, double* quotient, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    _mm256_storeu_pd(quotient + i, DivideBy255(_mm256_cvtps_pd(_mm_loadu_ps(x + i))));
+  }
+  for (; i < n; ++i) quotient[i] = _mm256_cvtsd_f64(DivideBy255(_mm256_set1_pd(x[i])));
+}
+
+[[gnu::target("avx2,fma")]] void KeyRunAvx2(const KernelSettings& s, const PixelRun& run) {
   KeyVectors k;
   k.red = _mm256_set1_epi32(s.key.red);
   k.green = _mm256_set1_epi32(s.key.green);

@@ -1,0 +1,25 @@
+#include "baseline_pass.h"
+
+#include <algorithm>
+
+namespace keyfade::bench {
+
+void BaselinePass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
+                  ChannelPlane& a, int threads) {
+  constexpr std::int64_t kChunk = 16384;  // the keying pass's work item
+  const auto n = static_cast<std::int64_t>(a.size());
+  const std::uint8_t *pr = r.data(), *pg = g.data(), *pb = b.data();
+  std::uint8_t* pa = a.data();
+  const std::int64_t chunks = (n + kChunk - 1) / kChunk;
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for (std::int64_t c = 0; c < chunks; ++c) {
+    const std::int64_t end = std::min(n, (c + 1) * kChunk);
+    // Vectorised, as any fair baseline is (-O2 alone leaves this loop scalar).
+#pragma omp simd
+    for (std::int64_t i = c * kChunk; i < end; ++i) {
+      pa[i] = static_cast<std::uint8_t>((pr[i] + pg[i] + pb[i]) >> 2);
+    }
+  }
+}
+
+}  // namespace keyfade::bench

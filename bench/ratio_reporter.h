@@ -1,0 +1,24 @@
+#pragma once
+// Console output with one more column: each run's real time as a multiple of the baseline of
+// the same image size and thread count ("x_baseline"), measured earlier in the same run; and
+// at the end a table of those ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace keyfade::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+
+ private:
+  std::map<std::string, double> baselines_;  // "mp:N/threads:N" -> real time
+  std::vector<std::pair<std::string, double>> ratios_;
+};
+
+}  // namespace keyfade::bench
