@@ -194,9 +194,12 @@ void KeyfadePanel::Show() {
     }
   }
   if (unloaded_) return;
-  show();
-  raise();
-  activateWindow();
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  } else {
+    show();
+  }
 }
 
 void KeyfadePanel::Form_Load() {

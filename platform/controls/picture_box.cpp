@@ -24,8 +24,11 @@ int ShiftMask(Qt::KeyboardModifiers modifiers) {
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);  // moves without a button held arrive too, with Button 0
-  image_ = QImage(size(), QImage::Format_ARGB32);
-  image_.fill(Qt::transparent);
+}
+
+const QImage& PictureBox::image() const {
+  FitImage();
+  return image_;
 }
 
 void PictureBox::setBackColor(int packed) {
@@ -34,6 +37,7 @@ void PictureBox::setBackColor(int packed) {
 }
 
 void PictureBox::PSet(int x, int y, int packedColor) {
+  FitImage();
   if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
   const QColor color = ColorOfPacked(packedColor);
   reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = qRgb(color.red(), color.green(), color.blue());
@@ -45,18 +49,20 @@ void PictureBox::PaintPicture(const QImage& picture, int x, int y) {
     RaiseMemberFailure(Failure(failure::kInvalidPicture, QStringLiteral("there is no picture to paint")));
     return;
   }
+  FitImage();
   QPainter painter(&image_);
   painter.drawImage(x, y, picture);
   update();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
+  FitImage();
   QPainter painter(this);
   painter.fillRect(event->rect(), ColorOfPacked(backColor_));
   painter.drawImage(event->rect(), image_, event->rect());
 }
 
-void PictureBox::resizeEvent(QResizeEvent*) {
+void PictureBox::FitImage() const {
   if (image_.size() == size()) return;
   QImage grown(size(), QImage::Format_ARGB32);
   grown.fill(Qt::transparent);

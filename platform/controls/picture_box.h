@@ -34,7 +34,7 @@ class PictureBox : public QWidget {
   Q_INVOKABLE void PaintPicture(const QImage& picture, int x, int y);
   Q_INVOKABLE void Refresh() { update(); }
   // What has been drawn: transparent where nothing was, the box's size.
-  const QImage& image() const { return image_; }
+  const QImage& image() const;
 
  signals:
   void MouseDown(int button, int shift, float x, float y);
@@ -43,14 +43,17 @@ class PictureBox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Keeps the image at the box's size; a box laid out before it is shown has its new size
+  // before any resize event arrives.
+  void FitImage() const;
+
   int backColor_ = 12632256;
-  QImage image_;
+  mutable QImage image_;
 };
 
 }  // namespace keyfade

@@ -33,7 +33,9 @@ void StyledButton::setCaption(const QString& caption) {
 }
 
 void StyledButton::setStoredFont(const QFont& font) {
-  font_ = StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 8.25, font.bold());
+  font_ = font.family().compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0
+              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 8.25, font.bold())
+              : font;
   update();
 }
 

@@ -92,7 +92,9 @@ void StyledSlider::setShadow(int packed) {
 }
 
 void StyledSlider::setStoredFont(const QFont& font) {
-  font_ = StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 8.25, font.bold());
+  font_ = font.family().compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0
+              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 8.25, font.bold())
+              : font;
   update();
 }
 
