@@ -48,10 +48,11 @@ LookSettings DefaultLookSettings() {
 }
 
 LookSettings ReadLookSettings() {
+  StartupSettings store;
   LookSettings settings{};
   for (const LookKey& key : kLookKeys) {
     const QString name = QString::fromLatin1(key.name);
-    const QString text = ReadStartupSetting(name, key.defaultValue);
+    const QString text = store.ReadText(name, key.defaultValue);
     try {
       settings.*key.field = ParseLookValue(text);
     } catch (const Failure& failure) {

@@ -34,7 +34,8 @@ LookSettings DefaultLookSettings();
 
 // Reads the 19 keys in the order above, each with its default. A stored value that is
 // not a number or does not fit 32 bits stops the reading at its key, whether or not the
-// window uses that key: throws Failure naming the key. Nothing is cached.
+// window uses that key: throws Failure naming the key. Each reading opens the store
+// anew; nothing is cached.
 LookSettings ReadLookSettings();
 
 }  // namespace keyfade
