@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
   if (held == nullptr) return 1;
 
   int status = 0;
-  // A host that answered the hand-over without showing the panel leaves nothing to run.
-  if (panel->isVisible()) {
+  // A host that answered the hand-over without loading the panel leaves nothing to run.
+  if (panel->isLoaded() && !panel->isUnloaded()) {
+    QObject::connect(panel.get(), &KeyfadePanel::unloaded, &app, &QCoreApplication::quit);
     departure.Arm(panel.get());
     status = app.exec();
   }

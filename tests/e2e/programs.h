@@ -1,0 +1,28 @@
+#pragma once
+// The programs under test, started on the test's private bus, and waits on the bus.
+// Every wait is bounded.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace keyfade {
+
+// bin/<name> in the build tree.
+QString ProgramPath(const QString& name);
+
+// Starts a program with the test's environment plus `extraEnvironment` ("NAME=value").
+std::unique_ptr<QProcess> StartProgram(const QString& name, const QStringList& arguments,
+                                       const QStringList& extraEnvironment = {});
+
+// Waits until somebody owns, or nobody owns, the host's name.
+bool WaitForHostName(bool owned, int timeoutMs = 20000);
+
+// The unique bus name of the connection that process `pid` holds, once it has one.
+QString WaitForUniqueNameOf(qint64 pid, int timeoutMs = 20000);
+
+// Waits until `process` ends; returns false when it is still running at the bound.
+bool WaitForExit(QProcess& process, int timeoutMs);
+
+}  // namespace keyfade
