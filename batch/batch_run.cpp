@@ -31,7 +31,7 @@ void RunJob(const Job& job, const BatchOptions& options, ProgressBar& progress) 
                       .arg(job.output));
   }
   const QString name = QFileInfo(job.input).fileName();
-  const QImage image = ReadRgbaImage(job.input);
+  QImage image = ReadRgbaImage(job.input);
   progress.Advance(name);
 
   PassSettings settings;
@@ -41,7 +41,7 @@ void RunJob(const Job& job, const BatchOptions& options, ProgressBar& progress) 
   settings.curve = options.curve;
   const ChannelPlane keyed = KeyedAlpha(image, settings);
   const QImage output =
-      ComposeOutput(image, keyed, Composition{options.invert, options.combine, options.mask});
+      ComposeOutput(std::move(image), keyed, Composition{options.invert, options.combine, options.mask});
   if (output.isNull()) throw std::bad_alloc();
   progress.Advance(name);
 
@@ -76,6 +76,7 @@ int RunBatch(const QStringList& arguments) {
   ProgressBar progress =
       ProgressBar::ForStandardError(static_cast<long long>(plan.jobs.size()) * kStepsPerJob);
   for (const Job& job : plan.jobs) {
+    const long long stepsBefore = progress.done();
     try {
       RunJob(job, parsed.options, progress);
       continue;
@@ -87,6 +88,9 @@ int RunBatch(const QStringList& arguments) {
                            .arg(job.input));
     }
     status = kExitFailedFile;
+    // The steps that the failed input did not reach still count as done.
+    progress.Advance(QFileInfo(job.input).fileName(),
+                     stepsBefore + kStepsPerJob - progress.done());
   }
   return status;
 }

@@ -18,13 +18,14 @@ std::uint8_t CombinedAlpha(std::uint8_t keyed, std::uint8_t own, const Compositi
   return static_cast<std::uint8_t>(matte);
 }
 
-QImage ComposeOutput(const QImage& image, const ChannelPlane& keyed, const Composition& how) {
-  QImage output = how.mask ? QImage(image.size(), QImage::Format_Grayscale8) : image.copy();
+QImage ComposeOutput(QImage image, const ChannelPlane& keyed, const Composition& how) {
+  QImage output = how.mask ? QImage(image.size(), QImage::Format_Grayscale8) : image;
   if (output.isNull()) return output;
-  for (int y = 0; y < image.height(); ++y) {
-    const uchar* source = image.constScanLine(y);
+  if (!how.mask) image = QImage();  // the output alone holds the pixels: no copy on write
+  for (int y = 0; y < output.height(); ++y) {
     uchar* target = output.scanLine(y);
-    for (int x = 0; x < image.width(); ++x) {
+    const uchar* source = how.mask ? image.constScanLine(y) : target;
+    for (int x = 0; x < output.width(); ++x) {
       const std::uint8_t own = source[4 * x + 3];
       const std::uint8_t alpha = CombinedAlpha(keyed.at(x, y), own, how);
       if (how.mask) {

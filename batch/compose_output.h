@@ -20,7 +20,9 @@ std::uint8_t CombinedAlpha(std::uint8_t keyed, std::uint8_t own, const Compositi
 
 // `image` is Format_RGBA8888 and `keyed` has its size. Gives a Format_RGBA8888 image with
 // the input's colour channels and the combined alpha, or with `mask` a Format_Grayscale8
-// image of the combined alpha. A null image when it cannot be allocated.
-QImage ComposeOutput(const QImage& image, const ChannelPlane& keyed, const Composition& how);
+// image of the combined alpha. A null image when it cannot be allocated. The image is
+// taken by value so that a caller who moves it in has its alpha rewritten in place,
+// without a copy of the whole frame.
+QImage ComposeOutput(QImage image, const ChannelPlane& keyed, const Composition& how);
 
 }  // namespace keyfade::batch

@@ -38,8 +38,8 @@ ProgressBar ProgressBar::ForStandardError(long long total) {
   return ProgressBar(stderr, terminal, total, columns, 500);
 }
 
-void ProgressBar::Advance(const QString& label) {
-  ++done_;
+void ProgressBar::Advance(const QString& label, long long steps) {
+  done_ += steps;
   label_ = label;
   if (terminal_ && clock_.elapsed() >= delayMs_) Draw();
 }

@@ -24,7 +24,9 @@ class ProgressBar {
   // The bar of standard error: a terminal's width, a bar after half a second.
   static ProgressBar ForStandardError(long long total);
 
-  void Advance(const QString& label);
+  // Counts `steps` more done, working now on `label`.
+  void Advance(const QString& label, long long steps = 1);
+  long long done() const { return done_; }
   // Writes `line` and a newline, the bar cleared first and drawn again after it.
   void Message(const QString& line);
 
