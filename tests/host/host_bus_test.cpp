@@ -1,0 +1,376 @@
+// pimbrel-host as a program, over a private bus, from a test client: every member of its
+// interface, the planes' checks, the panel hand-over and the settings callback.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "platform/dbus/dbus_types.h"
+#include "tests/host/host_process.h"
+#include "tests/host/test_memfd.h"
+
+using keyfade::ObjectRef;
+using keyfade::PlaneHandle;
+using namespace keyfade::test;
+
+namespace {
+
+const QString kService = QStringLiteral("Pimbrel.Pimbrel_Class");
+constexpr int kWidth = 5;
+constexpr int kHeight = 3;
+
+// Pixel (x, y) of the fixture: every channel differs from every other, alpha spans 0..255.
+QColor FixturePixel(int x, int y) {
+  return QColor(10 * x + y, 100 + 10 * x + y, 200 + 10 * x + y, (x * 60 + y * 7) % 256);
+}
+
+QByteArray FixturePlane(int channel) {
+  QByteArray plane;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const QColor c = FixturePixel(x, y);
+      const int values[] = {c.red(), c.green(), c.blue(), c.alpha()};
+      plane.append(char(values[channel]));
+    }
+  return plane;
+}
+
+// A panel of the filter as the host sees it: records its calls, fails Show() on request.
+class FakePanel : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "Pimbrel.Keyfade_Panel")
+ public:
+  bool failShow = false;
+  int shows = 0;
+  QList<ObjectRef> prefsCallbacks;
+
+ public Q_SLOTS:
+  void Show() {
+    ++shows;
+    if (failShow) sendErrorReply(QStringLiteral("Pimbrel.Error.Failed"), QStringLiteral("7: no memory"));
+  }
+  void PrefsCallback(const keyfade::ObjectRef& window) { prefsCallbacks << window; }
+};
+
+}  // namespace
+
+class HostBusTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString imagePath_;
+  std::unique_ptr<HostProcess> host_;
+  FakePanel panel_;
+
+  QString configHome() const { return dir_.filePath(QStringLiteral("config")); }
+  QString settingsFile() const { return configHome() + QStringLiteral("/pimbrel/pimbrel.conf"); }
+
+  void startHost(const QStringList& arguments) {
+    host_ = std::make_unique<HostProcess>(arguments, configHome());
+    QVERIFY2(host_->waitUntilServing(), qPrintable(host_->process().readAllStandardError()));
+  }
+
+  static QDBusMessage Call(const QString& member, const QVariantList& arguments = {},
+                           QDBusConnection bus = QDBusConnection::sessionBus()) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/Pimbrel_Class"), kService, member);
+    call.setArguments(arguments);
+    // Serves the host's calls back to this process (Show, PrefsCallback) while waiting.
+    return bus.call(call, QDBus::BlockWithGui, 10000);
+  }
+
+  static QByteArray GetPlane(const QString& member) {
+    const QDBusMessage reply = Call(member);
+    if (reply.type() != QDBusMessage::ReplyMessage) return "error: " + reply.errorMessage().toUtf8();
+    const auto plane = qdbus_cast<PlaneHandle>(reply.arguments().value(0));
+    if (plane.columns != kWidth || plane.rows != kHeight) return "wrong bounds";
+    return ReadFd(plane.fd.fileDescriptor());
+  }
+
+  static QDBusMessage SetPlane(const QString& member, quint32 columns, quint32 rows, int fd) {
+    PlaneHandle plane{columns, rows, QDBusUnixFileDescriptor()};
+    plane.fd.giveFileDescriptor(fd);
+    return Call(member, {QVariant::fromValue(plane)});
+  }
+
+  static QDBusMessage HandOver(const ObjectRef& ref, QDBusConnection bus = QDBusConnection::sessionBus()) {
+    return Call(QStringLiteral("Pim_SendFormObject"), {QVariant::fromValue(ref), QVariant::fromValue(qint16(0))}, bus);
+  }
+
+  static ObjectRef OwnPanel() { return {QDBusConnection::sessionBus().baseService(), QStringLiteral("/Keyfade_Panel")}; }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    keyfade::RegisterDBusTypes();
+    QVERIFY(dir_.isValid());
+    QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) image.setPixelColor(x, y, FixturePixel(x, y));
+    imagePath_ = dir_.filePath(QStringLiteral("fixture.png"));
+    QVERIFY(image.save(imagePath_));
+    QVERIFY(QDBusConnection::sessionBus().registerObject(QStringLiteral("/Keyfade_Panel"), &panel_,
+                                                         QDBusConnection::ExportAllSlots));
+  }
+
+  void init() {
+    panel_.failShow = false;
+    panel_.shows = 0;
+    panel_.prefsCallbacks.clear();
+    QDir(configHome()).removeRecursively();
+    startHost({imagePath_});
+  }
+
+  void cleanup() { host_.reset(); }
+
+  void numbers() {
+    const auto number = [](const QString& member) {
+      const QDBusMessage reply = Call(member);
+      return qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant();
+    };
+    QCOMPARE(number(QStringLiteral("Pim_BufferWidth")), QVariant(kWidth - 1));
+    QCOMPARE(number(QStringLiteral("Pim_BufferHeight")), QVariant(kHeight - 1));
+    QCOMPARE(number(QStringLiteral("Pim_GetAlphabits")), QVariant(8));
+  }
+
+  void planesOutEqualTheImage() {
+    QCOMPARE(GetPlane(QStringLiteral("Pim_GetRBuffer")), FixturePlane(0));
+    QCOMPARE(GetPlane(QStringLiteral("Pim_GetGBuffer")), FixturePlane(1));
+    QCOMPARE(GetPlane(QStringLiteral("Pim_GetBBuffer")), FixturePlane(2));
+    QCOMPARE(GetPlane(QStringLiteral("Pim_GetABuffer")), FixturePlane(3));
+    // The planes come sealed, so the receiver may trust their size, and read-only.
+    const QDBusMessage reply = Call(QStringLiteral("Pim_GetRBuffer"));
+    const int seals = fcntl(qdbus_cast<PlaneHandle>(reply.arguments().value(0)).fd.fileDescriptor(), F_GET_SEALS);
+    const int wanted = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+    QCOMPARE(seals & wanted, wanted);
+  }
+
+  void planesInChangeTheImage() {
+    const QStringList setters{"Pim_SetRbuffer", "Pim_SetGbuffer", "Pim_SetBbuffer", "Pim_Setabuffer"};
+    const QStringList getters{"Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer", "Pim_GetABuffer"};
+    for (int channel = 0; channel < 4; ++channel) {
+      QByteArray plane(kWidth * kHeight, Qt::Uninitialized);
+      for (int i = 0; i < plane.size(); ++i) plane[i] = char(255 - i - 40 * channel);
+      // The colour planes were handed out once already: the host must not resend a stale copy.
+      GetPlane(getters[channel]);
+      const QDBusMessage reply = SetPlane(setters[channel], kWidth, kHeight, MemfdWith(plane));
+      QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+      QCOMPARE(GetPlane(getters[channel]), plane);
+      for (int other = channel + 1; other < 4; ++other) QCOMPARE(GetPlane(getters[other]), FixturePlane(other));
+    }
+    // A memfd rewritten and sent again (the filter's alpha plane) is read anew every time.
+    QByteArray plane(kWidth * kHeight, 'a');
+    const int fd = MemfdWith(plane);
+    for (char value : {'b', 'c'}) {
+      plane.fill(value);
+      QCOMPARE(pwrite(fd, plane.constData(), plane.size(), 0), plane.size());
+      QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), kWidth, kHeight, dup(fd)).type(), QDBusMessage::ReplyMessage);
+      QCOMPARE(GetPlane(QStringLiteral("Pim_GetABuffer")), plane);
+    }
+    close(fd);
+  }
+
+  void badPlanesAreRefused_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("seals");
+    QTest::addColumn<QString>("number");
+    const int size = kWidth * kHeight;
+    QTest::newRow("a column too many") << kWidth + 1 << kHeight << size + kHeight << kPlaneSeals << "9";
+    QTest::newRow("a row too few") << kWidth << kHeight - 1 << size - kWidth << kPlaneSeals << "9";
+    QTest::newRow("none at all") << 0 << 0 << 0 << kPlaneSeals << "9";
+    QTest::newRow("unsealed") << kWidth << kHeight << size << 0 << "1005";
+    QTest::newRow("sealed against shrinking only") << kWidth << kHeight << size << int(F_SEAL_SHRINK) << "1005";
+    QTest::newRow("shorter than it claims") << kWidth << kHeight << size - 1 << kPlaneSeals << "1005";
+    QTest::newRow("longer than it claims") << kWidth << kHeight << size + 1 << kPlaneSeals << "1005";
+    QTest::newRow("a pipe") << kWidth << kHeight << -1 << 0 << "1005";
+  }
+
+  void badPlanesAreRefused() {
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(int, bytes);
+    QFETCH(int, seals);
+    QFETCH(QString, number);
+    for (const QString& member : {QStringLiteral("Pim_SetRbuffer"), QStringLiteral("Pim_Setabuffer")}) {
+      int fd = -1;
+      if (bytes >= 0) {
+        fd = MemfdWith(QByteArray(bytes, '\x7f'), seals);
+      } else {
+        int ends[2];
+        QCOMPARE(pipe(ends), 0);
+        close(ends[1]);
+        fd = ends[0];
+      }
+      QVERIFY(fd >= 0);
+      const QDBusMessage reply = SetPlane(member, columns, rows, fd);
+      QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+      QCOMPARE(reply.errorName(), QStringLiteral("Pimbrel.Error.Failed"));
+      QVERIFY2(reply.errorMessage().startsWith(number + ": "), qPrintable(reply.errorMessage()));
+    }
+    QCOMPARE(GetPlane(QStringLiteral("Pim_GetRBuffer")), FixturePlane(0));
+    QCOMPARE(GetPlane(QStringLiteral("Pim_GetABuffer")), FixturePlane(3));
+  }
+
+  void displayMembersAnswer() {
+    for (const char* member : {"pim_alphaon", "pim_initmarquee", "Pim_Refresh"}) {
+      QCOMPARE(Call(QString::fromLatin1(member)).type(), QDBusMessage::ReplyMessage);
+    }
+  }
+
+  void handOverShowsThePanelThenRefusesASecond() {
+    const QDBusMessage reply = HandOver(OwnPanel());
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(qdbus_cast<ObjectRef>(reply.arguments().value(0)), OwnPanel());
+    QCOMPARE(panel_.shows, 1);
+
+    const QDBusMessage second = HandOver(OwnPanel());
+    QCOMPARE(second.type(), QDBusMessage::ErrorMessage);
+    QVERIFY2(second.errorMessage().startsWith("1004: "), qPrintable(second.errorMessage()));
+    QCOMPARE(panel_.shows, 1);
+  }
+
+  void handOverRefusals_data() {
+    QTest::addColumn<QString>("busName");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("another bus name") << "org.freedesktop.DBus" << 0 << "1004";
+    QTest::newRow("a made-up unique name") << ":1.9999" << 0 << "1004";
+    QTest::newRow("a mode other than 0") << QString() << 1 << "380";
+  }
+
+  void handOverRefusals() {
+    QFETCH(QString, busName);
+    QFETCH(int, mode);
+    QFETCH(QString, number);
+    const ObjectRef ref{busName.isEmpty() ? OwnPanel().busName : busName, QStringLiteral("/Keyfade_Panel")};
+    const QDBusMessage reply = Call(QStringLiteral("Pim_SendFormObject"),
+                                    {QVariant::fromValue(ref), QVariant::fromValue(qint16(mode))});
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QVERIFY2(reply.errorMessage().startsWith(number + ": "), qPrintable(reply.errorMessage()));
+    QCOMPARE(panel_.shows, 0);
+    // Nothing is held after a refusal.
+    QCOMPARE(HandOver(OwnPanel()).type(), QDBusMessage::ReplyMessage);
+  }
+
+  void failedShowHoldsNothing() {
+    panel_.failShow = true;
+    const QDBusMessage reply = HandOver(OwnPanel());
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QVERIFY2(reply.errorMessage().startsWith("1007: ") && reply.errorMessage().contains("no memory"),
+             qPrintable(reply.errorMessage()));
+    // So does a path where no panel lives.
+    const QDBusMessage missing = HandOver({OwnPanel().busName, QStringLiteral("/Nothing_Here")});
+    QCOMPARE(missing.type(), QDBusMessage::ErrorMessage);
+    panel_.failShow = false;
+    QCOMPARE(HandOver(OwnPanel()).type(), QDBusMessage::ReplyMessage);
+  }
+
+  void panelDroppedWhenItsOwnerLeaves() {
+    const QString name = QStringLiteral("leaving");
+    FakePanel other;
+    {
+      QDBusConnection leaving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+      QVERIFY(leaving.registerObject(QStringLiteral("/Keyfade_Panel"), &other, QDBusConnection::ExportAllSlots));
+      QCOMPARE(HandOver({leaving.baseService(), QStringLiteral("/Keyfade_Panel")}, leaving).type(),
+               QDBusMessage::ReplyMessage);
+      QCOMPARE(other.shows, 1);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    // The host sees the owner go a moment later; then a new panel is taken.
+    QDBusMessage reply;
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QTest::qWait(20)) {
+      reply = HandOver(OwnPanel());
+      if (reply.type() == QDBusMessage::ReplyMessage) break;
+      QVERIFY2(reply.errorMessage().contains("already holds"), qPrintable(reply.errorMessage()));
+    }
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(panel_.shows, 1);
+  }
+
+  void settingsChangeReappliesTheLook() {
+    QCOMPARE(HandOver(OwnPanel()).type(), QDBusMessage::ReplyMessage);
+    // Written the way QSettings and editors write it: a new file renamed over the old.
+    for (const char* colour : {"1", "2"}) {
+      QSaveFile file(settingsFile());
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("[Startup]\nBack_Color=") + colour + "\n");
+      QVERIFY(file.commit());
+      QTRY_COMPARE_WITH_TIMEOUT(panel_.prefsCallbacks.size(), colour[0] - '0', 10000);
+    }
+    // And written in place.
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("Fore_Color=3\n");
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(panel_.prefsCallbacks.size(), 3, 10000);
+    for (const ObjectRef& ref : panel_.prefsCallbacks) QCOMPARE(ref, OwnPanel());
+  }
+
+  void settingsChangeWithoutPanelCallsNothing() {
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Startup/Back_Color"), 5);
+    QTest::qWait(300);
+    QCOMPARE(panel_.prefsCallbacks.size(), 0);
+  }
+
+  void wallpaperFilename_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("from --wallpaper") << QStringList{"--wallpaper", "/pictures/a b.png"} << "/stored.png"
+                                      << "/pictures/a b.png";
+    QTest::newRow("from the settings") << QStringList{} << "/stored, with comma.png" << "/stored, with comma.png";
+    QTest::newRow("empty") << QStringList{} << QString() << QString();
+  }
+
+  void wallpaperFilename() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    host_.reset();
+    if (!stored.isNull()) {
+      QDir().mkpath(QFileInfo(settingsFile()).path());
+      QSettings settings(settingsFile(), QSettings::IniFormat);
+      settings.setValue(QStringLiteral("Startup/Wallpaper"), stored);
+    }
+    startHost(arguments << imagePath_);
+    const QDBusMessage reply = Call(QStringLiteral("Pim_WallpaperFilename"));
+    QCOMPARE(reply.arguments().value(0).toString(), expected);
+  }
+
+  void secondHostExitsWithAClearMessage() {
+    HostProcess second({imagePath_}, configHome());
+    QVERIFY(second.process().waitForFinished(10000));
+    QCOMPARE(second.process().exitCode(), 1);
+    const QString error = QString::fromUtf8(second.process().readAllStandardError());
+    QVERIFY2(error.contains("already owns Pimbrel.Pimbrel_Class"), qPrintable(error));
+    // The first one still serves.
+    QCOMPARE(Call(QStringLiteral("Pim_GetAlphabits")).type(), QDBusMessage::ReplyMessage);
+  }
+
+  void unreadableImageExitsWithAClearMessage() {
+    host_.reset();
+    const QString path = dir_.filePath(QStringLiteral("not-an-image.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("this is text");
+    file.close();
+    HostProcess host({path}, configHome());
+    QVERIFY(host.process().waitForFinished(10000));
+    QCOMPARE(host.process().exitCode(), 1);
+    QVERIFY(QString::fromUtf8(host.process().readAllStandardError()).contains("cannot read"));
+  }
+};
+
+QTEST_MAIN(HostBusTest)
+#include "host_bus_test.moc"

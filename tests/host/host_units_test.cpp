@@ -1,0 +1,208 @@
+// The reference host's parts in process: the selection outline, what the view draws,
+// saving and opening files, and the settings watcher.
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "host/host_document.h"
+#include "host/image_file.h"
+#include "host/image_view.h"
+#include "host/selection_outline.h"
+#include "host/settings_watcher.h"
+
+using namespace keyfade;
+
+namespace {
+
+// An RGBA image from rows of characters giving alpha: '#' 255, '+' 128, '-' 127, '.' 0.
+QImage AlphaPattern(const QStringList& rows) {
+  QImage image(rows.first().size(), rows.size(), QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QChar c = rows[y][x];
+      const int alpha = c == '#' ? 255 : c == '+' ? 128 : c == '-' ? 127 : 0;
+      image.setPixelColor(x, y, QColor(x * 40, y * 40, 90, alpha));
+    }
+  return image;
+}
+
+// The outline drawn as rows: 'o' on the outline, '.' elsewhere.
+QStringList Drawn(const std::vector<QPoint>& outline, const QSize& size) {
+  QStringList rows(size.height(), QString(size.width(), '.'));
+  for (const QPoint& p : outline) rows[p.y()][p.x()] = 'o';
+  return rows;
+}
+
+}  // namespace
+
+class HostUnitsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void outline_data() {
+    QTest::addColumn<QStringList>("alpha");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one pixel") << QStringList{"...", ".#.", "..."} << 1.0 << QStringList{"...", ".o.", "..."};
+    QTest::newRow("all selected: the image's edge")
+        << QStringList{"####", "####", "####"} << 1.0 << QStringList{"oooo", "o..o", "oooo"};
+    QTest::newRow("a block: its inside is not outline")
+        << QStringList{".....", ".###.", ".###.", ".###.", "....."} << 1.0
+        << QStringList{".....", ".ooo.", ".o.o.", ".ooo.", "....."};
+    QTest::newRow("128 is selected, 127 is not")
+        << QStringList{"+++-", "+++-", "+++-"} << 1.0 << QStringList{"ooo.", "o.o.", "ooo."};
+    QTest::newRow("diagonal neighbours do not close a hole")
+        << QStringList{"###", "#.#", "###"} << 1.0 << QStringList{"ooo", "o.o", "ooo"};
+    QTest::newRow("nothing selected") << QStringList{"..", ".."} << 1.0 << QStringList{"..", ".."};
+    QTest::newRow("zoomed in 3x: a one-pixel line at the view's resolution")
+        << QStringList{"#."} << 3.0 << QStringList{"ooo...", "o.o...", "ooo..."};
+    QTest::newRow("zoomed out 2x: each view pixel shows the pixel under its centre")
+        << QStringList{"....", ".#.#", "....", ".#.#"} << 0.5 << QStringList{"oo", "oo"};
+    QTest::newRow("zoomed out 2x: pixels between centres are not seen")
+        << QStringList{"#.#.", "....", "#.#.", "...."} << 0.5 << QStringList{"..", ".."};
+  }
+
+  void outline() {
+    QFETCH(QStringList, alpha);
+    QFETCH(double, zoom);
+    QFETCH(QStringList, expected);
+    const QImage image = AlphaPattern(alpha);
+    const QSize view = ViewSize(image.size(), zoom);
+    QCOMPARE(view, QSize(expected.first().size(), expected.size()));
+    QCOMPARE(Drawn(SelectionOutline(image, zoom, QRect(QPoint(0, 0), view)), view), expected);
+  }
+
+  void outlineOfAPartOfTheView() {
+    // Only the asked area is built, and its neighbours outside the area still count.
+    const QImage image = AlphaPattern({"#####", "#####", "#####", "#####"});
+    const auto outline = SelectionOutline(image, 1, QRect(1, 0, 3, 2));
+    QCOMPARE(Drawn(outline, image.size()), (QStringList{".ooo.", ".....", ".....", "....."}));
+    QVERIFY(SelectionOutline(image, 1, QRect(10, 10, 5, 5)).empty());
+  }
+
+  void viewDrawsOpaqueThenOverCheckerboardAndAsMask() {
+    HostDocument document;
+    QImage image(4, 1, QImage::Format_RGBA8888);
+    image.setPixelColor(0, 0, QColor(255, 0, 0, 0));     // colour kept under alpha 0
+    image.setPixelColor(1, 0, QColor(255, 0, 0, 0));
+    image.setPixelColor(2, 0, QColor(0, 0, 255, 255));
+    image.setPixelColor(3, 0, QColor(0, 0, 255, 255));
+    document.replace(image.convertToFormat(QImage::Format_RGBX8888), QString());  // opaque file
+    document.image() = HostImage(image);
+    ImageView view(document);
+    view.setZoom(8);  // one checkerboard square per image pixel
+    QCOMPARE(view.size(), QSize(32, 8));
+    const auto pixel = [&view](int x) { return view.grab().toImage().pixelColor(x, 4).rgb(); };
+
+    QCOMPARE(pixel(4), QColor(255, 0, 0).rgb());  // alpha off: the colour, opaque
+    QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
+
+    document.showAlpha();
+    QVERIFY(pixel(4) == QColor(0x99, 0x99, 0x99).rgb() || pixel(4) == QColor(0xcc, 0xcc, 0xcc).rgb());
+    QVERIFY(pixel(4) != pixel(12));  // a checkerboard, not a flat fill
+    QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
+
+    view.setMaskShown(true);
+    QCOMPARE(pixel(4), QColor(0, 0, 0).rgb());
+    QCOMPARE(pixel(20), QColor(255, 255, 255).rgb());
+  }
+
+  void viewBuildsTheOutlineFromTheAlphaAtTheCall() {
+    HostDocument document;
+    document.replace(AlphaPattern({"...", ".#.", "..."}), QString());
+    ImageView view(document);
+    view.setZoom(2);
+    view.grab();
+    QVERIFY(view.outline().empty());  // no outline until asked for
+    document.rebuildOutline();
+    QCOMPARE(Drawn(view.outline(), view.size()),
+             (QStringList{"......", "......", "..oo..", "..oo..", "......", "......"}));
+    // The ants are drawn over the image: black or white on the outline.
+    const QColor ant = view.grab().toImage().pixelColor(2, 2);
+    QVERIFY(ant == Qt::black || ant == Qt::white);
+    document.replace(AlphaPattern({"#"}), QString());
+    QVERIFY(view.outline().empty());
+  }
+
+  void saveAsRoundTrip() {
+    QTemporaryDir dir;
+    QImage image(3, 2, QImage::Format_RGBA8888);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) image.setPixelColor(x, y, QColor(x * 80, y * 200, 33, x * 120));
+    const QString path = dir.filePath(QStringLiteral("out.png"));
+    QVERIFY(!SavePng(image, path).has_value());
+    const LoadedImage loaded = LoadImageFile(path);
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    // Colour survives where alpha is 0.
+    QCOMPARE(loaded.image.convertToFormat(QImage::Format_RGBA8888), image);
+  }
+
+  void saveAsFailureLeavesTheFileAlone() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.png"));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("old contents");
+    kept.close();
+    // A null image cannot be written: the old file stays as it was, no temporary is left.
+    QVERIFY(SavePng(QImage(), path).has_value());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old contents"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.png"});
+    QVERIFY(SavePng(QImage(1, 1, QImage::Format_RGBA8888), dir.filePath("missing/folder/x.png")).has_value());
+  }
+
+  void openRefusesWhatCannotBeRead_data() {
+    QTest::addColumn<QByteArray>("contents");  // empty: the path is a folder
+    QTest::newRow("text") << QByteArray("not an image");
+    QTest::newRow("a truncated PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("a folder") << QByteArray();
+  }
+
+  void openRefusesWhatCannotBeRead() {
+    QFETCH(QByteArray, contents);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("bad.png"));
+    if (contents.isEmpty()) {
+      QVERIFY(QDir().mkpath(path));
+    } else {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(contents);
+    }
+    const LoadedImage loaded = LoadImageFile(path);
+    QVERIFY(loaded.image.isNull());
+    QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
+  }
+
+  void settingsWatcherSeesEveryKindOfWrite() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pimbrel/pimbrel.conf"));
+    SettingsWatcher watcher(path);  // creates the folder
+    QSignalSpy changed(&watcher, &SettingsWatcher::changed);
+    const auto replace = [&path](const QByteArray& contents) {
+      QSaveFile file(path);
+      file.open(QIODevice::WriteOnly);
+      file.write(contents);
+      return file.commit();
+    };
+    QVERIFY(replace("[Startup]\nA=1\n"));  // created by a rename
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 5000);
+    QVERIFY(replace("[Startup]\nA=2\n"));  // replaced by a rename
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 5000);
+    {
+      QFile file(path);  // written in place, after a rename
+      QVERIFY(file.open(QIODevice::Append));
+      file.write("B=3\n");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 3, 5000);
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 4, 5000);
+  }
+};
+
+QTEST_MAIN(HostUnitsTest)
+#include "host_units_test.moc"
