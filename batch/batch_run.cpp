@@ -24,10 +24,12 @@ void PrintError(const QString& line) {
 
 }  // namespace
 
-void RunJob(const Job& job, const BatchOptions& options, ProgressBar& progress) {
-  if (IsSameFile(job.input, job.output)) {
+void RunJob(const Job& job, const BatchOptions& options, const std::set<FileIdentity>& inputs,
+            ProgressBar& progress) {
+  if (const std::optional<FileIdentity> output = IdentityOf(job.output);
+      output && inputs.contains(*output)) {
     throw Failure(failure::kFileAccess,
-                  QStringLiteral("\"%1\" is the input itself; it is not overwritten")
+                  QStringLiteral("\"%1\" is an input itself; it is not overwritten")
                       .arg(job.output));
   }
   const QString name = QFileInfo(job.input).fileName();
@@ -72,13 +74,19 @@ int RunBatch(const QStringList& arguments) {
     return kExitBadUsage;
   }
 
+  // Every input's file, so that no output overwrites an input that is still to be read.
+  std::set<FileIdentity> inputs;
+  for (const Job& job : plan.jobs) {
+    if (const std::optional<FileIdentity> input = IdentityOf(job.input)) inputs.insert(*input);
+  }
+
   int status = kExitSuccess;
   ProgressBar progress =
       ProgressBar::ForStandardError(static_cast<long long>(plan.jobs.size()) * kStepsPerJob);
   for (const Job& job : plan.jobs) {
     const long long stepsBefore = progress.done();
     try {
-      RunJob(job, parsed.options, progress);
+      RunJob(job, parsed.options, inputs, progress);
       continue;
     } catch (const Failure& failure) {
       progress.Message(QStringLiteral("keyfade-batch: ") + failure.text());

@@ -5,12 +5,10 @@
 
 namespace keyfade::batch {
 
-bool IsSameFile(const QString& first, const QString& second) {
-  struct stat a {};
-  struct stat b {};
-  if (::stat(QFile::encodeName(first).constData(), &a) != 0) return false;
-  if (::stat(QFile::encodeName(second).constData(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+std::optional<FileIdentity> IdentityOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
 }
 
 }  // namespace keyfade::batch

@@ -272,10 +272,10 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
       {"output directory is a file", [&] { return input_; }, {"-o", "@dir/in.png/out.png"}, 1,
        "cannot be written"},
       {"same file as input and output", [&] { return input_; }, {"-o", "@dir/in.png"}, 1,
-       "is the input itself"},
+       "is an input itself"},
       {"same file through a link",
        [&] { QFile::link(input_, Path("link.png")); return input_; }, {"-o", "@dir/link.png"}, 1,
-       "is the input itself"},
+       "is an input itself"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,6 +302,23 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
     EXPECT_EQ(ReadFile(oldOutput), oldBytes);
     EXPECT_EQ(ReadFile(input_), inputBytes);
   }
+}
+
+TEST_F(BatchToolTest, NoOutputOverwritesAnotherInput) {
+  // The second input's output is a link to the first input, which writing through the
+  // link would replace.
+  const QString outDir = Path("out");
+  ASSERT_TRUE(QDir().mkdir(outDir));
+  ASSERT_TRUE(QFile::link(input_, QDir(outDir).filePath(QStringLiteral("second.png"))));
+  const QString second = Path("second.bmp");
+  WriteFile(second, Encoded(image_, "bmp"));
+  const QByteArray before = ReadFile(input_);
+  const ToolRun run = RunTool(Words({input_, second, "-o", outDir, "--key", "30,60,90"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.standardError.contains(QStringLiteral("is an input itself")))
+      << run.standardError.toStdString();
+  EXPECT_EQ(ReadFile(input_), before);
+  EXPECT_TRUE(QFile::exists(QDir(outDir).filePath(QStringLiteral("in.png"))));
 }
 
 TEST_F(BatchToolTest, OneBadInputAmongSeveralFailsTheRunButNotTheOthers) {
