@@ -26,6 +26,29 @@ bool NeedsHue(KeyType type) {
   return type == KeyType::HsvDifference || type == KeyType::HDifference;
 }
 
+// A float per pixel inside the bounds, rows of `width`, from the colour bytes alone; shared
+// out in the pieces of a run.
+template <typename Quantity>
+std::unique_ptr<float[]> PerPixel(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
+                                  std::int64_t width, std::int64_t height, int threads,
+                                  Quantity quantity) {
+  auto kept = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width * height));
+  float* out = kept.get();
+  const std::uint8_t *pr = r.data(), *pg = g.data(), *pb = b.data();
+  const std::int64_t rowR = r.columns(), rowG = g.columns(), rowB = b.columns();
+  const std::int64_t piecesPerRow = (width + kChunk - 1) / kChunk;
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for (std::int64_t piece = 0; piece < piecesPerRow * height; ++piece) {
+    const std::int64_t y = piece / piecesPerRow;
+    const std::int64_t first = piece % piecesPerRow * kChunk;
+    const std::int64_t end = std::min(width, first + kChunk);
+    for (std::int64_t x = first; x < end; ++x) {
+      out[y * width + x] = quantity(pr[y * rowR + x], pg[y * rowG + x], pb[y * rowB + x]);
+    }
+  }
+  return kept;
+}
+
 int ThreadCount(int requested, std::int64_t items) {
   const std::int64_t wanted = requested > 0 ? requested : omp_get_num_procs();
   return static_cast<int>(std::clamp<std::int64_t>(wanted, 1, std::max<std::int64_t>(items, 1)));
@@ -42,14 +65,16 @@ struct AlphaPass::State {
   std::int64_t width;   // pixels of a row inside the bounds
   std::int64_t height;  // rows inside the bounds
   bool avx2;
-  // Scaled hue of every pixel inside the bounds, rows of `width`; made on first use.
+  // The scaled hue and the weighted brightness of every pixel inside the bounds, rows of
+  // `width`; each made on the first run that needs it.
   std::unique_ptr<float[]> hue;
+  std::unique_ptr<float[]> brightness;
 };
 
 AlphaPass::AlphaPass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
                      std::int32_t maxX, std::int32_t maxY)
     : state_(std::make_unique<State>(State{r, g, b, maxX, maxY, ExtentOfBound(maxX),
-                                           ExtentOfBound(maxY), Avx2Available(), nullptr})) {
+                                           ExtentOfBound(maxY), Avx2Available(), nullptr, nullptr})) {
   const State& s = *state_;
   if (!Covers(r, s.width, s.height) || !Covers(g, s.width, s.height) ||
       !Covers(b, s.width, s.height)) {
@@ -96,21 +121,19 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
                       rowA = a.columns();
   const std::int64_t width = s.width;
 
-  if (avx2 && NeedsHue(settings.type) && !s.hue) {
-    s.hue = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width * s.height));
-    float* hue = s.hue.get();
-    const std::uint8_t *r = s.r.data(), *g = s.g.data(), *b = s.b.data();
-#pragma omp parallel for num_threads(teams) schedule(static)
-    for (std::int64_t y = 0; y < s.height; ++y) {
-      for (std::int64_t x = 0; x < width; ++x) {
-        hue[y * width + x] =
-            ScaledHsvOf(r[y * rowR + x], g[y * rowG + x], b[y * rowB + x]).hue;
-      }
+  const float* kept = nullptr;
+  if (avx2 && NeedsHue(settings.type)) {
+    if (!s.hue) {
+      s.hue = PerPixel(s.r, s.g, s.b, width, s.height, teams,
+                       [](int r, int g, int b) { return ScaledHsvOf(r, g, b).hue; });
     }
+    kept = s.hue.get();
+  } else if (avx2 && settings.type == KeyType::VDifference) {
+    if (!s.brightness) s.brightness = PerPixel(s.r, s.g, s.b, width, s.height, teams, BrightnessOf);
+    kept = s.brightness.get();
   }
 
   const std::uint8_t *r = s.r.data(), *g = s.g.data(), *b = s.b.data();
-  const float* hue = NeedsHue(settings.type) ? s.hue.get() : nullptr;
   std::uint8_t* out = a.data();
 #pragma omp parallel for num_threads(teams) schedule(static)
   for (std::int64_t piece = 0; piece < pieces; ++piece) {
@@ -120,7 +143,7 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
     run.r = r + y * rowR + x;
     run.g = g + y * rowG + x;
     run.b = b + y * rowB + x;
-    run.hue = hue ? hue + y * width + x : nullptr;
+    run.kept = kept ? kept + y * width + x : nullptr;
     run.a = out + y * rowA + x;
     run.count = static_cast<std::size_t>(std::min(kChunk, width - x));
     if (avx2) {

@@ -2,7 +2,7 @@
 // The fast keying pass over a fixed set of colour planes. It gives exactly the bytes of
 // BuildAlphaPlane. The colour planes never change once the pass is built, so what it
 // derives from them alone is worked out once and kept for later runs (the hue of every pixel,
-// on the first run of a type that needs it). Runs use all cores or the number of threads
+// and its brightness, on the first run of a type that needs them). Runs use all cores or the number of threads
 // asked for; a bound below 0 visits no pixel.
 
 #include <cstdint>

@@ -20,8 +20,8 @@
 //   Everywhere else the compiler may not contract into fused multiply-adds (switched off for
 //   the whole build), and these functions use none of their own.
 // The colour conversion's maximum and minimum follow from the bytes, since x / 255 rounded is
-// increasing in x. The hue is the one quantity that is not cheap to repeat exactly; the pass
-// works it out once per pixel with the reference function and hands it in.
+// increasing in x. The hue and the brightness are not cheap to repeat exactly; the pass works
+// them out once per pixel with the reference functions and hands them in.
 
 namespace keyfade {
 namespace {
@@ -109,18 +109,9 @@ KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
   return {_mm256_mul_ps(s, c255), _mm256_mul_ps(mx, c255)};
 }
 
-KEYFADE_AVX2 __m256d BrightnessOf(__m256d r, __m256d g, __m256d b) {
-  return _mm256_add_pd(
-      _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), r), _mm256_mul_pd(_mm256_set1_pd(0.59), g)),
-      _mm256_mul_pd(_mm256_set1_pd(0.11), b));
-}
-
-KEYFADE_AVX2 __m256d LowInts(__m256i v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
-KEYFADE_AVX2 __m256d HighInts(__m256i v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
-
 template <KeyType Type>
 KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, const std::uint8_t* pg,
-                               const std::uint8_t* pb, const float* hue) {
+                               const std::uint8_t* pb, const float* kept) {
   if constexpr (Type == KeyType::RgbDifference) {
     const __m256i dr = _mm256_sub_epi32(k.red, LoadBytes(pr));
     const __m256i dg = _mm256_sub_epi32(k.green, LoadBytes(pg));
@@ -130,12 +121,10 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
         _mm256_mullo_epi32(db, db));
     return _mm256_cvtepi32_ps(sum);  // below 2^18: exact
   } else if constexpr (Type == KeyType::HDifference) {
-    const __m256 h = _mm256_loadu_ps(hue);
+    const __m256 h = _mm256_loadu_ps(kept);
     return Join(Square(_mm256_sub_pd(k.hue, Low(h))), Square(_mm256_sub_pd(k.hue, High(h))));
   } else if constexpr (Type == KeyType::VDifference) {
-    const __m256i r = LoadBytes(pr), g = LoadBytes(pg), b = LoadBytes(pb);
-    const __m256 l = Join(BrightnessOf(LowInts(r), LowInts(g), LowInts(b)),
-                          BrightnessOf(HighInts(r), HighInts(g), HighInts(b)));
+    const __m256 l = _mm256_loadu_ps(kept);
     return Join(Square(_mm256_sub_pd(k.brightness, Low(l))),
                 Square(_mm256_sub_pd(k.brightness, High(l))));
   } else {
@@ -144,7 +133,7 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
       return Join(Square(_mm256_sub_pd(k.saturation, Low(sv.saturation))),
                   Square(_mm256_sub_pd(k.saturation, High(sv.saturation))));
     } else {
-      const __m256 h = _mm256_loadu_ps(hue);
+      const __m256 h = _mm256_loadu_ps(kept);
       return Join(SumOfSquares(_mm256_sub_pd(k.hue, Low(h)), _mm256_sub_pd(k.saturation, Low(sv.saturation)),
                       _mm256_sub_pd(k.value, Low(sv.value))),
                   SumOfSquares(_mm256_sub_pd(k.hue, High(h)), _mm256_sub_pd(k.saturation, High(sv.saturation)),
@@ -153,18 +142,19 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
   }
 }
 
-constexpr bool NeedsHue(KeyType type) {
-  return type == KeyType::HsvDifference || type == KeyType::HDifference;
+constexpr bool UsesKept(KeyType type) {
+  return type == KeyType::HsvDifference || type == KeyType::HDifference ||
+         type == KeyType::VDifference;
 }
 
 // 32 pixels: four groups of 8, packed to bytes in pixel order.
 template <KeyType Type, bool WithCurve>
 KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
-                           const std::uint8_t* b, const float* hue, std::uint8_t* a) {
+                           const std::uint8_t* b, const float* kept, std::uint8_t* a) {
   __m256i alpha[4];
   for (int i = 0; i < 4; ++i) {
-    const float* h = NeedsHue(Type) ? hue + 8 * i : nullptr;
-    alpha[i] = AlphaOf<WithCurve>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, h), k.factor);
+    const float* q = UsesKept(Type) ? kept + 8 * i : nullptr;
+    alpha[i] = AlphaOf<WithCurve>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, q), k.factor);
   }
   // Packing works within 128-bit halves, so the 4-byte quarters come out as
   // 0a 1a 2a 3a | 0b 1b 2b 3b (group, half); the permutation puts them back in pixel order.
@@ -181,19 +171,19 @@ template <KeyType Type, bool WithCurve>
   const std::size_t whole = run.count - run.count % kBlock;
   for (std::size_t i = 0; i < whole; i += kBlock) {
     KeyBlock<Type, WithCurve>(k, run.r + i, run.g + i, run.b + i,
-                              NeedsHue(Type) ? run.hue + i : nullptr, run.a + i);
+                              UsesKept(Type) ? run.kept + i : nullptr, run.a + i);
   }
   const std::size_t rest = run.count - whole;
   if (rest == 0) return;
   // The last pixels go through one padded block on the stack, so nothing is read or written
   // beyond the run.
   alignas(32) std::uint8_t r[kBlock] = {}, g[kBlock] = {}, b[kBlock] = {}, a[kBlock];
-  alignas(32) float hue[kBlock] = {};
+  alignas(32) float kept[kBlock] = {};
   std::memcpy(r, run.r + whole, rest);
   std::memcpy(g, run.g + whole, rest);
   std::memcpy(b, run.b + whole, rest);
-  if (NeedsHue(Type)) std::memcpy(hue, run.hue + whole, rest * sizeof(float));
-  KeyBlock<Type, WithCurve>(k, r, g, b, hue, a);
+  if (UsesKept(Type)) std::memcpy(kept, run.kept + whole, rest * sizeof(float));
+  KeyBlock<Type, WithCurve>(k, r, g, b, kept, a);
   std::memcpy(run.a + whole, a, rest);
 }
 

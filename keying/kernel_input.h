@@ -27,7 +27,9 @@ struct PixelRun {
   const std::uint8_t* r = nullptr;
   const std::uint8_t* g = nullptr;
   const std::uint8_t* b = nullptr;
-  const float* hue = nullptr;  // scaled hue of each pixel; needed by types 1 and 2 (AVX2 only)
+  // What the pass keeps per pixel, for the vector kernel: the scaled hue for types 1 and 2,
+  // the weighted brightness for type 4; unused otherwise.
+  const float* kept = nullptr;
   std::uint8_t* a = nullptr;
   std::size_t count = 0;
 };
