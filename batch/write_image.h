@@ -9,7 +9,9 @@ namespace keyfade::batch {
 
 // Writes `image` in `format` to a temporary file beside `path` and renames it over `path`
 // once it is complete. Throws Failure (kFileAccess) when the file cannot be created or
-// written; then no new file is left and a file that was at `path` is untouched.
+// written, or when `path` (after links) names something other than a regular file, such
+// as a device or a FIFO, which the rename would replace; then no new file is left and
+// whatever was at `path` is untouched.
 void WriteImageAtomically(const QImage& image, const QString& path, const QByteArray& format);
 
 }  // namespace keyfade::batch

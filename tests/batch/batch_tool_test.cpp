@@ -271,6 +271,12 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        "cannot be written"},
       {"output directory is a file", [&] { return input_; }, {"-o", "@dir/in.png/out.png"}, 1,
        "cannot be written"},
+      {"output is a fifo",
+       [&] { ::mkfifo(QFile::encodeName(Path("out-fifo")).constData(), 0600); return input_; },
+       {"-o", "@dir/out-fifo"}, 1, "not a regular file"},
+      {"output links to a fifo",
+       [&] { QFile::link(Path("out-fifo"), Path("fifo-link")); return input_; },
+       {"-o", "@dir/fifo-link"}, 1, "not a regular file"},
       {"same file as input and output", [&] { return input_; }, {"-o", "@dir/in.png"}, 1,
        "is an input itself"},
       {"same file through a link",
@@ -302,6 +308,9 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
     EXPECT_EQ(ReadFile(oldOutput), oldBytes);
     EXPECT_EQ(ReadFile(input_), inputBytes);
   }
+  struct stat fifo {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path("out-fifo")).constData(), &fifo), 0);
+  EXPECT_TRUE(S_ISFIFO(fifo.st_mode)) << "the FIFO was replaced";
 }
 
 TEST_F(BatchToolTest, NoOutputOverwritesAnotherInput) {
