@@ -145,7 +145,7 @@ void KeyfadePanel::BuildControls() {
   for (const LabelPlace& place : labels) {
     Label* label = AddControl<Label>(QString::fromLatin1(place.name));
     label->setGeometry(place.place);
-    label->setText(QString::fromLatin1(place.caption));
+    label->setCaption(QString::fromLatin1(place.caption));
     label->setAlignmentCode(place.alignment);
     label->setBackStyle(0);
     *place.label = label;
@@ -272,7 +272,7 @@ void KeyfadePanel::Label10_Click() {
   Check1_Click();
 }
 
-void KeyfadePanel::HProp1_Change() { Label6->setText(QString::number(HProp1->value())); }
+void KeyfadePanel::HProp1_Change() { Label6->setCaption(QString::number(HProp1->value())); }
 
 void KeyfadePanel::HProp1_Scroll() {
   HProp1_Change();

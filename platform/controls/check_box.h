@@ -1,7 +1,8 @@
 #pragma once
 // The check box. Value 0 unchecked, 1 checked, 2 grayed (set from code only; a click on a
 // grayed box checks it). Click is raised by the box's clicked signal only, never when code
-// sets its state.
+// sets its state. Drawn as a classic 13 x 13 sunken box with the caption to its right, so that
+// the box shows whole at the size of the box alone.
 
 #include <QCheckBox>
 
@@ -31,6 +32,8 @@ class CheckBox : public QCheckBox {
 
  protected:
   void nextCheckState() override;
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& position) const override;
 
  private:
   int backColor_ = 0;

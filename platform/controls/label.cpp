@@ -1,5 +1,6 @@
 #include "platform/controls/label.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 #include "platform/controls/member_access.h"
@@ -11,6 +12,27 @@ namespace keyfade {
 Label::Label(QWidget* parent) : QLabel(parent) {
   setAlignmentCode(0);
   setForeColor(0);
+}
+
+void Label::setCaption(const QString& caption) {
+  setText(caption);
+  FitCaption();
+}
+
+void Label::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  FitCaption();
+}
+
+void Label::FitCaption() {
+  QFont fitted = font();
+  fitted.setStretch(QFont::Unstretched);
+  // Narrower by a percent at a time, down to half, until the caption fits.
+  for (int stretch = 100; stretch > 50 && width() > 0 &&
+                          QFontMetrics(fitted).horizontalAdvance(text()) > width();) {
+    fitted.setStretch(--stretch);
+  }
+  if (fitted != font()) setFont(fitted);
 }
 
 void Label::setForeColor(int packed) {

@@ -267,6 +267,18 @@ class ControlsTest : public QObject {
     QCOMPARE(clicks.count(), 1);
   }
 
+  void aLongCaptionIsCondensedToFit() {
+    FilterWindow window;
+    auto* label = window.AddControl<Label>("Label10");
+    label->resize(60, 15);
+    SetMember(label, "Caption", "Non-linear tolerance");
+    QVERIFY(label->font().stretch() < 100);
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= 60);
+    QCOMPARE(label->font().pointSizeF(), 8.25);
+    SetMember(label, "Caption", "Ok");
+    QCOMPARE(label->font().stretch(), int(QFont::Unstretched));
+  }
+
   void imageBoxTakesThePicturesSizeAndStaysHidden() {
     FilterWindow window;
     auto* image = window.AddControl<ImageBox>("Image1");
