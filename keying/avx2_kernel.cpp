@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 // Why these instructions give the reference's bytes:
@@ -75,6 +76,25 @@ KEYFADE_AVX2 __m256d Curve(__m256d x) {
   return _mm256_mul_pd(cubic, c255);
 }
 
+// The curved alpha byte of 8 values w in 0..255, as int32 lanes. A single-precision estimate
+// of the curve lies within about 2.5e-4 of the exact value (a handful of roundings of a value
+// at most 255, each 2^-24 relative); it rounds to the exact value's byte unless it lies within
+// that of a midpoint k + 1/2. Those rare groups (about 1 in 200) take the exact double path.
+// A test holds the result against the reference for every single from 0 to 255.
+KEYFADE_AVX2 __m256i CurvedByte(__m256 w) {
+  constexpr float kMargin = 1.0f / 512;  // eight times the estimate's error bound
+  const __m256 t = _mm256_mul_ps(w, _mm256_set1_ps(1.0f / 255.0f));
+  const __m256 cubic = _mm256_mul_ps(_mm256_fnmadd_ps(_mm256_set1_ps(2.0f), t, _mm256_set1_ps(3.0f)),
+                                     _mm256_mul_ps(t, t));
+  const __m256 estimate = _mm256_mul_ps(cubic, _mm256_set1_ps(255.0f));
+  const __m256 offset = _mm256_sub_ps(
+      estimate, _mm256_round_ps(estimate, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+  const __m256 nearMidpoint = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), offset),
+                                            _mm256_set1_ps(0.5f - kMargin), _CMP_GT_OQ);
+  if (_mm256_movemask_ps(nearMidpoint) == 0) return _mm256_cvtps_epi32(estimate);
+  return _mm256_cvtps_epi32(Join(Curve(Low(w)), Curve(High(w))));
+}
+
 // AlphaFromDistance for 8 distances, as int32 lanes 0..255.
 template <bool WithCurve>
 KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
@@ -87,8 +107,11 @@ KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
   w = _mm256_blendv_ps(w, c255, _mm256_cmp_ps(w, c255, _CMP_GT_OQ));
   w = _mm256_blendv_ps(w, minus255, _mm256_cmp_ps(w, minus255, _CMP_NGE_UQ));
   w = _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), w));
-  if constexpr (WithCurve) w = Join(Curve(Low(w)), Curve(High(w)));
-  return _mm256_cvtps_epi32(w);  // the default rounding mode: nearest, halves to even
+  if constexpr (WithCurve) {
+    return CurvedByte(w);
+  } else {
+    return _mm256_cvtps_epi32(w);  // the default rounding mode: nearest, halves to even
+  }
 }
 
 struct ScaledSv {
@@ -197,6 +220,17 @@ template <KeyType Type>
 }
 
 }  // namespace
+
+[[gnu::target("avx2,fma")]] void CurvedBytesAvx2(const float* w, std::uint8_t* alpha, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 8) {
+    alignas(32) float in[8] = {};
+    alignas(32) std::int32_t out[8];
+    const std::size_t count = std::min<std::size_t>(8, n - i);
+    std::memcpy(in, w + i, count * sizeof(float));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), CurvedByte(_mm256_load_ps(in)));
+    for (std::size_t j = 0; j < count; ++j) alpha[i + j] = static_cast<std::uint8_t>(out[j]);
+  }
+}
 
 bool Avx2Available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 

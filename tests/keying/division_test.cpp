@@ -1,14 +1,18 @@
-// The vector kernels divide by 255 with a multiplication and one fused correction. This holds
-// it against true division for every single-precision value that can reach it: distances and
-// bytes (0 to 3 * 255^2) in single precision, and alpha values (0 to 255) in double.
+// The vector kernels' two shortcuts, held against the reference for every single-precision
+// value that can reach them. They divide by 255 with a multiplication and one fused
+// correction: distances and bytes (0 to 3 * 255^2) in single precision, alpha values (0 to
+// 255) in double. And they round a single-precision estimate of the curve where it lies far
+// from a midpoint: alpha values 0 to 255.
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "keying/avx2_kernel.h"
+#include "keying/smooth_ramp.h"
 
 #ifndef KEYFADE_FULL_SWEEP
 #define KEYFADE_FULL_SWEEP 1
@@ -18,8 +22,8 @@ namespace keyfade {
 namespace {
 
 // Every bit pattern from 0 to that of `last` (a stride of them in the sample build).
-template <typename Quotient, typename TrueQuotient>
-std::int64_t CountMismatches(float last, TrueQuotient trueQuotient) {
+template <typename Result, typename Fast, typename Reference>
+std::int64_t CountMismatches(float last, Fast fast, Reference reference) {
   constexpr std::uint32_t kBlock = 1 << 16;
   const std::uint32_t stride = KEYFADE_FULL_SWEEP ? 1 : 997;
   const std::uint32_t end = std::bit_cast<std::uint32_t>(last) + 1;
@@ -32,17 +36,27 @@ std::int64_t CountMismatches(float last, TrueQuotient trueQuotient) {
          bits += stride) {
       x.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     }
-    std::vector<Quotient> q(x.size());
-    DivideBy255Avx2(x.data(), q.data(), x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) mismatches += q[i] != trueQuotient(x[i]);
+    std::vector<Result> q(x.size());
+    fast(x.data(), q.data(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) mismatches += q[i] != reference(x[i]);
   }
   return mismatches;
 }
 
-TEST(DivideBy255, IsDivisionForEveryValueThatOccurs) {
+TEST(VectorShortcuts, DivisionBy255IsExactForEveryValueThatOccurs) {
   if (!Avx2Available()) GTEST_SKIP() << "no AVX2 and FMA here";
-  EXPECT_EQ(CountMismatches<float>(3.0f * 255 * 255, [](float x) { return x / 255.0f; }), 0);
-  EXPECT_EQ(CountMismatches<double>(255.0f, [](float x) { return double{x} / 255.0; }), 0);
+  const auto single = [](const float* x, float* q, std::size_t n) { DivideBy255Avx2(x, q, n); };
+  const auto twice = [](const float* x, double* q, std::size_t n) { DivideBy255Avx2(x, q, n); };
+  EXPECT_EQ(CountMismatches<float>(3.0f * 255 * 255, single, [](float x) { return x / 255.0f; }), 0);
+  EXPECT_EQ(CountMismatches<double>(255.0f, twice, [](float x) { return double{x} / 255.0; }), 0);
+}
+
+TEST(VectorShortcuts, CurvedByteIsExactForEveryValueThatOccurs) {
+  if (!Avx2Available()) GTEST_SKIP() << "no AVX2 and FMA here";
+  const auto reference = [](float w) {
+    return static_cast<std::uint8_t>(std::nearbyint(static_cast<float>(SmoothRamp(0, 255, w) * 255.0)));
+  };
+  EXPECT_EQ(CountMismatches<std::uint8_t>(255.0f, CurvedBytesAvx2, reference), 0);
 }
 
 }  // namespace
