@@ -117,6 +117,13 @@ bool BadHost::handleMessage(const QDBusMessage& message, const QDBusConnection&)
     handOver(message, fault);
   } else if (member == u"pim_alphaon" || member == u"pim_initmarquee" || member == u"Pim_Refresh") {
     reply(message);
+  } else if (member == u"Test_Continue") {
+    reply(message);
+    if (waitingStep_ >= 0) {
+      const int next = waitingStep_ + 1;
+      waitingStep_ = -1;
+      runScript(next);
+    }
   } else {
     bus_.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no member %1").arg(member)));
   }
@@ -211,6 +218,10 @@ void BadHost::runScript(int step) {
   const QString op = plan_.panelOps[step];
   if (op.startsWith(u"sleep:")) {
     QTimer::singleShot(op.mid(6).toInt(), this, [this, step] { runScript(step + 1); });
+    return;
+  }
+  if (op == u"wait") {
+    waitingStep_ = step;
     return;
   }
   if (op == u"die") {

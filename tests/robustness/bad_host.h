@@ -44,6 +44,7 @@ class BadHost final : public QDBusVirtualObject {
   int overall_ = 0;
   ObjectRef panel_;
   QList<QDBusMessage> unanswered_;  // hung calls, kept so that they are never answered
+  int waitingStep_ = -1;            // the script's step that waits for Test_Continue
 };
 
 // One line on standard output, flushed at once.

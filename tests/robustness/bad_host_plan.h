@@ -17,7 +17,8 @@
 //                     else), no-show (answer without showing), empty
 // --panel ops run in order once the panel is shown: DoChange, Check1_Click, HProp1_Change,
 // doscale, Picture1_Paint, PrefsCallback, Draw_Pattern (these two with the panel's own
-// reference), sleep:MS, die, stop.
+// reference), sleep:MS, die, stop, and wait (until anyone calls the host's extra member
+// Test_Continue, so that a test can run its own calls first).
 
 #include <QString>
 #include <QStringList>
