@@ -20,24 +20,33 @@ std::string SizeAndThreads(const std::string& name) {
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   std::vector<Run> withRatios = runs;
   for (Run& run : withRatios) {
-    if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+    if (run.error_occurred) continue;
+    // With repetitions, each aggregate (mean, median, ...) is held against the baseline's.
+    const bool aggregate = run.run_type == Run::RT_Aggregate;
+    if (aggregate && run.aggregate_unit != benchmark::StatisticUnit::kTime) continue;
     const std::string name = run.benchmark_name();
-    const std::string key = SizeAndThreads(name);
+    const std::string key = SizeAndThreads(name) + "/" + run.aggregate_name;
     const double time = run.GetAdjustedRealTime();
     if (name.rfind("Baseline/", 0) == 0) baselines_[key] = time;
     const auto baseline = baselines_.find(key);
     if (baseline == baselines_.end() || baseline->second <= 0) continue;
     const double ratio = time / baseline->second;
     run.counters["x_baseline"] = benchmark::Counter(ratio);
-    ratios_.emplace_back(name, ratio);
+    if (!aggregate || run.aggregate_name == "median") ratios_.push_back({name, ratio, aggregate});
   }
   ConsoleReporter::ReportRuns(withRatios);
 }
 
 void RatioReporter::Finalize() {
   ConsoleReporter::Finalize();
-  std::printf("\nReal time as a multiple of the baseline of the same size and threads:\n");
-  for (const auto& [name, ratio] : ratios_) std::printf("  %-50s %6.2fx\n", name.c_str(), ratio);
+  // Medians where there were repetitions, single runs otherwise.
+  bool medians = false;
+  for (const Ratio& r : ratios_) medians = medians || r.median;
+  std::printf("\nReal time as a multiple of the baseline of the same size and threads%s:\n",
+              medians ? " (medians)" : "");
+  for (const Ratio& r : ratios_) {
+    if (r.median == medians) std::printf("  %-56s %6.2fx\n", r.name.c_str(), r.ratio);
+  }
 }
 
 }  // namespace keyfade::bench

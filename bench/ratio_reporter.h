@@ -1,7 +1,7 @@
 #pragma once
 // Console output with one more column: each run's real time as a multiple of the baseline of
 // the same image size and thread count ("x_baseline"), measured earlier in the same run; and
-// at the end a table of those ratios.
+// at the end a table of those ratios (of the medians, given --benchmark_repetitions).
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override;
 
  private:
-  std::map<std::string, double> baselines_;  // "mp:N/threads:N" -> real time
-  std::vector<std::pair<std::string, double>> ratios_;
+  struct Ratio {
+    std::string name;
+    double ratio;
+    bool median;
+  };
+  std::map<std::string, double> baselines_;  // "mp:N/threads:N/<aggregate>" -> real time
+  std::vector<Ratio> ratios_;
 };
 
 }  // namespace keyfade::bench

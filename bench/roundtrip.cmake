@@ -1,0 +1,7 @@
+# The host's side of a live update: in process, and end to end through a real bus.
+add_library(keyed_photo STATIC ${CMAKE_CURRENT_LIST_DIR}/keyed_photo.cpp)
+target_include_directories(keyed_photo PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(keyed_photo PUBLIC keying Qt6::Gui)
+
+add_executable(host_update_bench ${CMAKE_CURRENT_LIST_DIR}/host_update_bench.cpp)
+target_link_libraries(host_update_bench PRIVATE keyed_photo pimbrel_host_core keying platform_core)
