@@ -2,160 +2,194 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "host/host_document.h"
-#include "host/selection_outline.h"
+#include "host/worker_threads.h"
 
 namespace keyfade {
 namespace {
 
-QBrush Checkerboard() {
-  constexpr int kSquare = 8;
-  QPixmap tile(2 * kSquare, 2 * kSquare);
-  tile.fill(QColor(0xcc, 0xcc, 0xcc));
-  QPainter painter(&tile);
-  painter.fillRect(0, 0, kSquare, kSquare, QColor(0x99, 0x99, 0x99));
-  painter.fillRect(kSquare, kSquare, kSquare, kSquare, QColor(0x99, 0x99, 0x99));
-  return QBrush(tile);
-}
+constexpr int kCheckerShift = 3;  // squares of 8 view pixels
+constexpr std::uint32_t kCheckerDark = 0x99;
+constexpr std::uint32_t kCheckerLight = 0xcc;
 
-// The image index under the centre of view index v.
-int SourceIndex(int v, double zoom, int extent) {
-  return std::clamp(static_cast<int>(std::floor((v + 0.5) / zoom)), 0, extent - 1);
-}
+// Exact round(c / 255) for c in 0..255 * 255.
+inline std::uint32_t DivideBy255(std::uint32_t c) { return (c + 128 + ((c + 128) >> 8)) >> 8; }
 
 }  // namespace
 
-ImageView::ImageView(const HostDocument& document, QWidget* parent)
-    : QWidget(parent), document_(document), checkerboard_(Checkerboard()) {
+ImageView::ImageView(const HostDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   connect(&document_, &HostDocument::imageReplaced, this, &ImageView::imageReplaced);
-  connect(&document_, &HostDocument::alphaShownChanged, this, qOverload<>(&QWidget::update));
+  connect(&document_, &HostDocument::alphaShownChanged, this, &ImageView::imageChanged);
   connect(&document_, &HostDocument::outlineRebuildRequested, this, &ImageView::rebuildOutline);
   // A refresh is drawn before the call returns, so the caller knows the image is on screen.
-  connect(&document_, &HostDocument::refreshRequested, this, qOverload<>(&QWidget::repaint));
+  connect(&document_, &HostDocument::refreshRequested, this, [this] {
+    frameStale_ = true;
+    repaint();
+  });
   antsTimer_.setInterval(150);
   connect(&antsTimer_, &QTimer::timeout, this, &ImageView::stepAnts);
-  fitSize();
+  imageReplaced();
+}
+
+QRect ImageView::viewRect() const {
+  const HostImage& image = document_.image();
+  return image.empty() ? QRect() : QRect(QPoint(0, 0), ViewSize(image.image().size(), zoom_));
+}
+
+QRect ImageView::visibleArea() const {
+  const QRect visible = visibleRegion().boundingRect();
+  return (visible.isEmpty() ? rect() : visible) & viewRect();
 }
 
 void ImageView::setZoom(double zoom) {
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
   if (zoom == zoom_) return;
   zoom_ = zoom;
-  outlineStale_ = true;
-  fitSize();
+  area_ = QRect();
+  resize(viewRect().size());
   update();
   emit zoomChanged(zoom_);
 }
 
 void ImageView::setMaskShown(bool shown) {
   maskShown_ = shown;
-  update();
+  imageChanged();
 }
 
 void ImageView::imageReplaced() {
-  outline_.clear();
-  outlineStale_ = true;
+  outline_ = OutlineMask();
+  area_ = QRect();
   antsTimer_.stop();
-  fitSize();
+  resize(document_.image().empty() ? QSize(480, 320) : viewRect().size());
   update();
 }
 
-void ImageView::fitSize() {
-  const HostImage& image = document_.image();
-  resize(image.empty() ? QSize(480, 320) : ViewSize(image.image().size(), zoom_));
+void ImageView::imageChanged() {
+  frameStale_ = true;
+  update();
 }
 
-QRect ImageView::visibleArea() const {
-  const QRect visible = visibleRegion().boundingRect();
-  return visible.isEmpty() ? rect() : visible;
+void ImageView::cover(const QRect& needed) {
+  if (areaZoom_ == zoom_ && area_.contains(needed)) return;
+  area_ = (visibleArea() | needed) & viewRect();
+  areaZoom_ = zoom_;
+  frameStale_ = true;
+  outlineStale_ = true;
 }
 
 void ImageView::rebuildOutline() {
-  buildOutline(visibleArea());
-  update(outlineArea_);
+  cover(visibleArea());
+  buildOutline();
+  update(area_);
 }
 
-void ImageView::buildOutline(const QRect& area) {
-  outlineArea_ = area & QRect(QPoint(0, 0), ViewSize(document_.image().image().size(), zoom_));
-  outlineZoom_ = zoom_;
-  outline_ = SelectionOutline(document_.image().image(), zoom_, outlineArea_);
+void ImageView::buildOutline() {
+  outline_ = SelectionOutline(document_.image().image(), zoom_, area_);
   outlineStale_ = false;
-  antsDrawnPhase_ = -1;
-  if (ants_.size() != outlineArea_.size()) ants_ = QImage(outlineArea_.size(), QImage::Format_ARGB32_Premultiplied);
-  ants_.fill(Qt::transparent);
-  if (outline_.empty()) antsTimer_.stop();
+  frameStale_ = true;  // the old ants are in the frame
+  if (outline_.count == 0) antsTimer_.stop();
   else if (!antsTimer_.isActive()) antsTimer_.start();
 }
 
 void ImageView::stepAnts() {
   antsPhase_ = (antsPhase_ + 1) % 8;
-  update(outlineArea_ & visibleArea());
+  update(area_ & visibleArea());
 }
 
-void ImageView::paintAnts(QPainter& painter, const QRect& target) {
-  if (outlineStale_ || outlineZoom_ != zoom_ || !outlineArea_.contains(target)) {
-    buildOutline(visibleArea() | target);
-  }
-  if (outline_.empty()) return;
-  if (antsDrawnPhase_ != antsPhase_) {
-    // Stripes of four pixels along the diagonal, moving one pixel per step.
-    const QPoint origin = outlineArea_.topLeft();
-    for (const QPoint& p : outline_) {
-      const bool dark = ((p.x() + p.y() + 8 - antsPhase_) / 4) % 2 == 0;
-      reinterpret_cast<QRgb*>(ants_.scanLine(p.y() - origin.y()))[p.x() - origin.x()] =
-          dark ? 0xff000000u : 0xffffffffu;
-    }
-    antsDrawnPhase_ = antsPhase_;
-  }
-  painter.drawImage(outlineArea_.topLeft(), ants_);
-}
-
-void ImageView::drawMask(QPainter& painter, const QRect& target) {
+void ImageView::composeFrame() {
   const QImage& image = document_.image().image();
-  QImage mask(target.size(), QImage::Format_Grayscale8);
-  std::vector<int> columns(target.width());
-  for (int i = 0; i < target.width(); ++i) columns[i] = 4 * SourceIndex(target.left() + i, zoom_, image.width()) + 3;
-  for (int r = 0; r < target.height(); ++r) {
-    const uchar* line = image.constScanLine(SourceIndex(target.top() + r, zoom_, image.height()));
-    uchar* out = mask.scanLine(r);
-    for (int i = 0; i < target.width(); ++i) out[i] = line[columns[i]];
+  if (frame_.size() != area_.size()) frame_ = QImage(area_.size(), QImage::Format_RGB32);
+  enum class Mode { Opaque, OverCheckerboard, Mask };
+  const Mode mode = maskShown_ ? Mode::Mask : document_.alphaShown() ? Mode::OverCheckerboard : Mode::Opaque;
+  std::vector<int> columns(area_.width());
+  for (int i = 0; i < area_.width(); ++i) columns[i] = SourceIndex(area_.left() + i, zoom_, image.width());
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA8888 read as little-endian words");
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads())
+  for (int r = 0; r < area_.height(); ++r) {
+    const int v = area_.top() + r;
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(SourceIndex(v, zoom_, image.height())));
+    auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
+    const int* column = columns.data();
+    const int width = area_.width();
+    // Words of RGBA8888 read little-endian: A B G R from the high byte down.
+    switch (mode) {
+      case Mode::Opaque:
+#pragma omp simd
+        for (int i = 0; i < width; ++i) {
+          const std::uint32_t p = line[column[i]];
+          out[i] = 0xff000000u | (p & 0xff) << 16 | (p & 0xff00) | ((p >> 16) & 0xff);
+        }
+        break;
+      case Mode::Mask:
+#pragma omp simd
+        for (int i = 0; i < width; ++i) out[i] = 0xff000000u | (line[column[i]] >> 24) * 0x010101u;
+        break;
+      case Mode::OverCheckerboard:
+#pragma omp simd
+        for (int i = 0; i < width; ++i) {
+          const std::uint32_t p = line[column[i]];
+          const std::uint32_t alpha = p >> 24;
+          const int u = area_.left() + i;
+          const std::uint32_t grey = (((u >> kCheckerShift) + (v >> kCheckerShift)) & 1) ? kCheckerLight : kCheckerDark;
+          const std::uint32_t under = grey * (255 - alpha);
+          out[i] = 0xff000000u | DivideBy255((p & 0xff) * alpha + under) << 16 |
+                   DivideBy255(((p >> 8) & 0xff) * alpha + under) << 8 | DivideBy255(((p >> 16) & 0xff) * alpha + under);
+        }
+        break;
+    }
   }
-  painter.drawImage(target.topLeft(), mask);
+  frameStale_ = false;
+  antsDrawnPhase_ = -1;
+}
+
+void ImageView::drawAnts() {
+  if (outline_.count == 0 || outline_.area != area_) return;
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads())
+  for (int r = 0; r < area_.height(); ++r) {
+    const std::uint8_t* bits = outline_.bits.data() + std::size_t(r) * area_.width();
+    auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
+    const int v = area_.top() + r;
+    const int shift = area_.left() + v + 8 - antsPhase_;
+    const int width = area_.width();
+    // Every phase paints every outline pixel, so a step needs no recomposing: stripes of
+    // four pixels along the diagonal, moving one pixel per step.
+#pragma omp simd
+    for (int i = 0; i < width; ++i) {
+      const std::uint32_t light = ((i + shift) >> 2) & 1;
+      const std::uint32_t ant = 0xff000000u | light * 0x00ffffffu;
+      const std::uint32_t on = 0u - std::uint32_t{bits[i]};
+      out[i] = (out[i] & ~on) | (ant & on);
+    }
+  }
+  antsDrawnPhase_ = antsPhase_;
 }
 
 void ImageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect exposed = event->rect();
-  const HostImage& image = document_.image();
-  painter.fillRect(exposed, palette().dark());
-  if (image.empty()) {
+  if (document_.image().empty()) {
+    painter.fillRect(exposed, palette().dark());
     painter.setPen(palette().color(QPalette::BrightText));
     painter.drawText(rect(), Qt::AlignCenter, tr("File \u2192 Open\u2026 opens an image"));
     return;
   }
-  const QRect target = exposed & QRect(QPoint(0, 0), ViewSize(image.image().size(), zoom_));
+  const QRect target = exposed & viewRect();
   if (target.isEmpty()) return;
-  if (maskShown_) {
-    drawMask(painter, target);
-  } else {
-    const QImage& rgba = image.image();
-    const QRectF source(target.x() / zoom_, target.y() / zoom_, target.width() / zoom_, target.height() / zoom_);
-    if (document_.alphaShown()) {
-      painter.fillRect(target, checkerboard_);
-      painter.drawImage(QRectF(target), rgba, source);
-    } else {
-      // The same bytes read as RGBX: the alpha byte is ignored, nothing is copied.
-      const QImage opaque(rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine(), QImage::Format_RGBX8888);
-      painter.drawImage(QRectF(target), opaque, source);
-    }
+  cover(target);
+  const bool ants = document_.outlineShown();
+  if (ants && outlineStale_) buildOutline();
+  if (frameStale_) composeFrame();
+  if (ants && antsDrawnPhase_ != antsPhase_) {
+    drawAnts();
   }
-  if (document_.outlineShown()) paintAnts(painter, target);
+  painter.drawImage(area_.topLeft(), frame_);
 }
 
 void ImageView::wheelEvent(QWheelEvent* event) {

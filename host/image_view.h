@@ -1,16 +1,16 @@
 #pragma once
 // The image at a zoom: opaque until alpha is switched on, then over a checkerboard; or the
-// alpha plane as a greyscale mask. Above it the selection outline as marching ants, built
-// for the visible part of the view at the view's resolution, so that neither drawing nor
-// the outline costs more than the pixels on screen.
+// alpha plane as a greyscale mask. Above it the selection outline as marching ants. What is
+// shown is composed once per change at the view's resolution, for the visible part of the
+// view only, so that neither drawing nor the outline costs more than the pixels on screen;
+// a step of the ants recolours the outline's pixels and nothing else.
 
-#include <QBrush>
 #include <QImage>
-#include <QPoint>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
-#include <vector>
+
+#include "host/selection_outline.h"
 
 namespace keyfade {
 
@@ -28,10 +28,10 @@ class ImageView : public QWidget {
   void setZoom(double zoom);  // clamped to kMinZoom..kMaxZoom
   bool maskShown() const { return maskShown_; }
   void setMaskShown(bool shown);
-  // Builds the outline anew from the image's alpha for the visible part of the view.
+  // Builds the outline anew from the image's alpha as it is now.
   void rebuildOutline();
-  // The outline as built last, in view coordinates (for tests).
-  const std::vector<QPoint>& outline() const { return outline_; }
+  // The outline as built last (for tests and benchmarks).
+  const OutlineMask& outline() const { return outline_; }
 
  signals:
   void zoomChanged(double zoom);
@@ -41,24 +41,27 @@ class ImageView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void imageReplaced();
-  void fitSize();
+  QRect viewRect() const;
   QRect visibleArea() const;
-  void buildOutline(const QRect& area);
-  void paintAnts(QPainter& painter, const QRect& target);
-  void drawMask(QPainter& painter, const QRect& target);
+  // Moves the composed area so that it covers `needed`; what it held is then stale.
+  void cover(const QRect& needed);
+  void imageReplaced();
+  void imageChanged();
+  void buildOutline();  // over area_
+  void composeFrame();
+  void drawAnts();
   void stepAnts();
 
   const HostDocument& document_;
   double zoom_ = 1;
   bool maskShown_ = false;
-  QBrush checkerboard_;
 
+  QRect area_;         // the composed part of the view
+  double areaZoom_ = 0;
+  QImage frame_;       // what is shown over area_, ants included
+  bool frameStale_ = true;
+  OutlineMask outline_;
   bool outlineStale_ = true;
-  double outlineZoom_ = 0;
-  QRect outlineArea_;
-  std::vector<QPoint> outline_;
-  QImage ants_;           // the outline's pixels in the colours of antsPhase_
   int antsDrawnPhase_ = -1;
   int antsPhase_ = 0;
   QTimer antsTimer_;

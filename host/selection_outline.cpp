@@ -1,65 +1,63 @@
 #include "host/selection_outline.h"
 
+#include "host/worker_threads.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace keyfade {
-namespace {
-
-// The image index under the centre of each view index in [first, first + count); -1 beyond
-// the view.
-std::vector<int> SourceIndices(int first, int count, int viewExtent, int imageExtent, double zoom) {
-  std::vector<int> indices(count, -1);
-  for (int i = 0; i < count; ++i) {
-    const int v = first + i;
-    if (v < 0 || v >= viewExtent) continue;
-    const int source = static_cast<int>(std::floor((v + 0.5) / zoom));
-    indices[i] = std::clamp(source, 0, imageExtent - 1);
-  }
-  return indices;
-}
-
-}  // namespace
 
 QSize ViewSize(const QSize& image, double zoom) {
   return QSize(static_cast<int>(std::ceil(image.width() * zoom - 1e-9)),
                static_cast<int>(std::ceil(image.height() * zoom - 1e-9)));
 }
 
-std::vector<QPoint> SelectionOutline(const QImage& image, double zoom, const QRect& area) {
-  std::vector<QPoint> outline;
-  if (image.isNull() || area.isEmpty() || zoom <= 0) return outline;
-  const QSize view = ViewSize(image.size(), zoom);
-  const QRect clipped = area & QRect(QPoint(0, 0), view);
-  if (clipped.isEmpty()) return outline;
+int SourceIndex(int v, double zoom, int imageExtent) {
+  return std::clamp(static_cast<int>(std::floor((v + 0.5) / zoom)), 0, imageExtent - 1);
+}
 
-  // Masks of one row each, one column of margin either side.
-  const int width = clipped.width() + 2;
-  const std::vector<int> columns = SourceIndices(clipped.left() - 1, width, view.width(), image.width(), zoom);
-  const std::vector<int> rows = SourceIndices(clipped.top() - 1, clipped.height() + 2, view.height(), image.height(), zoom);
-  auto fill = [&](std::vector<std::uint8_t>& mask, int rowIndex) {
-    const int source = rows[rowIndex];
-    if (source < 0) {
-      std::fill(mask.begin(), mask.end(), 0);
-      return;
-    }
-    const std::uint8_t* line = image.constScanLine(source);
-    for (int i = 0; i < width; ++i) mask[i] = columns[i] >= 0 && line[4 * columns[i] + 3] >= kSelectedAlpha;
-  };
-  std::vector<std::uint8_t> above(width), here(width), below(width);
-  fill(above, 0);
-  fill(here, 1);
-  for (int r = 0; r < clipped.height(); ++r) {
-    fill(below, r + 2);
-    for (int i = 1; i + 1 < width; ++i) {
-      if (here[i] && !(here[i - 1] && here[i + 1] && above[i] && below[i])) {
-        outline.emplace_back(clipped.left() + i - 1, clipped.top() + r);
-      }
-    }
-    std::swap(above, here);
-    std::swap(here, below);
+OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area) {
+  OutlineMask outline;
+  if (image.isNull() || zoom <= 0) return outline;
+  const QSize view = ViewSize(image.size(), zoom);
+  outline.area = area & QRect(QPoint(0, 0), view);
+  if (outline.area.isEmpty()) return outline;
+  const QRect& a = outline.area;
+
+  // The selection over the area and a margin of one pixel; nothing is selected beyond the view.
+  const int width = a.width() + 2;
+  const int height = a.height() + 2;
+  std::vector<int> offsets(width);
+  for (int i = 0; i < width; ++i) offsets[i] = 4 * SourceIndex(a.left() - 1 + i, zoom, image.width()) + 3;
+  const bool leftInView = a.left() > 0;
+  const bool rightInView = a.right() + 1 < view.width();
+  std::vector<std::uint8_t> selected(std::size_t(width) * height, 0);
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads())
+  for (int r = 0; r < height; ++r) {
+    const int v = a.top() - 1 + r;
+    if (v < 0 || v >= view.height()) continue;
+    const std::uint8_t* line = image.constScanLine(SourceIndex(v, zoom, image.height()));
+    std::uint8_t* out = selected.data() + std::size_t(r) * width;
+    for (int i = 0; i < width; ++i) out[i] = line[offsets[i]] >= kSelectedAlpha;
+    if (!leftInView) out[0] = 0;
+    if (!rightInView) out[width - 1] = 0;
   }
+
+  outline.bits.assign(std::size_t(a.width()) * a.height(), 0);
+  std::size_t count = 0;
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) reduction(+ : count)
+  for (int r = 0; r < a.height(); ++r) {
+    const std::uint8_t* above = selected.data() + std::size_t(r) * width + 1;
+    const std::uint8_t* here = above + width;
+    const std::uint8_t* below = here + width;
+    std::uint8_t* out = outline.bits.data() + std::size_t(r) * a.width();
+    for (int i = 0; i < a.width(); ++i) {
+      const std::uint8_t bit = here[i] & ~(here[i - 1] & here[i + 1] & above[i] & below[i]) & 1;
+      out[i] = bit;
+      count += bit;
+    }
+  }
+  outline.count = count;
   return outline;
 }
 

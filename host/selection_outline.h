@@ -7,9 +7,9 @@
 // the image's edge. Its cost follows the view's pixels, not the image's.
 
 #include <QImage>
-#include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <cstdint>
 #include <vector>
 
 namespace keyfade {
@@ -19,7 +19,17 @@ inline constexpr int kSelectedAlpha = 128;
 // The size of the view of `image` at `zoom` (> 0).
 QSize ViewSize(const QSize& image, double zoom);
 
-// The outline's pixels within `area` (view coordinates), row by row. `image` is RGBA8888.
-std::vector<QPoint> SelectionOutline(const QImage& image, double zoom, const QRect& area);
+// The image index under the centre of view index `v` (0 <= v < the view's extent).
+int SourceIndex(int v, double zoom, int imageExtent);
+
+struct OutlineMask {
+  QRect area;                      // view coordinates, within the view
+  std::vector<std::uint8_t> bits;  // area.width() bytes per row: 1 on the outline, else 0
+  std::size_t count = 0;           // pixels on the outline
+  bool at(int x, int y) const { return bits[std::size_t(y - area.top()) * area.width() + (x - area.left())] != 0; }
+};
+
+// The outline within `area` (clipped to the view). `image` is RGBA8888.
+OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area);
 
 }  // namespace keyfade

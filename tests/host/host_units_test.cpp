@@ -30,9 +30,16 @@ QImage AlphaPattern(const QStringList& rows) {
 }
 
 // The outline drawn as rows: 'o' on the outline, '.' elsewhere.
-QStringList Drawn(const std::vector<QPoint>& outline, const QSize& size) {
+QStringList Drawn(const OutlineMask& outline, const QSize& size) {
   QStringList rows(size.height(), QString(size.width(), '.'));
-  for (const QPoint& p : outline) rows[p.y()][p.x()] = 'o';
+  std::size_t count = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x)
+      if (outline.area.contains(x, y) && outline.at(x, y)) {
+        rows[y][x] = 'o';
+        ++count;
+      }
+  if (count != outline.count) rows << QStringLiteral("count %1, not %2").arg(outline.count).arg(count);
   return rows;
 }
 
@@ -80,7 +87,7 @@ class HostUnitsTest : public QObject {
     const QImage image = AlphaPattern({"#####", "#####", "#####", "#####"});
     const auto outline = SelectionOutline(image, 1, QRect(1, 0, 3, 2));
     QCOMPARE(Drawn(outline, image.size()), (QStringList{".ooo.", ".....", ".....", "....."}));
-    QVERIFY(SelectionOutline(image, 1, QRect(10, 10, 5, 5)).empty());
+    QCOMPARE(SelectionOutline(image, 1, QRect(10, 10, 5, 5)).count, std::size_t(0));
   }
 
   void viewDrawsOpaqueThenOverCheckerboardAndAsMask() {
@@ -116,7 +123,7 @@ class HostUnitsTest : public QObject {
     ImageView view(document);
     view.setZoom(2);
     view.grab();
-    QVERIFY(view.outline().empty());  // no outline until asked for
+    QCOMPARE(view.outline().count, std::size_t(0));  // no outline until asked for
     document.rebuildOutline();
     QCOMPARE(Drawn(view.outline(), view.size()),
              (QStringList{"......", "......", "..oo..", "..oo..", "......", "......"}));
@@ -124,7 +131,7 @@ class HostUnitsTest : public QObject {
     const QColor ant = view.grab().toImage().pixelColor(2, 2);
     QVERIFY(ant == Qt::black || ant == Qt::white);
     document.replace(AlphaPattern({"#"}), QString());
-    QVERIFY(view.outline().empty());
+    QCOMPARE(view.outline().count, std::size_t(0));
   }
 
   void saveAsRoundTrip() {

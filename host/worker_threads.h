@@ -1,0 +1,10 @@
+#pragma once
+// How many threads the host's per-pixel loops use. They are bound by memory, which a few
+// cores already saturate; more threads only wait on each other at every barrier, badly so
+// on a busy machine.
+
+namespace keyfade {
+
+int WorkerThreads();  // at most 4, at most what OpenMP offers (OMP_NUM_THREADS)
+
+}  // namespace keyfade
