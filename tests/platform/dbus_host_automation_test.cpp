@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/dbus/call_timeout.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/dbus/host_watcher.h"
 #include "platform/failure.h"
@@ -353,6 +354,28 @@ TEST_F(DBusHostAutomationTest, AHostThatLeavesFailsTheNextCallAndIsSeenGone) {
   EXPECT_TRUE(watcher.hostGone());
   EXPECT_EQ(FailureOf([&] { host->Invoke("pim_alphaon"); }).number(), failure::kPeerGone);
   EXPECT_EQ(gone, 1);
+}
+
+TEST(BaseCallTimeout, TakesAPositiveWholeNumberFromTheEnvironmentAndIgnoresAnythingElse) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    int expected;
+  };
+  const Case cases[] = {
+      {nullptr, 10000}, {"250", 250},  {" 40 ", 40},  {"0", 10000},         {"-5", 10000},
+      {"1.5", 10000},   {"abc", 10000}, {"", 10000},  {"100000000", 100000000}, {"100000001", 10000},
+      {"99999999999999999999", 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    if (c.value == nullptr) {
+      qunsetenv("PIMBREL_CALL_TIMEOUT_MS");
+    } else {
+      qputenv("PIMBREL_CALL_TIMEOUT_MS", c.value);
+    }
+    EXPECT_EQ(BaseCallTimeoutMs(), c.expected);
+  }
+  qunsetenv("PIMBREL_CALL_TIMEOUT_MS");
 }
 
 }  // namespace
