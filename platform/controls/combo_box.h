@@ -1,7 +1,9 @@
 #pragma once
 // The combo box: an editable text field over a drop-down list, without completion, that
 // never adds typed text to its list. Text is the text in the field. Click is raised when
-// the user chooses an item (QComboBox::activated); typing raises nothing.
+// the user chooses an item (QComboBox::activated), from the list or with the arrow keys;
+// typing raises nothing, and neither does Return in the field, which Qt would otherwise take
+// as a choice of the item whose text was typed.
 
 #include <QComboBox>
 
@@ -24,6 +26,9 @@ class ComboBox : public QComboBox {
 
  signals:
   void Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int backColor_ = 16777215;

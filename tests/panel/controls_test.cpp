@@ -262,9 +262,14 @@ class ControlsTest : public QObject {
     QCOMPARE(clicks.count(), 0);
     QCOMPARE(combo.count(), 2);  // typed text is never added to the list
     QCOMPARE(GetMember(&combo, "Text").toString(), QString("V difference"));
+    combo.lineEdit()->setText("HSV difference");  // the text of an item, then Return
+    QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
+    QCOMPARE(clicks.count(), 0);
+    QTest::keyClick(&combo, Qt::Key_Down);  // the arrow keys choose from the list
+    QCOMPARE(clicks.count(), 1);
 
     emit combo.activated(1);
-    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.count(), 2);
   }
 
   void aLongCaptionIsCondensedToFit() {

@@ -210,6 +210,18 @@ class PanelOpeningTest : public QObject {
     QCOMPARE(f.control<Label>("Label6")->text(), QString("128"));
   }
 
+  void drawPatternOutsideAPaintOnlyAsksForOne() {
+    PanelFixture f;
+    f.Start(GradientImage(3, 2));
+    PanelOperations& operations = f.panel();
+    operations.Draw_Pattern(&f.panel());  // no paint event in progress: a repaint is asked for
+    operations.Draw_Pattern(nullptr);
+    QObject notAWidget;
+    operations.Draw_Pattern(&notAWidget);
+    QVERIFY(f.reported().empty());
+    QVERIFY(f.host().calls().empty());
+  }
+
   void thePreviewOutlivesALaterLook() {
     PanelFixture f;
     f.Start(GradientImage(3, 2));
