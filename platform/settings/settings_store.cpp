@@ -1,5 +1,8 @@
 #include "platform/settings/settings_store.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -7,11 +10,25 @@
 #include "platform/failure.h"
 
 namespace keyfade {
+namespace {
+
+// QSettings reads whatever the path names: a FIFO would block the opening until some
+// writer came, a device might never end. Only a regular file (or none) is read.
+std::unique_ptr<QSettings> OpenRegularFile(const QString& path) {
+  struct stat info {};
+  if (stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw Failure(failure::kFileAccess,
+                  QStringLiteral("the settings file \"%1\" is not a regular file").arg(path));
+  }
+  return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+}  // namespace
 
 StartupSettings::StartupSettings()
     : path_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
             QStringLiteral("/pimbrel/pimbrel.conf")),
-      store_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {
+      store_(OpenRegularFile(path_)) {
   switch (store_->status()) {
     case QSettings::NoError:
       break;
