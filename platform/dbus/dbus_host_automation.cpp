@@ -4,7 +4,6 @@
 #include <QDBusMetaType>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
-#include <unistd.h>
 
 #include "platform/dbus/bus_failure.h"
 #include "platform/dbus/call_timeout.h"
