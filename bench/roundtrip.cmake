@@ -5,3 +5,8 @@ target_link_libraries(keyed_photo PUBLIC keying Qt6::Gui)
 
 add_executable(host_update_bench ${CMAKE_CURRENT_LIST_DIR}/host_update_bench.cpp)
 target_link_libraries(host_update_bench PRIVATE keyed_photo pimbrel_host_core keying platform_core)
+
+# Runs itself in a private bus and starts bin/pimbrel-host there.
+add_executable(roundtrip_bench ${CMAKE_CURRENT_LIST_DIR}/roundtrip_bench.cpp)
+target_link_libraries(roundtrip_bench PRIVATE keyed_photo keying platform_dbus platform_core Qt6::DBus)
+add_dependencies(roundtrip_bench pimbrel-host)

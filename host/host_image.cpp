@@ -11,7 +11,7 @@ void HostImage::copyChannelTo(Channel channel, std::uint8_t* plane) const {
   const int w = width();
   const int h = height();
   const QImage& image = image_;  // constScanLine: never detaches
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (std::size_t(w) * h > (1u << 20))
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (std::size_t(w) * h > kParallelPixels)
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* pixel = image.constScanLine(y) + offset;
     std::uint8_t* out = plane + std::size_t(y) * w;
@@ -30,7 +30,7 @@ void HostImage::setChannel(Channel channel, const std::uint8_t* plane) {
   const int h = height();
   std::uint8_t* bits = image_.bits();  // detaches once if a painter still shares the image
   const qsizetype stride = image_.bytesPerLine();
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (std::size_t(w) * h > (1u << 20))
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (std::size_t(w) * h > kParallelPixels)
   for (int y = 0; y < h; ++y) {
     auto* pixel = reinterpret_cast<std::uint32_t*>(bits + y * stride);
     const std::uint8_t* in = plane + std::size_t(y) * w;

@@ -111,7 +111,8 @@ void ImageView::composeFrame() {
   std::vector<int> columns(area_.width());
   for (int i = 0; i < area_.width(); ++i) columns[i] = SourceIndex(area_.left() + i, zoom_, image.width());
   static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA8888 read as little-endian words");
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads())
+  const bool large = std::size_t(area_.width()) * area_.height() > kParallelPixels;
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large)
   for (int r = 0; r < area_.height(); ++r) {
     const int v = area_.top() + r;
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(SourceIndex(v, zoom_, image.height())));
@@ -151,7 +152,8 @@ void ImageView::composeFrame() {
 
 void ImageView::drawAnts() {
   if (outline_.count == 0 || outline_.area != area_) return;
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads())
+  const bool large = std::size_t(area_.width()) * area_.height() > kParallelPixels;
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large)
   for (int r = 0; r < area_.height(); ++r) {
     const std::uint8_t* bits = outline_.bits.data() + std::size_t(r) * area_.width();
     auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));

@@ -32,7 +32,9 @@ OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area
   const bool leftInView = a.left() > 0;
   const bool rightInView = a.right() + 1 < view.width();
   std::vector<std::uint8_t> selected(std::size_t(width) * height, 0);
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads())
+  // Waking threads costs more than a small view takes.
+  const bool large = selected.size() > kParallelPixels;
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large)
   for (int r = 0; r < height; ++r) {
     const int v = a.top() - 1 + r;
     if (v < 0 || v >= view.height()) continue;
@@ -45,7 +47,7 @@ OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area
 
   outline.bits.assign(std::size_t(a.width()) * a.height(), 0);
   std::size_t count = 0;
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) reduction(+ : count)
+#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large) reduction(+ : count)
   for (int r = 0; r < a.height(); ++r) {
     const std::uint8_t* above = selected.data() + std::size_t(r) * width + 1;
     const std::uint8_t* here = above + width;
