@@ -50,13 +50,15 @@ class FakePanel : public QObject, protected QDBusContext {
   Q_CLASSINFO("D-Bus Interface", "Pimbrel.Keyfade_Panel")
  public:
   bool failShow = false;
+  bool hangShow = false;  // never answer
   int shows = 0;
   QList<ObjectRef> prefsCallbacks;
 
  public Q_SLOTS:
   void Show() {
     ++shows;
-    if (failShow) sendErrorReply(QStringLiteral("Pimbrel.Error.Failed"), QStringLiteral("7: no memory"));
+    if (hangShow) setDelayedReply(true);
+    else if (failShow) sendErrorReply(QStringLiteral("Pimbrel.Error.Failed"), QStringLiteral("7: no memory"));
   }
   void PrefsCallback(const keyfade::ObjectRef& window) { prefsCallbacks << window; }
 };
@@ -123,6 +125,7 @@ class HostBusTest : public QObject {
 
   void init() {
     panel_.failShow = false;
+    panel_.hangShow = false;
     panel_.shows = 0;
     panel_.prefsCallbacks.clear();
     QDir(configHome()).removeRecursively();
@@ -273,6 +276,29 @@ class HostBusTest : public QObject {
     QCOMPARE(missing.type(), QDBusMessage::ErrorMessage);
     panel_.failShow = false;
     QCOMPARE(HandOver(OwnPanel()).type(), QDBusMessage::ReplyMessage);
+  }
+
+  void showThatNeverAnswersTimesOut() {
+    panel_.hangShow = true;
+    const QDBusMessage reply = HandOver(OwnPanel());  // the host gives up after 2 x 500 ms
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QVERIFY2(reply.errorMessage().startsWith("1002: "), qPrintable(reply.errorMessage()));
+    panel_.hangShow = false;
+    QCOMPARE(HandOver(OwnPanel()).type(), QDBusMessage::ReplyMessage);
+  }
+
+  void emptyImageWithoutAFile() {
+    host_.reset();
+    startHost({});
+    const QDBusMessage width = Call(QStringLiteral("Pim_BufferWidth"));
+    QCOMPARE(qdbus_cast<QDBusVariant>(width.arguments().value(0)).variant(), QVariant(-1));
+    const QDBusMessage alpha = Call(QStringLiteral("Pim_GetABuffer"));
+    const auto plane = qdbus_cast<PlaneHandle>(alpha.arguments().value(0));
+    QCOMPARE(plane.columns, 0u);
+    QCOMPARE(plane.rows, 0u);
+    QCOMPARE(ReadFd(plane.fd.fileDescriptor()), QByteArray());
+    QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), 0, 0, MemfdWith({})).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), 1, 1, MemfdWith("x")).type(), QDBusMessage::ErrorMessage);
   }
 
   void panelDroppedWhenItsOwnerLeaves() {

@@ -11,9 +11,9 @@ HostProcess::HostProcess(const QStringList& arguments, const QString& configHome
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("PIMBREL_CALL_TIMEOUT_MS"), QStringLiteral("2000"));
+  environment.insert(QStringLiteral("PIMBREL_CALL_TIMEOUT_MS"), QStringLiteral("500"));
   process_.setProcessEnvironment(environment);
-  process_.setProcessChannelMode(qEnvironmentVariableIsSet("HOST_TEST_FORWARD") ? QProcess::ForwardedChannels : QProcess::SeparateChannels);
+  process_.setProcessChannelMode(QProcess::SeparateChannels);
   process_.start(qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/pimbrel-host"), arguments);
 }
 
