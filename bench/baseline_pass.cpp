@@ -11,7 +11,7 @@ void BaselinePass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPla
   const std::uint8_t *pr = r.data(), *pg = g.data(), *pb = b.data();
   std::uint8_t* pa = a.data();
   const std::int64_t chunks = (n + kChunk - 1) / kChunk;
-#pragma omp parallel for num_threads(threads) schedule(static)
+#pragma omp parallel for num_threads(threads) schedule(dynamic)
   for (std::int64_t c = 0; c < chunks; ++c) {
     const std::int64_t end = std::min(n, (c + 1) * kChunk);
     // Vectorised, as any fair baseline is (-O2 alone leaves this loop scalar).

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@
 
 namespace keyfade::bench {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // One image at a time, in the order the benchmarks run, so that memory holds one size only.
 struct Loaded {
@@ -50,15 +53,31 @@ void Baseline(benchmark::State& state, int megapixels, int threads) {
   SetPixelCounters(state, l.image);
 }
 
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// Besides its own time, each pass reports "x_paired": its time over that of a baseline run
+// just before it in every iteration (outside the timed part), so that a load that comes and
+// goes on a shared machine weighs on both alike.
 void Pass(benchmark::State& state, KeyType type, bool curve, int megapixels, int threads) {
   Loaded& l = ImageOf(megapixels);
   const PassSettings settings{type, BackdropKey(), 127, curve};
   l.pass->Run(settings, l.image.a, threads);
+  double passSeconds = 0, baselineSeconds = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const Clock::time_point before = Clock::now();
+    BaselinePass(l.image.r, l.image.g, l.image.b, l.image.a, threads);
+    const Clock::time_point between = Clock::now();
+    state.ResumeTiming();
     l.pass->Run(settings, l.image.a, threads);
     benchmark::ClobberMemory();
+    passSeconds += Seconds(between, Clock::now());
+    baselineSeconds += Seconds(before, between);
   }
   SetPixelCounters(state, l.image);
+  if (baselineSeconds > 0) state.counters["x_paired"] = passSeconds / baselineSeconds;
 }
 
 void RegisterAll() {

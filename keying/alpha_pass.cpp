@@ -135,7 +135,7 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
 
   const std::uint8_t *r = s.r.data(), *g = s.g.data(), *b = s.b.data();
   std::uint8_t* out = a.data();
-#pragma omp parallel for num_threads(teams) schedule(static)
+#pragma omp parallel for num_threads(teams) schedule(dynamic)
   for (std::int64_t piece = 0; piece < pieces; ++piece) {
     const std::int64_t y = piece / piecesPerRow;
     const std::int64_t x = piece % piecesPerRow * kChunk;

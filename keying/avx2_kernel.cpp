@@ -13,13 +13,15 @@
 //   instruction does it. r / 255.0, d / 255.0, s * 255.0, v * 255.0 and w * factor are of
 //   that kind.
 // - Where the reference keeps double inside a step (squares and their sums, brightness, the
-//   curve), so do the 4-lane double instructions here, in the same order.
+//   curve), so do the 4-lane double instructions here, in the same order. The curve is first
+//   estimated in single precision and taken exactly only where the estimate is close to a
+//   rounding midpoint.
 // - Division by 255 is a multiplication by the rounded reciprocal followed by one correction
 //   with fused multiply-adds (Markstein): q = x * (1/255), r = x - 255 q exactly, q + r / 255.
 //   It gives the correctly rounded quotient; a test checks it against division for every
 //   single in 0..3 * 255^2 and, in double, for every single in 0..255, the values that occur.
 //   Everywhere else the compiler may not contract into fused multiply-adds (switched off for
-//   the whole build), and these functions use none of their own.
+//   the whole build); the only other one here is in the curve's estimate (see CurvedByte).
 // The colour conversion's maximum and minimum follow from the bytes, since x / 255 rounded is
 // increasing in x. The hue and the brightness are not cheap to repeat exactly; the pass works
 // them out once per pixel with the reference functions and hands them in.
