@@ -76,6 +76,13 @@ bool FilterRun::startReferenceHost(const QStringList& arguments) {
   return startHost(Program(QStringLiteral("pimbrel-host")), arguments, false);
 }
 
+void FilterRun::useDisplay(const QString& display) {
+  QProcessEnvironment environment = filter_.processEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.insert(QStringLiteral("DISPLAY"), display);
+  filter_.setProcessEnvironment(environment);
+}
+
 void FilterRun::startFilter() {
   filter_.start(Program(QStringLiteral("keyfade")), {});
   filter_.waitForStarted(kEndWithinMs);

@@ -32,6 +32,8 @@ class FilterRun {
   bool startBadHost(const QStringList& arguments);
   // Starts bin/pimbrel-host with `arguments` and waits (bounded) until it serves.
   bool startReferenceHost(const QStringList& arguments);
+  // The filter draws on this X display (":N") instead of offscreen. Before startFilter().
+  void useDisplay(const QString& display);
   // Starts bin/keyfade.
   void startFilter();
 
