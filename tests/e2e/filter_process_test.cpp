@@ -90,14 +90,16 @@ class FilterProcessTest : public ::testing::Test {
   void StartFilter(const QStringList& extra = {}) {
     filter = StartProgram(QStringLiteral("keyfade"), {}, environment + extra);
   }
-  // The filter's unique name once its panel is on the bus and the hand-over is done.
-  QString WaitForHeldPanel() {
+  // Starts the filter and returns its unique name once the host holds its panel.
+  QString StartFilterAndWaitForHeldPanel() {
+    HandOverWatch watch;
+    if (!watch.ready()) {
+      ADD_FAILURE() << "dbus-monitor does not watch the bus";
+      return {};
+    }
+    StartFilter();
     const QString name = WaitForUniqueNameOf(filter->processId());
-    if (name.isEmpty()) return {};
-    const bool exported = WaitFor([&] { return !Introspect(name, QStringLiteral("/Keyfade_Panel")).isEmpty(); }, 20000);
-    if (!exported) return {};
-    // The hand-over ends within moments of the export; an early failure would end the filter.
-    WaitFor([] { return false; }, 1500);
+    if (name.isEmpty() || !watch.WaitForHandOver()) return {};
     return filter->state() == QProcess::Running ? name : QString();
   }
   QString FilterErrors() { return QString::fromLocal8Bit(filter->readAllStandardError()); }
@@ -142,8 +144,7 @@ TEST_F(FilterProcessTest, AHostThatStopsAnsweringGivesAFailureAtTheTimeout) {
 
 TEST_F(FilterProcessTest, AHostThatLeavesWhileThePanelIsOpenEndsTheFilter) {
   StartHost();
-  StartFilter();
-  ASSERT_FALSE(WaitForHeldPanel().isEmpty()) << FilterErrors().toStdString();
+  ASSERT_FALSE(StartFilterAndWaitForHeldPanel().isEmpty()) << FilterErrors().toStdString();
   host->terminate();
   ASSERT_TRUE(WaitForExit(*filter, 30000));
   EXPECT_EQ(filter->exitCode(), 1);
@@ -153,8 +154,7 @@ TEST_F(FilterProcessTest, AHostThatLeavesWhileThePanelIsOpenEndsTheFilter) {
 
 TEST_F(FilterProcessTest, AStrangerCallingThePanelIsRefused) {
   StartHost();
-  StartFilter();
-  const QString panelOwner = WaitForHeldPanel();
+  const QString panelOwner = StartFilterAndWaitForHeldPanel();
   ASSERT_FALSE(panelOwner.isEmpty()) << FilterErrors().toStdString();
   for (const char* member : {"Show", "DoChange", "Check1_Click"}) {
     SCOPED_TRACE(member);
@@ -174,8 +174,7 @@ TEST_F(FilterProcessTest, BothProgramsOfferExactlyTheInterfacesOfTheDescription)
   const QString panelInterface = QStringLiteral("Pimbrel.Keyfade_Panel");
 
   StartHost();
-  StartFilter();
-  const QString panelOwner = WaitForHeldPanel();
+  const QString panelOwner = StartFilterAndWaitForHeldPanel();
   ASSERT_FALSE(panelOwner.isEmpty()) << FilterErrors().toStdString();
 
   const InterfaceShape wantedHost = ShapeOf(description, {hostInterface});

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include "tests/platform/scripted_peer.h"
 
@@ -58,6 +59,50 @@ QString WaitForUniqueNameOf(qint64 pid, int timeoutMs) {
 
 bool WaitForExit(QProcess& process, int timeoutMs) {
   return WaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+HandOverWatch::HandOverWatch() : monitor_(std::make_unique<QProcess>()) {
+  monitor_->start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--session"), QStringLiteral("type='method_call',member='Pim_SendFormObject'"),
+                   QStringLiteral("type='method_return'"), QStringLiteral("type='signal',member='NameLost'")});
+  // The monitor gives up its name as it starts to monitor; from then on it sees everything.
+  ready_ = monitor_->waitForStarted(10000) && WaitFor([this] {
+             ReadLines();
+             return ready_;
+           }, 20000);
+}
+
+HandOverWatch::~HandOverWatch() {
+  monitor_->kill();
+  monitor_->waitForFinished(10000);
+}
+
+void HandOverWatch::ReadLines() {
+  static const QRegularExpression call(QStringLiteral(
+      "^method call .* sender=(\\S+) -> destination=(\\S+) serial=(\\d+) .*member=Pim_SendFormObject"));
+  static const QRegularExpression answer(
+      QStringLiteral("^method return .* sender=(\\S+) -> destination=(\\S+) serial=\\d+ reply_serial=(\\d+)"));
+  pending_ += monitor_->readAllStandardOutput();
+  qsizetype end;
+  while ((end = pending_.indexOf('\n')) >= 0) {
+    const QString line = QString::fromUtf8(pending_.left(end));
+    pending_.remove(0, end + 1);
+    if (line.contains(QLatin1String("member=NameLost"))) ready_ = true;
+    if (const auto m = call.match(line); m.hasMatch()) {
+      caller_ = m.captured(1);
+      host_ = m.captured(2);
+      serial_ = m.captured(3);
+    } else if (const auto r = answer.match(line); r.hasMatch() && !serial_.isEmpty()) {
+      if (r.captured(1) == host_ && r.captured(2) == caller_ && r.captured(3) == serial_) handedOver_ = true;
+    }
+  }
+}
+
+bool HandOverWatch::WaitForHandOver(int timeoutMs) {
+  return WaitFor([this] {
+    ReadLines();
+    return handedOver_;
+  }, timeoutMs);
 }
 
 }  // namespace keyfade

@@ -25,4 +25,25 @@ QString WaitForUniqueNameOf(qint64 pid, int timeoutMs = 20000);
 // Waits until `process` ends; returns false when it is still running at the bound.
 bool WaitForExit(QProcess& process, int timeoutMs);
 
+// Watches the bus (dbus-monitor) for the end of a hand-over: the host's answer to a
+// Pim_SendFormObject, after which the host holds the panel. Start it before the filter.
+class HandOverWatch {
+ public:
+  HandOverWatch();
+  ~HandOverWatch();
+  // Whether the monitor runs and sees the bus.
+  bool ready() const { return ready_; }
+  // Waits until a Pim_SendFormObject has been answered with a reply (not an error).
+  bool WaitForHandOver(int timeoutMs = 30000);
+
+ private:
+  void ReadLines();
+
+  std::unique_ptr<QProcess> monitor_;
+  QByteArray pending_;
+  QString caller_, host_, serial_;
+  bool ready_ = false;
+  bool handedOver_ = false;
+};
+
 }  // namespace keyfade
