@@ -232,6 +232,27 @@ class ControlsTest : public QObject {
     QCOMPARE(events, (QStringList{"Scroll", "Change"}));
   }
 
+  void sliderDrawsItsBarInForeColorOverTheTrack() {
+    StyledSlider slider;
+    slider.resize(110, 19);
+    slider.setMinText("1");
+    slider.setMaxText("255");
+    slider.setValue(128);
+    slider.setBackColor(0x0000FF);  // red track
+    slider.setForeColor(0x00FF00);  // green bar
+    slider.setHighlight(0xFFFFFF);
+    slider.setShadow(0);
+    QImage shown = slider.grab().toImage();
+    QCOMPARE(shown.pixelColor(5, 9), QColor(0, 255, 0));
+    QCOMPARE(shown.pixelColor(53, 9), QColor(0, 255, 0));  // half of the 108 inner pixels
+    QCOMPARE(shown.pixelColor(56, 9), QColor(255, 0, 0));
+    QCOMPARE(shown.pixelColor(0, 0), QColor(0, 0, 0));          // sunken: shadow top left
+    QCOMPARE(shown.pixelColor(109, 18), QColor(255, 255, 255));  // highlight bottom right
+    slider.setValue(1);
+    shown = slider.grab().toImage();
+    QCOMPARE(shown.pixelColor(1, 9), QColor(255, 0, 0));  // no bar at the minimum
+  }
+
   void checkBoxClickComesFromTheUserOnly() {
     CheckBox box;
     box.resize(13, 13);
