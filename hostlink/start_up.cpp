@@ -1,11 +1,13 @@
 #include "hostlink/start_up.h"
 
+#include <cstring>
 #include <exception>
 #include <new>
 
 #include "hostlink/module1.h"
 #include "hostlink/plane_budget.h"
 #include "platform/failure.h"
+#include "platform/memfd_plane.h"
 #include "platform/unhandled_failure.h"
 
 namespace keyfade {
@@ -32,6 +34,14 @@ ChannelPlane FetchChecked(HostAutomation& host, const char* member, std::int32_t
   return plane;
 }
 
+// A copy in a memfd of its own: Cancel then hands it to the host as it is, where a plane in
+// any other memory would first be copied into a new sealed memfd.
+ChannelPlane StartUpCopyOf(const ChannelPlane& plane) {
+  ChannelPlane copy = NewMemfdPlane(plane.columns(), plane.rows());
+  if (plane.size() != 0) std::memcpy(copy.data(), plane.data(), plane.size());
+  return copy;
+}
+
 PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFactory& createPanel,
                           const PanelExporter& exportPanel) {
   Module1& m = module1();
@@ -49,10 +59,10 @@ PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFacto
 
   link.ReadNumber(QStringLiteral("Pim_GetAlphabits"));  // converted, as every number; not used
 
-  m.StartR = m.PlaneR.copy();
-  m.StartG = m.PlaneG.copy();
-  m.StartB = m.PlaneB.copy();
-  m.StartA = m.PlaneA.copy();
+  m.StartR = StartUpCopyOf(m.PlaneR);
+  m.StartG = StartUpCopyOf(m.PlaneG);
+  m.StartB = StartUpCopyOf(m.PlaneB);
+  m.StartA = StartUpCopyOf(m.PlaneA);
 
   link.Invoke(QStringLiteral("pim_alphaon"));
 

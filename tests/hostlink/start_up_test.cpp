@@ -123,6 +123,7 @@ TEST_F(StartUpTest, StartUpCopiesEqualTheWorkingPlanesButShareNothing) {
       {&m.PlaneR, &m.StartR}, {&m.PlaneG, &m.StartG}, {&m.PlaneB, &m.StartB}, {&m.PlaneA, &m.StartA}};
   for (auto [working, start] : pairs) {
     ASSERT_EQ(BytesOf(*working), BytesOf(*start));
+    EXPECT_NE(start->data(), working->data());
     EXPECT_EQ(start->columns(), working->columns());
     EXPECT_EQ(start->rows(), working->rows());
     const std::vector<std::uint8_t> before = BytesOf(*start);
