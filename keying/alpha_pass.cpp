@@ -65,16 +65,17 @@ struct AlphaPass::State {
   std::int64_t width;   // pixels of a row inside the bounds
   std::int64_t height;  // rows inside the bounds
   bool avx2;
-  // The scaled hue and the weighted brightness of every pixel inside the bounds, rows of
-  // `width`; each made on the first run that needs it.
+  // The scaled hue, the scaled saturation and the weighted brightness of every pixel inside
+  // the bounds, rows of `width`; each made on the first run that needs it.
   std::unique_ptr<float[]> hue;
+  std::unique_ptr<float[]> saturation;
   std::unique_ptr<float[]> brightness;
 };
 
 AlphaPass::AlphaPass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
                      std::int32_t maxX, std::int32_t maxY)
     : state_(std::make_unique<State>(State{r, g, b, maxX, maxY, ExtentOfBound(maxX),
-                                           ExtentOfBound(maxY), Avx2Available(), nullptr, nullptr})) {
+                                           ExtentOfBound(maxY), Avx2Available(), {}, {}, {}})) {
   const State& s = *state_;
   if (!Covers(r, s.width, s.height) || !Covers(g, s.width, s.height) ||
       !Covers(b, s.width, s.height)) {
@@ -128,6 +129,12 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
                        [](int r, int g, int b) { return ScaledHsvOf(r, g, b).hue; });
     }
     kept = s.hue.get();
+  } else if (avx2 && settings.type == KeyType::SDifference) {
+    if (!s.saturation) {
+      s.saturation = PerPixel(s.r, s.g, s.b, width, s.height, teams,
+                              [](int r, int g, int b) { return ScaledHsvOf(r, g, b).saturation; });
+    }
+    kept = s.saturation.get();
   } else if (avx2 && settings.type == KeyType::VDifference) {
     if (!s.brightness) s.brightness = PerPixel(s.r, s.g, s.b, width, s.height, teams, BrightnessOf);
     kept = s.brightness.get();

@@ -1,9 +1,10 @@
 #pragma once
 // The fast keying pass over a fixed set of colour planes. It gives exactly the bytes of
 // BuildAlphaPlane. The colour planes never change once the pass is built, so what it
-// derives from them alone is worked out once and kept for later runs (the hue of every pixel,
-// and its brightness, on the first run of a type that needs them). Runs use all cores or the number of threads
-// asked for; a bound below 0 visits no pixel.
+// derives from them alone is worked out once and kept for later runs: the scaled hue,
+// saturation or brightness of every pixel (4 bytes a pixel each), on the first run of a type
+// that needs it. Runs use all cores or the number of threads asked for; a bound below 0
+// visits no pixel.
 
 #include <cstdint>
 #include <memory>
@@ -22,8 +23,8 @@ class AlphaPass {
   AlphaPass(const AlphaPass&) = delete;
   AlphaPass& operator=(const AlphaPass&) = delete;
 
-  // Rewrites every byte of `a` (which covers the same bounds). threads 0: all cores.
-  // threads N > 0: N threads. Throws std::invalid_argument if `a` does not cover the bounds.
+  // Rewrites every byte of `a` inside the bounds. threads 0 (or below): all cores;
+  // N > 0: N threads. Throws std::invalid_argument if `a` does not cover the bounds.
   void Run(const PassSettings& settings, ChannelPlane& a, int threads = 0);
 
   // Whether runs use the processor's vector instructions (AVX2) where it has them; on by

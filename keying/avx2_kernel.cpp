@@ -23,8 +23,9 @@
 //   Everywhere else the compiler may not contract into fused multiply-adds (switched off for
 //   the whole build); the only other one here is in the curve's estimate (see CurvedByte).
 // The colour conversion's maximum and minimum follow from the bytes, since x / 255 rounded is
-// increasing in x. The hue and the brightness are not cheap to repeat exactly; the pass works
-// them out once per pixel with the reference functions and hands them in.
+// increasing in x. The hue, the saturation and the brightness are not cheap to repeat exactly;
+// the pass works out what a type needs once per pixel with the reference functions and hands
+// it in.
 
 namespace keyfade {
 namespace {
@@ -148,29 +149,27 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
   } else if constexpr (Type == KeyType::HDifference) {
     const __m256 h = _mm256_loadu_ps(kept);
     return Join(Square(_mm256_sub_pd(k.hue, Low(h))), Square(_mm256_sub_pd(k.hue, High(h))));
+  } else if constexpr (Type == KeyType::SDifference) {
+    const __m256 sat = _mm256_loadu_ps(kept);
+    return Join(Square(_mm256_sub_pd(k.saturation, Low(sat))),
+                Square(_mm256_sub_pd(k.saturation, High(sat))));
   } else if constexpr (Type == KeyType::VDifference) {
     const __m256 l = _mm256_loadu_ps(kept);
     return Join(Square(_mm256_sub_pd(k.brightness, Low(l))),
                 Square(_mm256_sub_pd(k.brightness, High(l))));
   } else {
+    // HSV difference: three quantities kept would read more memory than the colour bytes,
+    // so only the hue is kept; S' and V' follow from the bytes.
     const ScaledSv sv = ScaledSvOf(LoadBytes(pr), LoadBytes(pg), LoadBytes(pb));
-    if constexpr (Type == KeyType::SDifference) {
-      return Join(Square(_mm256_sub_pd(k.saturation, Low(sv.saturation))),
-                  Square(_mm256_sub_pd(k.saturation, High(sv.saturation))));
-    } else {
-      const __m256 h = _mm256_loadu_ps(kept);
-      return Join(SumOfSquares(_mm256_sub_pd(k.hue, Low(h)), _mm256_sub_pd(k.saturation, Low(sv.saturation)),
-                      _mm256_sub_pd(k.value, Low(sv.value))),
-                  SumOfSquares(_mm256_sub_pd(k.hue, High(h)), _mm256_sub_pd(k.saturation, High(sv.saturation)),
-                      _mm256_sub_pd(k.value, High(sv.value))));
-    }
+    const __m256 h = _mm256_loadu_ps(kept);
+    return Join(SumOfSquares(_mm256_sub_pd(k.hue, Low(h)), _mm256_sub_pd(k.saturation, Low(sv.saturation)),
+                             _mm256_sub_pd(k.value, Low(sv.value))),
+                SumOfSquares(_mm256_sub_pd(k.hue, High(h)), _mm256_sub_pd(k.saturation, High(sv.saturation)),
+                             _mm256_sub_pd(k.value, High(sv.value))));
   }
 }
 
-constexpr bool UsesKept(KeyType type) {
-  return type == KeyType::HsvDifference || type == KeyType::HDifference ||
-         type == KeyType::VDifference;
-}
+constexpr bool UsesKept(KeyType type) { return type != KeyType::RgbDifference; }
 
 // 32 pixels: four groups of 8, packed to bytes in pixel order.
 template <KeyType Type, bool WithCurve>

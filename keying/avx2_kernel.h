@@ -12,7 +12,7 @@ namespace keyfade {
 // Whether this processor runs KeyRunAvx2 (it needs AVX2 and FMA).
 bool Avx2Available();
 
-// Types 1, 2 and 4 need run.kept.
+// Every type but RGB difference needs run.kept.
 void KeyRunAvx2(const KernelSettings& settings, const PixelRun& run);
 
 // The kernels' division by 255, in single precision and (from singles) in double, so that a

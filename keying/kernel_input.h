@@ -28,7 +28,7 @@ struct PixelRun {
   const std::uint8_t* g = nullptr;
   const std::uint8_t* b = nullptr;
   // What the pass keeps per pixel, for the vector kernel: the scaled hue for types 1 and 2,
-  // the weighted brightness for type 4; unused otherwise.
+  // the scaled saturation for type 3, the weighted brightness for type 4; unused for type 0.
   const float* kept = nullptr;
   std::uint8_t* a = nullptr;
   std::size_t count = 0;
