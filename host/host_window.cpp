@@ -30,14 +30,14 @@ HostWindow::HostWindow(HostDocument& document, HeldPanel& panel, QWidget* parent
   scroll->setWidget(view_);
   setCentralWidget(scroll);
   buildMenus();
+  status_ = new QLabel;
+  statusBar()->addPermanentWidget(status_, 1);
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
     updateTitle();
     updateActions();
   });
   connect(&panel_, &HeldPanel::busyChanged, this, &HostWindow::updateActions);
-  connect(view_, &ImageView::zoomChanged, this, [this](double zoom) {
-    statusBar()->showMessage(tr("Zoom %1 %").arg(zoom * 100, 0, 'f', 1));
-  });
+  connect(view_, &ImageView::zoomChanged, this, &HostWindow::updateStatus);
   updateTitle();
   updateActions();
 }
@@ -81,6 +81,18 @@ void HostWindow::updateActions() {
   filter_->setEnabled(!busy && !document_.image().empty());
   saveAs_->setEnabled(!document_.image().empty());
   reapplyLook_->setEnabled(busy);
+  updateStatus();
+}
+
+void HostWindow::updateStatus() {
+  const HostImage& image = document_.image();
+  QString text = image.empty() ? tr("No image")
+                               : tr("%1 × %2 pixels, zoom %3 %")
+                                     .arg(image.width())
+                                     .arg(image.height())
+                                     .arg(view_->zoom() * 100, 0, 'g', 4);
+  if (panel_.busy()) text += tr(" — a filter is attached");
+  status_->setText(text);
 }
 
 void HostWindow::updateTitle() {

@@ -3,6 +3,7 @@
 // (the keyfade filter, started as a process of its own) and View (zoom, the alpha mask,
 // reapplying the panel's look).
 
+#include <QLabel>
 #include <QMainWindow>
 #include <optional>
 
@@ -31,6 +32,7 @@ class HostWindow : public QMainWindow {
   void startFilter();
   void updateActions();
   void updateTitle();
+  void updateStatus();
   void fitToWindow();
 
   HostDocument& document_;
@@ -41,6 +43,7 @@ class HostWindow : public QMainWindow {
   QAction* filter_ = nullptr;
   QAction* filterMenu_ = nullptr;
   QAction* reapplyLook_ = nullptr;
+  QLabel* status_ = nullptr;
 };
 
 }  // namespace keyfade
