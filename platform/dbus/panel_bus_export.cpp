@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QHash>
 #include <exception>
 #include <functional>
 #include <new>
