@@ -35,6 +35,7 @@ namespace {
 struct KeyVectors {
   __m256i red, green, blue;
   __m256d hue, saturation, value, brightness;
+  __m256 hueSingle, saturationSingle, valueSingle, brightnessSingle;
   __m256 factor;
 };
 
@@ -44,6 +45,7 @@ KEYFADE_AVX2 __m256 Join(__m256d low, __m256d high) {
   return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
 }
 KEYFADE_AVX2 __m256d Square(__m256d v) { return _mm256_mul_pd(v, v); }
+KEYFADE_AVX2 __m256 Square(__m256 v) { return _mm256_mul_ps(v, v); }
 
 // (dh^2 + ds^2) + dv^2, the order of the HSV measure.
 KEYFADE_AVX2 __m256d SumOfSquares(__m256d dh, __m256d ds, __m256d dv) {
@@ -79,28 +81,42 @@ KEYFADE_AVX2 __m256d Curve(__m256d x) {
   return _mm256_mul_pd(cubic, c255);
 }
 
-// The curved alpha byte of 8 values w in 0..255, as int32 lanes. A single-precision estimate
-// of the curve lies within about 2.5e-4 of the exact value (a handful of roundings of a value
-// at most 255, each 2^-24 relative); it rounds to the exact value's byte unless it lies within
-// that of a midpoint k + 1/2. Those rare groups (about 1 in 200) take the exact double path.
-// A test holds the result against the reference for every single from 0 to 255.
-KEYFADE_AVX2 __m256i CurvedByte(__m256 w) {
-  constexpr float kMargin = 1.0f / 512;  // eight times the estimate's error bound
+// Estimates and how far they may be trusted. A single-precision estimate of the curve lies
+// within 2.5e-4 of the exact value (a handful of roundings of a value at most 255, each 2^-24
+// relative). An estimate of w (steps 1 to 5) from a distance estimated in single precision
+// lies within 1.4e-4 of the exact w: the distance, the quotient and the product each add at
+// most 2^-24 relative error per operation, about 8 in all, on a value limited to 255; a slope
+// of at most 1.5 carries that through the curve. So an estimate rounds to the exact byte
+// unless it lies within 5e-4 of a midpoint k + 1/2; a group of 8 with any lane within kMargin
+// of one (about 1 group in 30 to 70) is worked out exactly instead. Tests hold the curve
+// against the reference for every single from 0 to 255, and whole passes against the plain
+// loop for every colour.
+constexpr float kMargin = 1.0f / 512;
+
+KEYFADE_AVX2 bool NearMidpoint(__m256 estimate) {
+  const __m256 offset = _mm256_sub_ps(
+      estimate, _mm256_round_ps(estimate, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+  const __m256 near = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), offset),
+                                    _mm256_set1_ps(0.5f - kMargin), _CMP_GT_OQ);
+  return _mm256_movemask_ps(near) != 0;
+}
+
+KEYFADE_AVX2 __m256 CurveEstimate(__m256 w) {
   const __m256 t = _mm256_mul_ps(w, _mm256_set1_ps(1.0f / 255.0f));
   const __m256 cubic = _mm256_mul_ps(_mm256_fnmadd_ps(_mm256_set1_ps(2.0f), t, _mm256_set1_ps(3.0f)),
                                      _mm256_mul_ps(t, t));
-  const __m256 estimate = _mm256_mul_ps(cubic, _mm256_set1_ps(255.0f));
-  const __m256 offset = _mm256_sub_ps(
-      estimate, _mm256_round_ps(estimate, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-  const __m256 nearMidpoint = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), offset),
-                                            _mm256_set1_ps(0.5f - kMargin), _CMP_GT_OQ);
-  if (_mm256_movemask_ps(nearMidpoint) == 0) return _mm256_cvtps_epi32(estimate);
+  return _mm256_mul_ps(cubic, _mm256_set1_ps(255.0f));
+}
+
+// The curved alpha byte of 8 exact values w in 0..255, as int32 lanes.
+KEYFADE_AVX2 __m256i CurvedByte(__m256 w) {
+  const __m256 estimate = CurveEstimate(w);
+  if (!NearMidpoint(estimate)) return _mm256_cvtps_epi32(estimate);
   return _mm256_cvtps_epi32(Join(Curve(Low(w)), Curve(High(w))));
 }
 
-// AlphaFromDistance for 8 distances, as int32 lanes 0..255.
-template <bool WithCurve>
-KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
+// Steps 1 to 5 of AlphaFromDistance: w = 255 - |limited(d / 255 * factor)|.
+KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
   const __m256 c255 = _mm256_set1_ps(255.0f);
   const __m256 minus255 = _mm256_set1_ps(-255.0f);
   __m256 w = DivideBy255(d);
@@ -109,7 +125,13 @@ KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
   // limit (not greater or equal, unordered) turns it into -255.
   w = _mm256_blendv_ps(w, c255, _mm256_cmp_ps(w, c255, _CMP_GT_OQ));
   w = _mm256_blendv_ps(w, minus255, _mm256_cmp_ps(w, minus255, _CMP_NGE_UQ));
-  w = _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), w));
+  return _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), w));
+}
+
+// AlphaFromDistance for 8 exact distances, as int32 lanes 0..255.
+template <bool WithCurve>
+KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
+  const __m256 w = LinearAlpha(d, factor);
   if constexpr (WithCurve) {
     return CurvedByte(w);
   } else {
@@ -169,6 +191,38 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
   }
 }
 
+// The distance of types 1 to 4 in single precision throughout: an estimate, see kMargin.
+template <KeyType Type>
+KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t* pr,
+                                        const std::uint8_t* pg, const std::uint8_t* pb,
+                                        const float* kept) {
+  const __m256 q = _mm256_loadu_ps(kept);
+  if constexpr (Type == KeyType::HDifference) {
+    return Square(_mm256_sub_ps(k.hueSingle, q));
+  } else if constexpr (Type == KeyType::SDifference) {
+    return Square(_mm256_sub_ps(k.saturationSingle, q));
+  } else if constexpr (Type == KeyType::VDifference) {
+    return Square(_mm256_sub_ps(k.brightnessSingle, q));
+  } else {
+    const ScaledSv sv = ScaledSvOf(LoadBytes(pr), LoadBytes(pg), LoadBytes(pb));
+    return _mm256_add_ps(_mm256_add_ps(Square(_mm256_sub_ps(k.hueSingle, q)),
+                                       Square(_mm256_sub_ps(k.saturationSingle, sv.saturation))),
+                         Square(_mm256_sub_ps(k.valueSingle, sv.value)));
+  }
+}
+
+// The alpha bytes of 8 pixels of types 1 to 4: from the estimate where it is safely far from
+// a midpoint, otherwise exactly.
+template <KeyType Type, bool WithCurve>
+KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* pr,
+                                      const std::uint8_t* pg, const std::uint8_t* pb,
+                                      const float* kept) {
+  __m256 estimate = LinearAlpha(EstimatedDistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
+  if constexpr (WithCurve) estimate = CurveEstimate(estimate);
+  if (!NearMidpoint(estimate)) return _mm256_cvtps_epi32(estimate);
+  return AlphaOf<WithCurve>(DistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
+}
+
 constexpr bool UsesKept(KeyType type) { return type != KeyType::RgbDifference; }
 
 // 32 pixels: four groups of 8, packed to bytes in pixel order.
@@ -177,8 +231,13 @@ KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std
                            const std::uint8_t* b, const float* kept, std::uint8_t* a) {
   __m256i alpha[4];
   for (int i = 0; i < 4; ++i) {
-    const float* q = UsesKept(Type) ? kept + 8 * i : nullptr;
-    alpha[i] = AlphaOf<WithCurve>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, q), k.factor);
+    if constexpr (Type == KeyType::RgbDifference) {
+      // The squared distance of bytes is exact; only the curve needs an estimate.
+      alpha[i] = AlphaOf<WithCurve>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, nullptr),
+                                    k.factor);
+    } else {
+      alpha[i] = EstimatedAlphaOf<Type, WithCurve>(k, r + 8 * i, g + 8 * i, b + 8 * i, kept + 8 * i);
+    }
   }
   // Packing works within 128-bit halves, so the 4-byte quarters come out as
   // 0a 1a 2a 3a | 0b 1b 2b 3b (group, half); the permutation puts them back in pixel order.
@@ -258,6 +317,10 @@ bool Avx2Available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_su
   k.saturation = _mm256_set1_pd(s.keyHsv.saturation);
   k.value = _mm256_set1_pd(s.keyHsv.value);
   k.brightness = _mm256_set1_pd(s.keyBrightness);
+  k.hueSingle = _mm256_set1_ps(s.keyHsv.hue);
+  k.saturationSingle = _mm256_set1_ps(s.keyHsv.saturation);
+  k.valueSingle = _mm256_set1_ps(s.keyHsv.value);
+  k.brightnessSingle = _mm256_set1_ps(s.keyBrightness);
   k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
   switch (s.type) {
     case KeyType::RgbDifference: return KeyRunWithCurve<KeyType::RgbDifference>(k, run, s.curve);
