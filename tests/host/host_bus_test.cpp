@@ -14,10 +14,16 @@
 #include <QtTest>
 #include <memory>
 
+#include "host/held_panel.h"
+#include "host/host_document.h"
+#include "host/host_window.h"
 #include "platform/dbus/dbus_types.h"
 #include "tests/host/host_process.h"
 #include "tests/host/test_memfd.h"
 
+using keyfade::HeldPanel;
+using keyfade::HostDocument;
+using keyfade::HostWindow;
 using keyfade::ObjectRef;
 using keyfade::PlaneHandle;
 using namespace keyfade::test;
@@ -42,6 +48,14 @@ QByteArray FixturePlane(int channel) {
       plane.append(char(values[channel]));
     }
   return plane;
+}
+
+// An RGBA image from rows of '#' (alpha 255) and '.' (alpha 0).
+QImage AlphaPattern(const QStringList& rows) {
+  QImage image(rows.first().size(), rows.size(), QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, QColor(9, 9, 9, rows[y][x] == '#' ? 255 : 0));
+  return image;
 }
 
 // A panel of the filter as the host sees it: records its calls, fails Show() on request.
@@ -347,6 +361,32 @@ class HostBusTest : public QObject {
     QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Startup/Back_Color"), 5);
     QTest::qWait(300);
     QCOMPARE(panel_.prefsCallbacks.size(), 0);
+  }
+
+  // In process: the window's menus while the host holds a panel.
+  void menusFollowTheHeldPanel() {
+    HostDocument document;
+    document.replace(AlphaPattern({"#"}), QString());
+    // A panel of a name that no one owns: the hand-over is under way until the bus says so.
+    HeldPanel panel(QDBusConnection::sessionBus(), 1000);
+    HostWindow window(document, panel);
+    const auto action = [&window](const QString& text) {
+      for (QAction* a : window.findChildren<QAction*>())
+        if (a->text().remove('&') == text) return a;
+      return static_cast<QAction*>(nullptr);
+    };
+    QAction* open = action(QStringLiteral("Open\u2026"));
+    QAction* filter = action(QStringLiteral("Color key to alpha\u2026"));
+    QAction* reapply = action(QStringLiteral("Reapply look"));
+    QVERIFY(open && filter && reapply);
+    QVERIFY(open->isEnabled() && filter->isEnabled() && !reapply->isEnabled());
+    bool failed = false;
+    panel.handOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")},
+                   [&failed](const QDBusError& error) { failed = error.isValid(); });
+    QVERIFY(!open->isEnabled() && !filter->isEnabled() && reapply->isEnabled());
+    QVERIFY(window.openFile(QStringLiteral("/nonexistent.png")).has_value());  // refused while busy
+    QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
+    QVERIFY(open->isEnabled() && filter->isEnabled() && !reapply->isEnabled());
   }
 
   void wallpaperFilename_data() {
