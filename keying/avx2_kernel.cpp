@@ -115,24 +115,36 @@ KEYFADE_AVX2 __m256i CurvedByte(__m256 w) {
   return _mm256_cvtps_epi32(Join(Curve(Low(w)), Curve(High(w))));
 }
 
+// How a run maps w: with the curve or without, and whether the factor may be negative.
+struct Mode {
+  bool curve;
+  bool negativeFactor;
+};
+
 // Steps 1 to 5 of AlphaFromDistance: w = 255 - |limited(d / 255 * factor)|.
+template <Mode M>
 KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
   const __m256 c255 = _mm256_set1_ps(255.0f);
-  const __m256 minus255 = _mm256_set1_ps(-255.0f);
-  __m256 w = DivideBy255(d);
-  w = _mm256_mul_ps(w, factor);
-  // Compare and blend rather than min and max: a NaN passes the upper limit and the lower
-  // limit (not greater or equal, unordered) turns it into -255.
-  w = _mm256_blendv_ps(w, c255, _mm256_cmp_ps(w, c255, _CMP_GT_OQ));
-  w = _mm256_blendv_ps(w, minus255, _mm256_cmp_ps(w, minus255, _CMP_NGE_UQ));
-  return _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), w));
+  const __m256 w = _mm256_mul_ps(DivideBy255(d), factor);
+  if constexpr (!M.negativeFactor) {
+    // Distances here are finite and never negative, so with a factor of 0 or more w is +0 or
+    // more and never NaN: the limits and the absolute value come down to one minimum.
+    return _mm256_sub_ps(c255, _mm256_min_ps(w, c255));
+  } else {
+    const __m256 minus255 = _mm256_set1_ps(-255.0f);
+    // Compare and blend rather than min and max: a NaN passes the upper limit and the lower
+    // limit (not greater or equal, unordered) turns it into -255.
+    __m256 limited = _mm256_blendv_ps(w, c255, _mm256_cmp_ps(w, c255, _CMP_GT_OQ));
+    limited = _mm256_blendv_ps(limited, minus255, _mm256_cmp_ps(limited, minus255, _CMP_NGE_UQ));
+    return _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), limited));
+  }
 }
 
 // AlphaFromDistance for 8 exact distances, as int32 lanes 0..255.
-template <bool WithCurve>
+template <Mode M>
 KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
-  const __m256 w = LinearAlpha(d, factor);
-  if constexpr (WithCurve) {
+  const __m256 w = LinearAlpha<M>(d, factor);
+  if constexpr (M.curve) {
     return CurvedByte(w);
   } else {
     return _mm256_cvtps_epi32(w);  // the default rounding mode: nearest, halves to even
@@ -213,30 +225,30 @@ KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t*
 
 // The alpha bytes of 8 pixels of types 1 to 4: from the estimate where it is safely far from
 // a midpoint, otherwise exactly.
-template <KeyType Type, bool WithCurve>
+template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* pr,
                                       const std::uint8_t* pg, const std::uint8_t* pb,
                                       const float* kept) {
-  __m256 estimate = LinearAlpha(EstimatedDistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
-  if constexpr (WithCurve) estimate = CurveEstimate(estimate);
+  __m256 estimate = LinearAlpha<M>(EstimatedDistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
+  if constexpr (M.curve) estimate = CurveEstimate(estimate);
   if (!NearMidpoint(estimate)) return _mm256_cvtps_epi32(estimate);
-  return AlphaOf<WithCurve>(DistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
+  return AlphaOf<M>(DistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
 }
 
 constexpr bool UsesKept(KeyType type) { return type != KeyType::RgbDifference; }
 
 // 32 pixels: four groups of 8, packed to bytes in pixel order.
-template <KeyType Type, bool WithCurve>
+template <KeyType Type, Mode M>
 KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
                            const std::uint8_t* b, const float* kept, std::uint8_t* a) {
   __m256i alpha[4];
   for (int i = 0; i < 4; ++i) {
     if constexpr (Type == KeyType::RgbDifference) {
       // The squared distance of bytes is exact; only the curve needs an estimate.
-      alpha[i] = AlphaOf<WithCurve>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, nullptr),
+      alpha[i] = AlphaOf<M>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, nullptr),
                                     k.factor);
     } else {
-      alpha[i] = EstimatedAlphaOf<Type, WithCurve>(k, r + 8 * i, g + 8 * i, b + 8 * i, kept + 8 * i);
+      alpha[i] = EstimatedAlphaOf<Type, M>(k, r + 8 * i, g + 8 * i, b + 8 * i, kept + 8 * i);
     }
   }
   // Packing works within 128-bit halves, so the 4-byte quarters come out as
@@ -248,12 +260,12 @@ KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), ordered);
 }
 
-template <KeyType Type, bool WithCurve>
+template <KeyType Type, Mode M>
 [[gnu::target("avx2,fma")]] void KeyRunTyped(const KeyVectors& k, const PixelRun& run) {
   constexpr std::size_t kBlock = 32;
   const std::size_t whole = run.count - run.count % kBlock;
   for (std::size_t i = 0; i < whole; i += kBlock) {
-    KeyBlock<Type, WithCurve>(k, run.r + i, run.g + i, run.b + i,
+    KeyBlock<Type, M>(k, run.r + i, run.g + i, run.b + i,
                               UsesKept(Type) ? run.kept + i : nullptr, run.a + i);
   }
   const std::size_t rest = run.count - whole;
@@ -266,17 +278,17 @@ template <KeyType Type, bool WithCurve>
   std::memcpy(g, run.g + whole, rest);
   std::memcpy(b, run.b + whole, rest);
   if (UsesKept(Type)) std::memcpy(kept, run.kept + whole, rest * sizeof(float));
-  KeyBlock<Type, WithCurve>(k, r, g, b, kept, a);
+  KeyBlock<Type, M>(k, r, g, b, kept, a);
   std::memcpy(run.a + whole, a, rest);
 }
 
 template <KeyType Type>
-[[gnu::target("avx2,fma")]] void KeyRunWithCurve(const KeyVectors& k, const PixelRun& run, bool curve) {
-  if (curve) {
-    KeyRunTyped<Type, true>(k, run);
-  } else {
-    KeyRunTyped<Type, false>(k, run);
+[[gnu::target("avx2,fma")]] void KeyRunInMode(const KeyVectors& k, const PixelRun& run, bool curve,
+                                              bool negativeFactor) {
+  if (negativeFactor) {
+    return curve ? KeyRunTyped<Type, Mode{true, true}>(k, run) : KeyRunTyped<Type, Mode{false, true}>(k, run);
   }
+  return curve ? KeyRunTyped<Type, Mode{true, false}>(k, run) : KeyRunTyped<Type, Mode{false, false}>(k, run);
 }
 
 }  // namespace
@@ -322,12 +334,13 @@ bool Avx2Available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_su
   k.valueSingle = _mm256_set1_ps(s.keyHsv.value);
   k.brightnessSingle = _mm256_set1_ps(s.keyBrightness);
   k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
+  const bool negative = s.toleranceFactor < 0;
   switch (s.type) {
-    case KeyType::RgbDifference: return KeyRunWithCurve<KeyType::RgbDifference>(k, run, s.curve);
-    case KeyType::HsvDifference: return KeyRunWithCurve<KeyType::HsvDifference>(k, run, s.curve);
-    case KeyType::HDifference: return KeyRunWithCurve<KeyType::HDifference>(k, run, s.curve);
-    case KeyType::SDifference: return KeyRunWithCurve<KeyType::SDifference>(k, run, s.curve);
-    case KeyType::VDifference: return KeyRunWithCurve<KeyType::VDifference>(k, run, s.curve);
+    case KeyType::RgbDifference: return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative);
+    case KeyType::HsvDifference: return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative);
+    case KeyType::HDifference: return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative);
+    case KeyType::SDifference: return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative);
+    case KeyType::VDifference: return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative);
   }
 }
 
