@@ -47,7 +47,7 @@ void HostWindow::buildMenus() {
   open_ = file->addAction(tr("&Open\u2026"), this, &HostWindow::chooseAndOpen);
   open_->setShortcut(QKeySequence::Open);
   saveAs_ = file->addAction(tr("Save &As\u2026"), this, &HostWindow::chooseAndSave);
-  saveAs_->setShortcut(QKeySequence::SaveAs);
+  saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"), qApp, &QApplication::closeAllWindows);
   quit->setShortcut(QKeySequence::Quit);
