@@ -33,7 +33,7 @@ namespace {
 #define KEYFADE_AVX2 [[gnu::target("avx2,fma"), gnu::always_inline]] inline
 
 struct KeyVectors {
-  __m256i red, green, blue;
+  __m256i red16, green16, blue16;
   __m256d hue, saturation, value, brightness;
   __m256 hueSingle, saturationSingle, valueSingle, brightnessSingle;
   __m256 factor;
@@ -54,6 +54,9 @@ KEYFADE_AVX2 __m256d SumOfSquares(__m256d dh, __m256d ds, __m256d dv) {
 
 KEYFADE_AVX2 __m256i LoadBytes(const std::uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+KEYFADE_AVX2 __m256i LoadBytes16(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 KEYFADE_AVX2 __m256 DivideBy255(__m256 x) {
@@ -172,15 +175,7 @@ KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
 template <KeyType Type>
 KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, const std::uint8_t* pg,
                                const std::uint8_t* pb, const float* kept) {
-  if constexpr (Type == KeyType::RgbDifference) {
-    const __m256i dr = _mm256_sub_epi32(k.red, LoadBytes(pr));
-    const __m256i dg = _mm256_sub_epi32(k.green, LoadBytes(pg));
-    const __m256i db = _mm256_sub_epi32(k.blue, LoadBytes(pb));
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)),
-        _mm256_mullo_epi32(db, db));
-    return _mm256_cvtepi32_ps(sum);  // below 2^18: exact
-  } else if constexpr (Type == KeyType::HDifference) {
+  if constexpr (Type == KeyType::HDifference) {
     const __m256 h = _mm256_loadu_ps(kept);
     return Join(Square(_mm256_sub_pd(k.hue, Low(h))), Square(_mm256_sub_pd(k.hue, High(h))));
   } else if constexpr (Type == KeyType::SDifference) {
@@ -237,27 +232,53 @@ KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* p
 
 constexpr bool UsesKept(KeyType type) { return type != KeyType::RgbDifference; }
 
+// 32 pixels of RGB difference. The differences fit 16 bits, so 16 pixels go through one
+// vector: interleaved with each other, dr dg pairs give dr^2 + dg^2 in one multiply-add and db
+// with 0 gives db^2, as 32-bit sums in the order (dr^2 + dg^2) + db^2. Unpacking works within
+// 128-bit halves (pixels 0-3 and 8-11 low, 4-7 and 12-15 high), and the packing afterwards
+// undoes it.
+template <Mode M>
+KEYFADE_AVX2 void RgbBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
+                           const std::uint8_t* b, std::uint8_t* a) {
+  __m256i words[2];
+  for (int half = 0; half < 2; ++half) {
+    const int at = 16 * half;
+    const __m256i dr = _mm256_sub_epi16(k.red16, LoadBytes16(r + at));
+    const __m256i dg = _mm256_sub_epi16(k.green16, LoadBytes16(g + at));
+    const __m256i db = _mm256_sub_epi16(k.blue16, LoadBytes16(b + at));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rgLow = _mm256_unpacklo_epi16(dr, dg), rgHigh = _mm256_unpackhi_epi16(dr, dg);
+    const __m256i bLow = _mm256_unpacklo_epi16(db, zero), bHigh = _mm256_unpackhi_epi16(db, zero);
+    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(rgLow, rgLow), _mm256_madd_epi16(bLow, bLow));
+    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(rgHigh, rgHigh), _mm256_madd_epi16(bHigh, bHigh));
+    words[half] = _mm256_packus_epi32(AlphaOf<M>(_mm256_cvtepi32_ps(low), k.factor),
+                                      AlphaOf<M>(_mm256_cvtepi32_ps(high), k.factor));
+  }
+  // Bytes come out as 0-7 16-23 | 8-15 24-31.
+  const __m256i bytes = _mm256_packus_epi16(words[0], words[1]);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), _mm256_permute4x64_epi64(bytes, 0xD8));
+}
+
 // 32 pixels: four groups of 8, packed to bytes in pixel order.
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
                            const std::uint8_t* b, const float* kept, std::uint8_t* a) {
-  __m256i alpha[4];
-  for (int i = 0; i < 4; ++i) {
-    if constexpr (Type == KeyType::RgbDifference) {
-      // The squared distance of bytes is exact; only the curve needs an estimate.
-      alpha[i] = AlphaOf<M>(DistanceOf<Type>(k, r + 8 * i, g + 8 * i, b + 8 * i, nullptr),
-                                    k.factor);
-    } else {
+  if constexpr (Type == KeyType::RgbDifference) {
+    RgbBlock<M>(k, r, g, b, a);
+  } else {
+    __m256i alpha[4];
+    for (int i = 0; i < 4; ++i) {
       alpha[i] = EstimatedAlphaOf<Type, M>(k, r + 8 * i, g + 8 * i, b + 8 * i, kept + 8 * i);
     }
+    // Packing works within 128-bit halves, so the 4-byte quarters come out as
+    // 0a 1a 2a 3a | 0b 1b 2b 3b (group, half); the permutation puts them back in pixel order.
+    const __m256i words01 = _mm256_packus_epi32(alpha[0], alpha[1]);
+    const __m256i words23 = _mm256_packus_epi32(alpha[2], alpha[3]);
+    const __m256i bytes = _mm256_packus_epi16(words01, words23);
+    const __m256i ordered =
+        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), ordered);
   }
-  // Packing works within 128-bit halves, so the 4-byte quarters come out as
-  // 0a 1a 2a 3a | 0b 1b 2b 3b (group, half); the permutation puts them back in pixel order.
-  const __m256i words01 = _mm256_packus_epi32(alpha[0], alpha[1]);
-  const __m256i words23 = _mm256_packus_epi32(alpha[2], alpha[3]);
-  const __m256i bytes = _mm256_packus_epi16(words01, words23);
-  const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), ordered);
 }
 
 template <KeyType Type, Mode M>
@@ -322,9 +343,9 @@ bool Avx2Available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_su
 
 [[gnu::target("avx2,fma")]] void KeyRunAvx2(const KernelSettings& s, const PixelRun& run) {
   KeyVectors k;
-  k.red = _mm256_set1_epi32(s.key.red);
-  k.green = _mm256_set1_epi32(s.key.green);
-  k.blue = _mm256_set1_epi32(s.key.blue);
+  k.red16 = _mm256_set1_epi16(static_cast<std::int16_t>(s.key.red));
+  k.green16 = _mm256_set1_epi16(static_cast<std::int16_t>(s.key.green));
+  k.blue16 = _mm256_set1_epi16(static_cast<std::int16_t>(s.key.blue));
   k.hue = _mm256_set1_pd(s.keyHsv.hue);
   k.saturation = _mm256_set1_pd(s.keyHsv.saturation);
   k.value = _mm256_set1_pd(s.keyHsv.value);
