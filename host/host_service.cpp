@@ -33,6 +33,10 @@ HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallp
     for (UniqueFd& fd : colourFds_) fd = UniqueFd();
     mappings_.clear();
   });
+  // A panel that goes leaves its memfds behind in the cache; let them go with it.
+  connect(&panel_, &HeldPanel::busyChanged, this, [this](bool busy) {
+    if (!busy) mappings_.clear();
+  });
 }
 
 void HostService::refuse(const Failure& failure) { sendErrorReply(kErrorName, failure.text()); }
