@@ -1,6 +1,7 @@
 // The host's part of a live update, in process: a new alpha plane taken from a memfd seen
 // before, the selection outline rebuilt and the view redrawn, on a 24-megapixel image,
-// against a memcpy of the plane in the same run.
+// against a memcpy of the plane in the same run; with the plane at rest in memory, and
+// just written by the keying pass as in a live update.
 //   host_update_bench [megapixels] [repetitions]
 #include <QApplication>
 #include <QDBusConnection>
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   std::printf("  %-34s median %7.2f ms  p95 %7.2f ms\n", "memcpy of the plane", baseline, memcpyTimes.percentile(95));
 
   auto* scroll = static_cast<QScrollArea*>(window.centralWidget());
+  for (const bool fresh : {false, true})
   for (const bool fit : {true, false}) {
     if (fit) window.fitZoomTo(scroll->maximumViewportSize());
     else window.view().setZoom(1);
@@ -77,7 +79,10 @@ int main(int argc, char** argv) {
     Timings take, outline, redraw, total;
     std::size_t outlinePixels = 0;
     for (int i = 0; i < repetitions; ++i) {
-      const ChannelPlane& alpha = alphas[i % 2];
+      ChannelPlane& alpha = alphas[i % 2];
+      // Written just before, as the filter's pass does: the plane is then in other cores'
+      // caches, and the pass's threads are still spinning.
+      if (fresh) pass.Run(KeyedPhotoSettings(i % 2), alpha);
       QElapsedTimer timer;
       timer.start();
       const MappedPlane& mapped = mappings.map(alpha.columns(), alpha.rows(), MemfdOf(alpha));  // Pim_Setabuffer
@@ -93,8 +98,9 @@ int main(int argc, char** argv) {
       total.ms.push_back(t3);
       outlinePixels = window.view().outline().count;
     }
-    std::printf("zoom %.4g (%s), view area %d x %d, outline %zu pixels\n", window.view().zoom(),
+    std::printf("zoom %.4g (%s), plane %s, view area %d x %d, outline %zu pixels\n", window.view().zoom(),
                 fit ? "whole image in the window" : "actual size",
+                fresh ? "just written by the pass" : "at rest in memory",
                 window.view().visibleRegion().boundingRect().width(),
                 window.view().visibleRegion().boundingRect().height(), outlinePixels);
     Report("alpha plane into the image", take, baseline);
