@@ -37,7 +37,7 @@ QString Program(const QString& name) {
   return qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/") + name;
 }
 
-FilterRun::FilterRun() {
+FilterRun::FilterRun(int callTimeoutMs) : callTimeoutMs_(callTimeoutMs) {
   QDir().mkpath(configHome());
   filter_.setProcessEnvironment(environment());
 }
@@ -54,7 +54,7 @@ QProcessEnvironment FilterRun::environment() const {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("PIMBREL_CALL_TIMEOUT_MS"), QString::number(kCallTimeoutMs));
+  environment.insert(QStringLiteral("PIMBREL_CALL_TIMEOUT_MS"), QString::number(callTimeoutMs_));
   return environment;
 }
 
@@ -134,7 +134,7 @@ bool FilterRun::filterAnswers() {
   const QDBusMessage ping = QDBusMessage::createMethodCall(name, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
                                                            QStringLiteral("Ping"));
   // A handler of the filter may be waiting on a stopped host: up to three calls in a row.
-  const QDBusMessage answer = QDBusConnection::sessionBus().call(ping, QDBus::Block, 4 * kCallTimeoutMs + 2000);
+  const QDBusMessage answer = QDBusConnection::sessionBus().call(ping, QDBus::Block, 4 * callTimeoutMs_ + 2000);
   if (answer.type() != QDBusMessage::ReplyMessage) qWarning("ping %s: %s", qPrintable(name), qPrintable(answer.errorMessage()));
   return answer.type() == QDBusMessage::ReplyMessage;
 }

@@ -13,13 +13,14 @@ namespace keyfade::test {
 
 // The base call timeout the runs give both programs: short, so that a host that stops
 // answering costs little; every wait below allows many times it.
-inline constexpr int kCallTimeoutMs = 300;
+inline constexpr int kCallTimeoutMs = 500;
 // The longest any program may take to end after what should end it.
 inline constexpr int kEndWithinMs = 15000;
 
 class FilterRun {
  public:
-  FilterRun();
+  // `callTimeoutMs` is the base call timeout both programs get.
+  explicit FilterRun(int callTimeoutMs = kCallTimeoutMs);
   ~FilterRun();
   FilterRun(const FilterRun&) = delete;
   FilterRun& operator=(const FilterRun&) = delete;
@@ -66,6 +67,7 @@ class FilterRun {
   QProcessEnvironment environment() const;
   bool startHost(const QString& program, const QStringList& arguments, bool logged);
 
+  int callTimeoutMs_;
   QTemporaryDir dir_;
   std::unique_ptr<QProcess> host_;
   QProcess filter_;

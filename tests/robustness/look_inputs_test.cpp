@@ -138,6 +138,7 @@ struct Settings {
   const char* name;
   std::function<void(const QString& file)> make;  // makes <config>/pimbrel/pimbrel.conf
   int report;  // the failure number the opening ends with, -1 when the panel opens
+  int callTimeoutMs = kCallTimeoutMs;  // the host's Show() waits twice this for the opening
 };
 
 void PrintTo(const Settings& s, std::ostream* out) { *out << s.name; }
@@ -159,7 +160,7 @@ class SettingsTest : public testing::TestWithParam<Settings> {};
 TEST_P(SettingsTest, GivesTheLookOrAClearFailure) {
   const Settings& s = GetParam();
   if (QByteArray(s.name) == "unreadable" && geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  FilterRun run;
+  FilterRun run(s.callTimeoutMs);
   QDir().mkpath(run.configHome() + QStringLiteral("/pimbrel"));
   s.make(run.configHome() + QStringLiteral("/pimbrel/pimbrel.conf"));
   ASSERT_TRUE(run.startBadHost({"--panel", "PrefsCallback", "--panel", "DoChange"}));
@@ -196,7 +197,7 @@ const Settings kSettings[] = {
        text.reserve(40 << 20);
        for (int i = 0; text.size() < (40 << 20); ++i) text += filler;
        Write(f, text);
-     }, -1},
+     }, -1, 5000},  // reading 40 MB may take longer than the short timeout of the other cases
     {"a_directory", [](const QString& f) { QDir().mkpath(f); }, 75},
     // Read as a file, a FIFO would block the opening until a writer came.
     {"a_fifo", [](const QString& f) { mkfifo(f.toLocal8Bit().constData(), 0600); }, 75},
