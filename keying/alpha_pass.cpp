@@ -26,27 +26,29 @@ bool NeedsHue(KeyType type) {
   return type == KeyType::HsvDifference || type == KeyType::HDifference;
 }
 
-// A float per pixel inside the bounds, rows of `width`, from the colour bytes alone; shared
-// out in the pieces of a run.
-template <typename Quantity>
+// A float per pixel inside the bounds, rows of `width`, from the colour bytes alone, made by
+// `fill` (r, g, b, out, count) over the pieces of a run.
+template <typename Fill>
 std::unique_ptr<float[]> PerPixel(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
-                                  std::int64_t width, std::int64_t height, int threads,
-                                  Quantity quantity) {
+                                  std::int64_t width, std::int64_t height, int threads, Fill fill) {
   auto kept = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width * height));
   float* out = kept.get();
   const std::uint8_t *pr = r.data(), *pg = g.data(), *pb = b.data();
   const std::int64_t rowR = r.columns(), rowG = g.columns(), rowB = b.columns();
   const std::int64_t piecesPerRow = (width + kChunk - 1) / kChunk;
-#pragma omp parallel for num_threads(threads) schedule(static)
+#pragma omp parallel for num_threads(threads) schedule(dynamic)
   for (std::int64_t piece = 0; piece < piecesPerRow * height; ++piece) {
     const std::int64_t y = piece / piecesPerRow;
-    const std::int64_t first = piece % piecesPerRow * kChunk;
-    const std::int64_t end = std::min(width, first + kChunk);
-    for (std::int64_t x = first; x < end; ++x) {
-      out[y * width + x] = quantity(pr[y * rowR + x], pg[y * rowG + x], pb[y * rowB + x]);
-    }
+    const std::int64_t x = piece % piecesPerRow * kChunk;
+    fill(pr + y * rowR + x, pg + y * rowG + x, pb + y * rowB + x, out + y * width + x,
+         static_cast<std::size_t>(std::min(kChunk, width - x)));
   }
   return kept;
+}
+
+void Brightnesses(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, float* out,
+                  std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = BrightnessOf(r[i], g[i], b[i]);
 }
 
 int ThreadCount(int requested, std::int64_t items) {
@@ -125,18 +127,16 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
   const float* kept = nullptr;
   if (avx2 && NeedsHue(settings.type)) {
     if (!s.hue) {
-      s.hue = PerPixel(s.r, s.g, s.b, width, s.height, teams,
-                       [](int r, int g, int b) { return ScaledHsvOf(r, g, b).hue; });
+      s.hue = PerPixel(s.r, s.g, s.b, width, s.height, teams, ScaledHuesAvx2);
     }
     kept = s.hue.get();
   } else if (avx2 && settings.type == KeyType::SDifference) {
     if (!s.saturation) {
-      s.saturation = PerPixel(s.r, s.g, s.b, width, s.height, teams,
-                              [](int r, int g, int b) { return ScaledHsvOf(r, g, b).saturation; });
+      s.saturation = PerPixel(s.r, s.g, s.b, width, s.height, teams, ScaledSaturationsAvx2);
     }
     kept = s.saturation.get();
   } else if (avx2 && settings.type == KeyType::VDifference) {
-    if (!s.brightness) s.brightness = PerPixel(s.r, s.g, s.b, width, s.height, teams, BrightnessOf);
+    if (!s.brightness) s.brightness = PerPixel(s.r, s.g, s.b, width, s.height, teams, Brightnesses);
     kept = s.brightness.get();
   }
 

@@ -312,7 +312,63 @@ template <KeyType Type>
   return curve ? KeyRunTyped<Type, Mode{true, false}>(k, run) : KeyRunTyped<Type, Mode{false, false}>(k, run);
 }
 
+// H' = h / 360 * 255 in double, divided first.
+KEYFADE_AVX2 __m256d ScaleHue(__m256d h) {
+  return _mm256_mul_pd(_mm256_div_pd(h, _mm256_set1_pd(360.0)), _mm256_set1_pd(255.0));
+}
+
+// RGB_To_HSV's hue for 8 pixels, scaled to H', with the conversion's tests in its order.
+KEYFADE_AVX2 __m256 ScaledHueOf(__m256i r, __m256i g, __m256i b) {
+  const __m256 red = DivideBy255(_mm256_cvtepi32_ps(r));
+  const __m256 green = DivideBy255(_mm256_cvtepi32_ps(g));
+  const __m256 blue = DivideBy255(_mm256_cvtepi32_ps(b));
+  const __m256 mx = _mm256_max_ps(_mm256_max_ps(red, green), blue);
+  const __m256 mn = _mm256_min_ps(_mm256_min_ps(red, green), blue);
+  const __m256 delta = _mm256_sub_ps(mx, mn);
+  const __m256 redLargest = _mm256_cmp_ps(mx, red, _CMP_EQ_OQ);
+  const __m256 greenLargest = _mm256_andnot_ps(redLargest, _mm256_cmp_ps(mx, green, _CMP_EQ_OQ));
+  // Numerator and offset of the branch each lane takes: blue's, unless green's, unless red's.
+  __m256 numerator = _mm256_sub_ps(red, green);
+  numerator = _mm256_blendv_ps(numerator, _mm256_sub_ps(blue, red), greenLargest);
+  numerator = _mm256_blendv_ps(numerator, _mm256_sub_ps(green, blue), redLargest);
+  const __m256 offset = _mm256_blendv_ps(_mm256_set1_ps(4.0f), _mm256_set1_ps(2.0f), greenLargest);
+  const __m256 quotient = _mm256_div_ps(numerator, delta);
+  // The red branch adds no offset.
+  const __m256 sector = _mm256_blendv_ps(_mm256_add_ps(quotient, offset), quotient, redLargest);
+  __m256 h = _mm256_mul_ps(_mm256_set1_ps(60.0f), sector);
+  const __m256 negative = _mm256_cmp_ps(h, _mm256_setzero_ps(), _CMP_LT_OQ);
+  h = _mm256_blendv_ps(h, _mm256_add_ps(h, _mm256_set1_ps(360.0f)), negative);
+  // Greys (delta 0) have hue 0; their lanes divided 0 by 0 above.
+  h = _mm256_andnot_ps(_mm256_cmp_ps(delta, _mm256_setzero_ps(), _CMP_EQ_OQ), h);
+  return Join(ScaleHue(Low(h)), ScaleHue(High(h)));
+}
+
 }  // namespace
+
+[[gnu::target("avx2,fma")]] void ScaledHuesAvx2(const std::uint8_t* r, const std::uint8_t* g,
+                                                const std::uint8_t* b, float* hue, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    _mm256_storeu_ps(hue + i, ScaledHueOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)));
+  }
+  for (; i < n; ++i) {
+    const __m256 one = ScaledHueOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
+    hue[i] = _mm256_cvtss_f32(one);
+  }
+}
+
+[[gnu::target("avx2,fma")]] void ScaledSaturationsAvx2(const std::uint8_t* r, const std::uint8_t* g,
+                                                       const std::uint8_t* b, float* saturation,
+                                                       std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    _mm256_storeu_ps(saturation + i, ScaledSvOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)).saturation);
+  }
+  for (; i < n; ++i) {
+    const ScaledSv one = ScaledSvOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
+    saturation[i] = _mm256_cvtss_f32(one.saturation);
+  }
+}
 
 [[gnu::target("avx2,fma")]] void CurvedBytesAvx2(const float* w, std::uint8_t* alpha, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 8) {
