@@ -43,10 +43,7 @@ QRect ImageView::viewRect() const {
   return image.empty() ? QRect() : QRect(QPoint(0, 0), ViewSize(image.image().size(), zoom_));
 }
 
-QRect ImageView::visibleArea() const {
-  const QRect visible = visibleRegion().boundingRect();
-  return (visible.isEmpty() ? rect() : visible) & viewRect();
-}
+QRect ImageView::visibleArea() const { return visibleRegion().boundingRect() & viewRect(); }
 
 void ImageView::setZoom(double zoom) {
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
@@ -85,7 +82,13 @@ void ImageView::cover(const QRect& needed) {
 }
 
 void ImageView::rebuildOutline() {
-  cover(visibleArea());
+  const QRect visible = visibleArea();
+  if (visible.isEmpty()) {
+    // Hidden: the next paint builds it, for what it shows.
+    outlineStale_ = frameStale_ = true;
+    return;
+  }
+  cover(visible);
   buildOutline();
   update(area_);
 }
@@ -106,6 +109,7 @@ void ImageView::stepAnts() {
 void ImageView::composeFrame() {
   const QImage& image = document_.image().image();
   if (frame_.size() != area_.size()) frame_ = QImage(area_.size(), QImage::Format_RGB32);
+  if (frame_.isNull()) return;  // out of memory: nothing is drawn
   enum class Mode { Opaque, OverCheckerboard, Mask };
   const Mode mode = maskShown_ ? Mode::Mask : document_.alphaShown() ? Mode::OverCheckerboard : Mode::Opaque;
   std::vector<int> columns(area_.width());
@@ -188,6 +192,7 @@ void ImageView::paintEvent(QPaintEvent* event) {
   const bool ants = document_.outlineShown();
   if (ants && outlineStale_) buildOutline();
   if (frameStale_) composeFrame();
+  if (frame_.isNull()) return;
   if (ants && antsDrawnPhase_ != antsPhase_) {
     drawAnts();
   }

@@ -122,7 +122,8 @@ class HostUnitsTest : public QObject {
     document.replace(AlphaPattern({"...", ".#.", "..."}), QString());
     ImageView view(document);
     view.setZoom(2);
-    view.grab();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.outline().count, std::size_t(0));  // no outline until asked for
     document.rebuildOutline();
     QCOMPARE(Drawn(view.outline(), view.size()),
