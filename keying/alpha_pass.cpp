@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
 #include "keying/portable_kernel.h"
 

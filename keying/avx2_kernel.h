@@ -15,12 +15,6 @@ bool Avx2Available();
 // Every type but RGB difference needs run.kept.
 void KeyRunAvx2(const KernelSettings& settings, const PixelRun& run);
 
-// The scaled hue H' and saturation S' of n pixels, as ScaledHsvOf gives them.
-void ScaledHuesAvx2(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
-                    float* hue, std::size_t n);
-void ScaledSaturationsAvx2(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
-                           float* saturation, std::size_t n);
-
 // The kernels' division by 255, in single precision and (from singles) in double, so that a
 // test can hold it against true division over every value that occurs. Needs Avx2Available().
 void DivideBy255Avx2(const float* x, float* quotient, std::size_t n);

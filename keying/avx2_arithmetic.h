@@ -1,0 +1,112 @@
+#pragma once
+// Exact building blocks of the AVX2 code, 8 single lanes or 4 double lanes at a time. Only
+// code compiled for AVX2 and FMA includes this (every function carries the target).
+//
+// Why they give the reference's values:
+// - A single-precision add, subtract, multiply or divide of two singles is the exact result
+//   rounded once. Rounding the double result to single instead gives the same value, since
+//   53 >= 2 * 24 + 2 bits; so wherever the reference rounds a double expression of two singles
+//   (or of a single and a byte, or a factor exact in single) to single, one single-precision
+//   instruction does it. r / 255.0, d / 255.0, s * 255.0, v * 255.0 and w * factor are of
+//   that kind.
+// - Division by 255 is a multiplication by the rounded reciprocal followed by one correction
+//   with fused multiply-adds (Markstein): q = x * (1/255), r = x - 255 q exactly, q + r / 255.
+//   It gives the correctly rounded quotient; a test checks it against division for every
+//   single in 0..3 * 255^2 and, in double, for every single in 0..255, the values that occur.
+//   Everywhere else the compiler may not contract into fused multiply-adds (switched off for
+//   the whole build).
+// - The colour conversion's maximum and minimum follow from the bytes, since x / 255 rounded
+//   is increasing in x.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define KEYFADE_AVX2 [[gnu::target("avx2,fma"), gnu::always_inline]] inline
+
+namespace keyfade::avx2 {
+
+KEYFADE_AVX2 __m256d Low(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
+KEYFADE_AVX2 __m256d High(__m256 v) { return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)); }
+KEYFADE_AVX2 __m256 Join(__m256d low, __m256d high) {
+  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+KEYFADE_AVX2 __m256d Square(__m256d v) { return _mm256_mul_pd(v, v); }
+KEYFADE_AVX2 __m256 Square(__m256 v) { return _mm256_mul_ps(v, v); }
+
+// (dh^2 + ds^2) + dv^2, the order of the HSV measure.
+KEYFADE_AVX2 __m256d SumOfSquares(__m256d dh, __m256d ds, __m256d dv) {
+  return _mm256_add_pd(_mm256_add_pd(Square(dh), Square(ds)), Square(dv));
+}
+
+KEYFADE_AVX2 __m256i LoadBytes(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+KEYFADE_AVX2 __m256i LoadBytes16(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+KEYFADE_AVX2 __m256 DivideBy255(__m256 x) {
+  const __m256 c255 = _mm256_set1_ps(255.0f);
+  const __m256 reciprocal = _mm256_set1_ps(1.0f / 255.0f);
+  const __m256 q = _mm256_mul_ps(x, reciprocal);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, c255, x), reciprocal, q);
+}
+
+KEYFADE_AVX2 __m256d DivideBy255(__m256d x) {
+  const __m256d c255 = _mm256_set1_pd(255.0);
+  const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
+  const __m256d q = _mm256_mul_pd(x, reciprocal);
+  return _mm256_fmadd_pd(_mm256_fnmadd_pd(q, c255, x), reciprocal, q);
+}
+
+struct ScaledSv {
+  __m256 saturation, value;
+};
+
+// S' and V' of 8 pixels from their largest and smallest bytes.
+KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
+  const __m256 c255 = _mm256_set1_ps(255.0f);
+  const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+  const __m256i smallest = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+  const __m256 mx = DivideBy255(_mm256_cvtepi32_ps(largest));
+  const __m256 mn = DivideBy255(_mm256_cvtepi32_ps(smallest));
+  const __m256 delta = _mm256_sub_ps(mx, mn);
+  // Black divides 0 by 0; its lanes are replaced by 0, as the conversion's own test does.
+  const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ),
+                                    _mm256_div_ps(delta, mx));
+  return {_mm256_mul_ps(s, c255), _mm256_mul_ps(mx, c255)};
+}
+
+// H' = h / 360 * 255 in double, divided first.
+KEYFADE_AVX2 __m256d ScaleHue(__m256d h) {
+  return _mm256_mul_pd(_mm256_div_pd(h, _mm256_set1_pd(360.0)), _mm256_set1_pd(255.0));
+}
+
+// RGB_To_HSV's hue for 8 pixels, scaled to H', with the conversion's tests in its order.
+KEYFADE_AVX2 __m256 ScaledHueOf(__m256i r, __m256i g, __m256i b) {
+  const __m256 red = DivideBy255(_mm256_cvtepi32_ps(r));
+  const __m256 green = DivideBy255(_mm256_cvtepi32_ps(g));
+  const __m256 blue = DivideBy255(_mm256_cvtepi32_ps(b));
+  const __m256 mx = _mm256_max_ps(_mm256_max_ps(red, green), blue);
+  const __m256 mn = _mm256_min_ps(_mm256_min_ps(red, green), blue);
+  const __m256 delta = _mm256_sub_ps(mx, mn);
+  const __m256 redLargest = _mm256_cmp_ps(mx, red, _CMP_EQ_OQ);
+  const __m256 greenLargest = _mm256_andnot_ps(redLargest, _mm256_cmp_ps(mx, green, _CMP_EQ_OQ));
+  // Numerator and offset of the branch each lane takes: blue's, unless green's, unless red's.
+  __m256 numerator = _mm256_sub_ps(red, green);
+  numerator = _mm256_blendv_ps(numerator, _mm256_sub_ps(blue, red), greenLargest);
+  numerator = _mm256_blendv_ps(numerator, _mm256_sub_ps(green, blue), redLargest);
+  const __m256 offset = _mm256_blendv_ps(_mm256_set1_ps(4.0f), _mm256_set1_ps(2.0f), greenLargest);
+  const __m256 quotient = _mm256_div_ps(numerator, delta);
+  // The red branch adds no offset.
+  const __m256 sector = _mm256_blendv_ps(_mm256_add_ps(quotient, offset), quotient, redLargest);
+  __m256 h = _mm256_mul_ps(_mm256_set1_ps(60.0f), sector);
+  const __m256 negative = _mm256_cmp_ps(h, _mm256_setzero_ps(), _CMP_LT_OQ);
+  h = _mm256_blendv_ps(h, _mm256_add_ps(h, _mm256_set1_ps(360.0f)), negative);
+  // Greys (delta 0) have hue 0; their lanes divided 0 by 0 above.
+  h = _mm256_andnot_ps(_mm256_cmp_ps(delta, _mm256_setzero_ps(), _CMP_EQ_OQ), h);
+  return Join(ScaleHue(Low(h)), ScaleHue(High(h)));
+}
+
+}  // namespace keyfade::avx2

@@ -1,0 +1,34 @@
+#include "keying/avx2_kept_values.h"
+
+#include "keying/avx2_arithmetic.h"
+
+namespace keyfade {
+
+using namespace avx2;
+
+[[gnu::target("avx2,fma")]] void ScaledHuesAvx2(const std::uint8_t* r, const std::uint8_t* g,
+                                                const std::uint8_t* b, float* hue, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    _mm256_storeu_ps(hue + i, ScaledHueOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)));
+  }
+  for (; i < n; ++i) {
+    const __m256 one = ScaledHueOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
+    hue[i] = _mm256_cvtss_f32(one);
+  }
+}
+
+[[gnu::target("avx2,fma")]] void ScaledSaturationsAvx2(const std::uint8_t* r, const std::uint8_t* g,
+                                                       const std::uint8_t* b, float* saturation,
+                                                       std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    _mm256_storeu_ps(saturation + i, ScaledSvOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)).saturation);
+  }
+  for (; i < n; ++i) {
+    const ScaledSv one = ScaledSvOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
+    saturation[i] = _mm256_cvtss_f32(one.saturation);
+  }
+}
+
+}  // namespace keyfade
