@@ -119,10 +119,33 @@ bool FilterRun::waitForHostLine(const QString& prefix, int ms) {
 }
 
 QString FilterRun::filterBusName() {
-  for (const QString& line : hostLog()) {
-    if (line.startsWith(u"show ok ")) return line.mid(8);
+  if (hostLogged_) {
+    for (const QString& line : hostLog()) {
+      if (line.startsWith(u"show ok ")) return line.mid(8);
+    }
+    return {};
   }
-  return {};
+  if (!filterName_.isEmpty()) return filterName_;
+  // Ask every other connection whether it serves the panel (a stopped host never answers:
+  // ask once, early, and keep the answer).
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QString& found = filterName_;
+  Within(kEndWithinMs, [&] {
+    for (const QString& name : bus.interface()->registeredServiceNames().value()) {
+      if (!name.startsWith(u':') || name == bus.baseService()) continue;
+      const QDBusMessage probe = QDBusMessage::createMethodCall(name, QStringLiteral("/Keyfade_Panel"),
+                                                                QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                                QStringLiteral("Introspect"));
+      const QDBusMessage answer = bus.call(probe, QDBus::Block, 1000);
+      if (answer.type() == QDBusMessage::ReplyMessage &&
+          answer.arguments().value(0).toString().contains(QStringLiteral("Pimbrel.Keyfade_Panel"))) {
+        found = name;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
 }
 
 bool FilterRun::filterAnswers() {

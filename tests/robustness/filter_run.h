@@ -45,7 +45,9 @@ class FilterRun {
   bool waitForHostLine(const QString& prefix, int ms = kEndWithinMs);
   // Whether the filter answers a ping on the bus within a few call timeouts.
   bool filterAnswers();
-  // The filter's unique bus name, from the host's "show ok" line; empty before it.
+  // The filter's unique bus name: from the bad host's "show ok" line, or with the
+  // reference host the connection that serves the panel (waited for, bounded); empty when
+  // there is none.
   QString filterBusName();
 
   void killHost();
@@ -74,6 +76,7 @@ class FilterRun {
   QString hostOutput_;
   QString filterErrors_;
   bool hostLogged_ = false;
+  QString filterName_;  // found on the bus, with the reference host
 };
 
 // Binaries of the build: bin/<name>.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QRegularExpression>
 
 #include "tests/robustness/filter_run.h"
@@ -290,6 +292,56 @@ INSTANTIATE_TEST_SUITE_P(Extremes, BoundsTest,
                                          Bounds{"no_columns", "-1,3", "0x4"}, Bounds{"no_rows", "4,-1", "5x0"},
                                          Bounds{"one_row", "40,0", "41x1"}, Bounds{"one_column", "0,40", "1x41"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// The reference host killed or stopped while it holds the panel.
+
+QString TestImage(const FilterRun& run) {
+  QImage image(6, 5, QImage::Format_RGBA8888);
+  image.fill(qRgba(10, 200, 30, 255));
+  const QString path = run.file(QStringLiteral("image.png"));
+  image.save(path);
+  return path;
+}
+
+// The panel is on the bus from just before the hand-over, so the kill comes during the
+// hand-over or after it: the filter ends either with the start-up report or with the line
+// that says the host has gone.
+TEST(ReferenceHost, KilledAroundTheHandOverEndsTheFilter) {
+  FilterRun run;
+  ASSERT_TRUE(run.startReferenceHost({TestImage(run)}));
+  run.startFilter();
+  ASSERT_FALSE(run.filterBusName().isEmpty()) << run.filterErrors().toStdString();
+  run.killHost();
+  ASSERT_TRUE(run.waitForFilter());
+  EXPECT_FALSE(run.filterCrashed());
+  EXPECT_EQ(run.filterExitCode(), 1);
+  EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone")) || run.filterErrors().contains(kReport))
+      << run.filterErrors().toStdString();
+}
+
+// Stopped during the hand-over, the host leaves the filter to time out and report; stopped
+// after it, the filter goes on serving. Either way nothing waits without a bound.
+TEST(ReferenceHost, StoppedAroundTheHandOverNeverHangsTheFilter) {
+  FilterRun run;
+  ASSERT_TRUE(run.startReferenceHost({TestImage(run)}));
+  run.startFilter();
+  ASSERT_FALSE(run.filterBusName().isEmpty()) << run.filterErrors().toStdString();
+  run.stopHost();
+  QElapsedTimer clock;
+  clock.start();
+  const bool answers = run.filterAnswers();
+  const qint64 pingMs = clock.elapsed();
+  if (!answers) {
+    ASSERT_TRUE(run.waitForFilter()) << "the filter neither answers nor ends; ping took " << pingMs << " ms";
+    EXPECT_EQ(run.filterExitCode(), 1);
+    EXPECT_TRUE(run.filterReported(1002)) << run.filterErrors().toStdString();
+    return;
+  }
+  run.killHost();
+  ASSERT_TRUE(run.waitForFilter()) << run.filterErrors().toStdString();
+  EXPECT_EQ(run.filterExitCode(), 1);
+}
 
 }  // namespace
 }  // namespace keyfade::test

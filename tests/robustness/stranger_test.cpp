@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QImage>
-#include <QThread>
 
 #include "platform/dbus/dbus_types.h"
 #include "platform/memfd_plane.h"
@@ -183,19 +181,7 @@ TEST(Stranger, PanelHeldByTheReferenceHostRefusesStrangers) {
   std::uint32_t columns = 0, rows = 0;
   const QList<QByteArray> before = Snapshot(columns, rows);
   run.startFilter();
-  // The filter's panel is up once the filter owns its path: find it by asking the bus.
-  QString filter;
-  for (int i = 0; i < 500 && filter.isEmpty(); ++i) {
-    for (const QString& name : QDBusConnection::sessionBus().interface()->registeredServiceNames().value()) {
-      if (!name.startsWith(u':') || name == QDBusConnection::sessionBus().baseService()) continue;
-      const QDBusMessage probe = Call(name, kPanelPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                      QStringLiteral("Introspect"));
-      if (probe.type() == QDBusMessage::ReplyMessage && probe.arguments().value(0).toString().contains(kPanelInterface)) {
-        filter = name;
-      }
-    }
-    if (filter.isEmpty()) QThread::msleep(20);
-  }
+  const QString filter = run.filterBusName();
   ASSERT_FALSE(filter.isEmpty()) << run.filterErrors().toStdString();
 
   CallEveryPanelOperation(filter);
