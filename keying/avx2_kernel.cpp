@@ -260,7 +260,10 @@ template <KeyType Type>
   }
 }
 
-bool Avx2Available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool Avx2Available() {
+  __builtin_cpu_init();  // harmless if done; needed when called before main (static objects)
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 
 [[gnu::target("avx2,fma")]] void DivideBy255Avx2(const float* x, float* quotient, std::size_t n) {
   std::size_t i = 0;
