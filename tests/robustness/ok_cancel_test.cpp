@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QRandomGenerator>
 
 #include "tests/robustness/bad_planes.h"
 #include "tests/robustness/filter_run.h"
+#include "tests/robustness/host_planes.h"
 #include "tests/robustness/x_display.h"
 
 namespace keyfade::test {
@@ -146,6 +149,73 @@ INSTANTIATE_TEST_SUITE_P(
                     ButtonFault{"pim_initmarquee", "hang"}, ButtonFault{"pim_initmarquee", "error"},
                     ButtonFault{"Pim_Refresh", "hang"}, ButtonFault{"Pim_Refresh", "error"}),
     Name);
+
+// ---------------------------------------------------------------------------------------
+// Cancel after a long session of picks, drags, key-type choices, slider moves and curve
+// clicks gives the reference host back its image exactly, all four planes.
+
+QString TestImage(const FilterRun& run) {
+  QImage image(64, 48, QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(4 * x, 5 * y, (x * y) % 256, 255 - 3 * x));
+  }
+  const QString path = run.file(QStringLiteral("session.png"));
+  image.save(path);
+  return path;
+}
+
+// One random user action on the panel, in its client coordinates.
+QStringList RandomAction(QRandomGenerator& random, const QString& window) {
+  const auto at = [&](int x, int y) {
+    return QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y)};
+  };
+  switch (random.bounded(6)) {
+    case 0:  // a pick: press and release on the preview
+      return at(4 + random.bounded(240), 4 + random.bounded(210)) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+    case 1: {  // a drag across the preview
+      QStringList drag = at(4 + random.bounded(240), 4 + random.bounded(210)) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
+      for (int i = 0; i < 4; ++i) drag += at(4 + random.bounded(240), 4 + random.bounded(210));
+      return drag + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")};
+    }
+    case 2:  // the tolerance slider's track
+      return at(312 + random.bounded(106), 77) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+    case 3:  // the curve switch, or its label
+      return (random.bounded(2) == 0 ? at(316, 102) : at(360, 103)) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+    case 4: {  // a key type from the list
+      QStringList choose = at(410, 50) + QStringList{QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1")};
+      const int steps = random.bounded(5);
+      for (int i = 0; i < steps; ++i) choose += {QStringLiteral("key"), QStringLiteral("Down")};
+      return choose + QStringList{QStringLiteral("key"), QStringLiteral("Return")};
+    }
+    default:  // the swatch, which does nothing
+      return at(322, 20) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+  }
+}
+
+TEST_F(OkCancel, CancelAfterALongSessionRestoresTheHostsImageExactly) {
+  FilterRun run(2000);  // every action runs a pass; a loaded machine must not time them out
+  ASSERT_TRUE(run.startReferenceHost({TestImage(run)}));
+  const HostPlanes start = ReadHostPlanes();
+  ASSERT_EQ(start.columns, 64u);
+  run.useDisplay(display_.name());
+  run.startFilter();
+  const QStringList windows = display_.waitForWindows(kTitle, 1, kEndWithinMs);
+  ASSERT_FALSE(windows.isEmpty()) << run.filterErrors().toStdString();
+
+  QRandomGenerator random(20261222);
+  for (int i = 0; i < 60; ++i) display_.xdotool(RandomAction(random, windows.first()));
+  const HostPlanes during = ReadHostPlanes();
+  EXPECT_NE(during.planes[3], start.planes[3]) << "the session never changed the host's alpha";
+  EXPECT_EQ(run.filter().state(), QProcess::Running) << run.filterErrors().toStdString();
+
+  display_.click(windows.first(), kCancelX, kButtonsY);
+  ASSERT_TRUE(run.waitForFilter()) << "Cancel did not close the panel";
+  EXPECT_EQ(run.filterExitCode(), 0) << run.filterErrors().toStdString();
+  const HostPlanes end = ReadHostPlanes();
+  ASSERT_EQ(end.columns, start.columns);
+  ASSERT_EQ(end.rows, start.rows);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(end.planes[i], start.planes[i]) << "plane " << "RGBA"[i] << " differs";
+}
 
 }  // namespace
 }  // namespace keyfade::test

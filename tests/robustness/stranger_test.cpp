@@ -13,6 +13,7 @@
 #include "platform/memfd_plane.h"
 #include "tests/robustness/bad_planes.h"
 #include "tests/robustness/filter_run.h"
+#include "tests/robustness/host_planes.h"
 
 namespace keyfade::test {
 namespace {
@@ -95,25 +96,6 @@ TEST(Stranger, EveryPanelOperationIsRefusedAndReachesNoHost) {
 // ---------------------------------------------------------------------------------------
 // The reference host.
 
-QByteArray ReadPlane(const QString& member, std::uint32_t& columns, std::uint32_t& rows) {
-  const QDBusMessage answer = Call(kHostName, kHostPath, kHostName, member);
-  if (answer.type() != QDBusMessage::ReplyMessage || answer.signature() != u"(uuh)") return {};
-  const PlaneHandle plane = qdbus_cast<PlaneHandle>(answer.arguments().first());
-  const MappedPlane mapped(plane.columns, plane.rows, plane.fd.fileDescriptor());
-  columns = plane.columns;
-  rows = plane.rows;
-  return QByteArray(reinterpret_cast<const char*>(mapped.data()), static_cast<qsizetype>(mapped.size()));
-}
-
-// The host's image as the four planes give it.
-QList<QByteArray> Snapshot(std::uint32_t& columns, std::uint32_t& rows) {
-  QList<QByteArray> planes;
-  for (const char* member : {"Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer", "Pim_GetABuffer"}) {
-    planes << ReadPlane(QString::fromLatin1(member), columns, rows);
-  }
-  return planes;
-}
-
 QString WriteTestImage(const FilterRun& run) {
   QImage image(5, 4, QImage::Format_RGBA8888);
   for (int y = 0; y < image.height(); ++y) {
@@ -127,8 +109,8 @@ QString WriteTestImage(const FilterRun& run) {
 TEST(Stranger, MalformedHostCallsLeaveTheReferenceHostsImageAlone) {
   FilterRun run;
   ASSERT_TRUE(run.startReferenceHost({WriteTestImage(run)}));
-  std::uint32_t columns = 0, rows = 0;
-  const QList<QByteArray> before = Snapshot(columns, rows);
+  const HostPlanes start = ReadHostPlanes();
+  const std::uint32_t columns = start.columns, rows = start.rows;
   ASSERT_EQ(columns, 5u);
   ASSERT_EQ(rows, 4u);
   const QByteArray bytes(static_cast<qsizetype>(columns * rows), '\x7f');
@@ -167,28 +149,25 @@ TEST(Stranger, MalformedHostCallsLeaveTheReferenceHostsImageAlone) {
   refused(QStringLiteral("Pim_SendFormObject"), {Ref(self, kPanelPath), qint16(0)});
   refused(QStringLiteral("Pim_NoSuchMember"), {});
 
-  std::uint32_t columnsAfter = 0, rowsAfter = 0;
-  const QList<QByteArray> after = Snapshot(columnsAfter, rowsAfter);
-  EXPECT_EQ(columnsAfter, columns);
-  EXPECT_EQ(rowsAfter, rows);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << "plane " << i << " changed after " << tried << " malformed calls";
+  const HostPlanes end = ReadHostPlanes();
+  EXPECT_EQ(end.columns, columns);
+  EXPECT_EQ(end.rows, rows);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(end.planes[i], start.planes[i]) << "plane " << i << " changed after " << tried << " malformed calls";
   EXPECT_EQ(run.host().state(), QProcess::Running);
 }
 
 TEST(Stranger, PanelHeldByTheReferenceHostRefusesStrangers) {
   FilterRun run;
   ASSERT_TRUE(run.startReferenceHost({WriteTestImage(run)}));
-  std::uint32_t columns = 0, rows = 0;
-  const QList<QByteArray> before = Snapshot(columns, rows);
+  const HostPlanes start = ReadHostPlanes();
   run.startFilter();
   const QString filter = run.filterBusName();
   ASSERT_FALSE(filter.isEmpty()) << run.filterErrors().toStdString();
 
   CallEveryPanelOperation(filter);
 
-  std::uint32_t columnsAfter = 0, rowsAfter = 0;
-  const QList<QByteArray> after = Snapshot(columnsAfter, rowsAfter);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << "plane " << i;
+  const HostPlanes end = ReadHostPlanes();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(end.planes[i], start.planes[i]) << "plane " << i;
   EXPECT_EQ(run.filter().state(), QProcess::Running) << run.filterErrors().toStdString();
 }
 

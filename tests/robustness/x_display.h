@@ -28,10 +28,10 @@ class XDisplay {
   bool click(const QString& window, int x, int y);
   // A key press on the window that has the focus ("Return").
   bool key(const QString& key);
-
- private:
+  // Any xdotool command line (chained commands included); its standard output.
   QString xdotool(const QStringList& arguments);
 
+ private:
   QProcess server_;
   QString name_;
 };
