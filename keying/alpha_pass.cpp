@@ -52,9 +52,14 @@ void Brightnesses(const std::uint8_t* r, const std::uint8_t* g, const std::uint8
   for (std::size_t i = 0; i < n; ++i) out[i] = BrightnessOf(r[i], g[i], b[i]);
 }
 
-int ThreadCount(int requested, std::int64_t items) {
-  const std::int64_t wanted = requested > 0 ? requested : omp_get_num_procs();
-  return static_cast<int>(std::clamp<std::int64_t>(wanted, 1, std::max<std::int64_t>(items, 1)));
+// Threads for a run: as asked (0 or below: one per core), but no more than there are pieces
+// of work, nor than a bound well above the cores, which keeps any argument from asking the
+// system for thousands of threads.
+int ThreadCount(int requested, std::int64_t pieces) {
+  const std::int64_t cores = std::max(1, omp_get_num_procs());
+  const std::int64_t wanted = requested > 0 ? requested : cores;
+  const std::int64_t most = std::min(pieces, std::max<std::int64_t>(256, cores));
+  return static_cast<int>(std::clamp<std::int64_t>(wanted, 1, std::max<std::int64_t>(most, 1)));
 }
 
 }  // namespace
