@@ -24,7 +24,8 @@ class AlphaPass {
   AlphaPass& operator=(const AlphaPass&) = delete;
 
   // Rewrites every byte of `a` inside the bounds. threads 0 (or below): all cores;
-  // N > 0: N threads (at most one per 16384 pixels, and at most 256 or one per core).
+  // N > 0: N threads, but no more than pieces of work (rows, or 16384 pixels of a longer
+  // row) and no more than 256 or one per core.
   // Throws std::invalid_argument if `a` does not cover the bounds.
   void Run(const PassSettings& settings, ChannelPlane& a, int threads = 0);
 
