@@ -25,7 +25,7 @@ class AlphaPass {
 
   // Rewrites every byte of `a` inside the bounds. threads 0 (or below): all cores;
   // N > 0: N threads, but no more than pieces of work (rows, or 16384 pixels of a longer
-  // row) and no more than 256 or one per core.
+  // row) and no more than the larger of 256 and the number of cores.
   // Throws std::invalid_argument if `a` does not cover the bounds.
   void Run(const PassSettings& settings, ChannelPlane& a, int threads = 0);
 
