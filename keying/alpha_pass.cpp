@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "keying/avx2_kept_values.h"
@@ -125,25 +126,31 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
   const std::int64_t piecesPerRow = (s.width + kChunk - 1) / kChunk;
   const std::int64_t pieces = piecesPerRow * s.height;
   const int teams = ThreadCount(threads, pieces);
-  const bool avx2 = s.avx2;
   const std::uint32_t rowR = s.r.columns(), rowG = s.g.columns(), rowB = s.b.columns(),
                       rowA = a.columns();
   const std::int64_t width = s.width;
 
+  // The vector kernel reads what is kept per pixel for every type but RGB difference. Memory
+  // for it that cannot be had leaves this run to the portable kernel, which needs none.
+  bool avx2 = s.avx2;
   const float* kept = nullptr;
-  if (avx2 && NeedsHue(settings.type)) {
-    if (!s.hue) {
-      s.hue = PerPixel(s.r, s.g, s.b, width, s.height, teams, ScaledHuesAvx2);
+  if (avx2 && settings.type != KeyType::RgbDifference) {
+    std::unique_ptr<float[]>* plane = &s.brightness;
+    void (*fill)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, float*, std::size_t) =
+        Brightnesses;
+    if (NeedsHue(settings.type)) {
+      plane = &s.hue;
+      fill = ScaledHuesAvx2;
+    } else if (settings.type == KeyType::SDifference) {
+      plane = &s.saturation;
+      fill = ScaledSaturationsAvx2;
     }
-    kept = s.hue.get();
-  } else if (avx2 && settings.type == KeyType::SDifference) {
-    if (!s.saturation) {
-      s.saturation = PerPixel(s.r, s.g, s.b, width, s.height, teams, ScaledSaturationsAvx2);
+    try {
+      if (!*plane) *plane = PerPixel(s.r, s.g, s.b, width, s.height, teams, fill);
+      kept = plane->get();
+    } catch (const std::bad_alloc&) {
+      avx2 = false;
     }
-    kept = s.saturation.get();
-  } else if (avx2 && settings.type == KeyType::VDifference) {
-    if (!s.brightness) s.brightness = PerPixel(s.r, s.g, s.b, width, s.height, teams, Brightnesses);
-    kept = s.brightness.get();
   }
 
   const std::uint8_t *r = s.r.data(), *g = s.g.data(), *b = s.b.data();
