@@ -1,11 +1,14 @@
 #pragma once
 // The host's image: non-premultiplied 8-bit RGBA (QImage::Format_RGBA8888), so that colour
-// survives where alpha is 0. It is also the display format: a new channel touches one byte
-// in four and nothing else has to be rebuilt.
+// survives where alpha is 0. The alpha channel is also held as a plane of its own, because
+// a live update replaces it on every change: taking it is then one copy of the plane, and
+// the view and the outline read it from there at the view's resolution. The RGBA image's
+// alpha bytes are brought up to date only when someone asks for the whole image.
 
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace keyfade {
 
@@ -16,7 +19,14 @@ class HostImage {
   HostImage() = default;  // no pixel: both bounds are -1
   explicit HostImage(const QImage& image);  // converted to RGBA8888
 
-  const QImage& image() const { return image_; }
+  // The whole image, alpha included (merged into it first if the plane changed since).
+  const QImage& image() const;
+  // The colour channels as RGBA8888 words whose alpha byte may be out of date: read the
+  // alpha from alphaPlane().
+  const QImage& colours() const { return image_; }
+  // The alpha channel: width * height bytes, x fastest.
+  const std::uint8_t* alphaPlane() const { return alpha_.data(); }
+
   bool empty() const { return image_.isNull(); }
   int width() const { return image_.width(); }
   int height() const { return image_.height(); }
@@ -31,7 +41,11 @@ class HostImage {
   void setChannel(Channel channel, const std::uint8_t* plane);
 
  private:
-  QImage image_;
+  void mergeAlpha() const;
+
+  mutable QImage image_;  // its alpha bytes are current unless alphaMerged_ is false
+  std::vector<std::uint8_t> alpha_;
+  mutable bool alphaMerged_ = true;
 };
 
 }  // namespace keyfade

@@ -40,7 +40,7 @@ ImageView::ImageView(const HostDocument& document, QWidget* parent) : QWidget(pa
 
 QRect ImageView::viewRect() const {
   const HostImage& image = document_.image();
-  return image.empty() ? QRect() : QRect(QPoint(0, 0), ViewSize(image.image().size(), zoom_));
+  return image.empty() ? QRect() : QRect(QPoint(0, 0), ViewSize(QSize(image.width(), image.height()), zoom_));
 }
 
 QRect ImageView::visibleArea() const { return visibleRegion().boundingRect() & viewRect(); }
@@ -94,7 +94,7 @@ void ImageView::rebuildOutline() {
 }
 
 void ImageView::buildOutline() {
-  outline_ = SelectionOutline(document_.image().image(), zoom_, area_);
+  outline_ = SelectionOutline(document_.image(), zoom_, area_);
   outlineStale_ = false;
   frameStale_ = true;  // the old ants are in the frame
   if (outline_.count == 0) antsTimer_.stop();
@@ -107,7 +107,9 @@ void ImageView::stepAnts() {
 }
 
 void ImageView::composeFrame() {
-  const QImage& image = document_.image().image();
+  // Colour from the RGBA words, alpha from its plane: the words' alpha bytes may be stale.
+  const HostImage& held = document_.image();
+  const QImage& image = held.colours();
   if (frame_.size() != area_.size()) frame_ = QImage(area_.size(), QImage::Format_RGB32);
   if (frame_.isNull()) return;  // out of memory: nothing is drawn
   enum class Mode { Opaque, OverCheckerboard, Mask };
@@ -119,7 +121,9 @@ void ImageView::composeFrame() {
 #pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large)
   for (int r = 0; r < area_.height(); ++r) {
     const int v = area_.top() + r;
-    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(SourceIndex(v, zoom_, image.height())));
+    const int y = SourceIndex(v, zoom_, image.height());
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    const std::uint8_t* alphas = held.alphaPlane() + std::size_t(y) * image.width();
     auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
     const int* column = columns.data();
     const int width = area_.width();
@@ -134,13 +138,13 @@ void ImageView::composeFrame() {
         break;
       case Mode::Mask:
 #pragma omp simd
-        for (int i = 0; i < width; ++i) out[i] = 0xff000000u | (line[column[i]] >> 24) * 0x010101u;
+        for (int i = 0; i < width; ++i) out[i] = 0xff000000u | std::uint32_t{alphas[column[i]]} * 0x010101u;
         break;
       case Mode::OverCheckerboard:
 #pragma omp simd
         for (int i = 0; i < width; ++i) {
           const std::uint32_t p = line[column[i]];
-          const std::uint32_t alpha = p >> 24;
+          const std::uint32_t alpha = alphas[column[i]];
           const int u = area_.left() + i;
           const std::uint32_t grey = (((u >> kCheckerShift) + (v >> kCheckerShift)) & 1) ? kCheckerLight : kCheckerDark;
           const std::uint32_t under = grey * (255 - alpha);

@@ -16,10 +16,20 @@ int SourceIndex(int v, double zoom, int imageExtent) {
   return std::clamp(static_cast<int>(std::floor((v + 0.5) / zoom)), 0, imageExtent - 1);
 }
 
-OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area) {
+namespace {
+
+// Where the alpha bytes lie: row y, column x at first[y * rowStride + x * pixelStride].
+struct AlphaBytes {
+  const std::uint8_t* first = nullptr;
+  qsizetype rowStride = 0;
+  int pixelStride = 1;
+  QSize size;
+};
+
+OutlineMask Outline(const AlphaBytes& alpha, double zoom, const QRect& area) {
   OutlineMask outline;
-  if (image.isNull() || zoom <= 0) return outline;
-  const QSize view = ViewSize(image.size(), zoom);
+  if (alpha.size.isEmpty() || zoom <= 0) return outline;
+  const QSize view = ViewSize(alpha.size, zoom);
   outline.area = area & QRect(QPoint(0, 0), view);
   if (outline.area.isEmpty()) return outline;
   const QRect& a = outline.area;
@@ -27,8 +37,8 @@ OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area
   // The selection over the area and a margin of one pixel; nothing is selected beyond the view.
   const int width = a.width() + 2;
   const int height = a.height() + 2;
-  std::vector<int> offsets(width);
-  for (int i = 0; i < width; ++i) offsets[i] = 4 * SourceIndex(a.left() - 1 + i, zoom, image.width()) + 3;
+  std::vector<qsizetype> offsets(width);
+  for (int i = 0; i < width; ++i) offsets[i] = qsizetype{alpha.pixelStride} * SourceIndex(a.left() - 1 + i, zoom, alpha.size.width());
   const bool leftInView = a.left() > 0;
   const bool rightInView = a.right() + 1 < view.width();
   std::vector<std::uint8_t> selected(std::size_t(width) * height, 0);
@@ -38,7 +48,7 @@ OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area
   for (int r = 0; r < height; ++r) {
     const int v = a.top() - 1 + r;
     if (v < 0 || v >= view.height()) continue;
-    const std::uint8_t* line = image.constScanLine(SourceIndex(v, zoom, image.height()));
+    const std::uint8_t* line = alpha.first + SourceIndex(v, zoom, alpha.size.height()) * alpha.rowStride;
     std::uint8_t* out = selected.data() + std::size_t(r) * width;
     for (int i = 0; i < width; ++i) out[i] = line[offsets[i]] >= kSelectedAlpha;
     if (!leftInView) out[0] = 0;
@@ -61,6 +71,17 @@ OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area
   }
   outline.count = count;
   return outline;
+}
+
+}  // namespace
+
+OutlineMask SelectionOutline(const HostImage& image, double zoom, const QRect& area) {
+  return Outline({image.alphaPlane(), image.width(), 1, QSize(image.width(), image.height())}, zoom, area);
+}
+
+OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area) {
+  if (image.format() != QImage::Format_RGBA8888) return SelectionOutline(HostImage(image), zoom, area);
+  return Outline({image.constBits() + 3, image.bytesPerLine(), 4, image.size()}, zoom, area);
 }
 
 }  // namespace keyfade

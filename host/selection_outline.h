@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/host_image.h"
+
 namespace keyfade {
 
 inline constexpr int kSelectedAlpha = 128;
@@ -29,7 +31,9 @@ struct OutlineMask {
   bool at(int x, int y) const { return bits[std::size_t(y - area.top()) * area.width() + (x - area.left())] != 0; }
 };
 
-// The outline within `area` (clipped to the view). `image` is RGBA8888.
+// The outline within `area` (clipped to the view), from the image's alpha plane.
+OutlineMask SelectionOutline(const HostImage& image, double zoom, const QRect& area);
+// The same from the alpha bytes of an RGBA8888 image.
 OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area);
 
 }  // namespace keyfade

@@ -135,6 +135,42 @@ class HostUnitsTest : public QObject {
     QCOMPARE(view.outline().count, std::size_t(0));
   }
 
+  void everyObserverSeesTheAlphaTakenLast() {
+    // A new alpha plane, then a colour plane on top: the whole image, the planes read back,
+    // the mask view and the outline all show both.
+    HostDocument document;
+    document.replace(AlphaPattern({"####", "####"}), QString());
+    const std::uint8_t alpha[8] = {0, 127, 128, 255, 0, 0, 0, 0};
+    const std::uint8_t red[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    document.image().setChannel(Channel::Alpha, alpha);
+    document.image().setChannel(Channel::Red, red);
+    const QImage whole = document.image().image();
+    for (int i = 0; i < 8; ++i) {
+      QCOMPARE(whole.pixelColor(i % 4, i / 4), QColor(red[i], (i / 4) * 40, 90, alpha[i]));
+    }
+    std::uint8_t back[8];
+    for (const auto& [channel, wanted] : {std::pair{Channel::Alpha, alpha}, std::pair{Channel::Red, red}}) {
+      document.image().copyChannelTo(channel, back);
+      QVERIFY(std::equal(back, back + 8, wanted));
+    }
+    // Taken again after the whole image was asked for: merged anew.
+    const std::uint8_t opaque[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+    document.image().setChannel(Channel::Alpha, opaque);
+    QCOMPARE(document.image().image().pixelColor(0, 0).alpha(), 255);
+    QCOMPARE(whole.pixelColor(0, 0).alpha(), 0);  // a copy taken before keeps its pixels
+    document.image().setChannel(Channel::Alpha, alpha);
+
+    ImageView view(document);
+    view.setZoom(1);
+    view.setMaskShown(true);
+    const QImage mask = view.grab().toImage();
+    for (int i = 0; i < 8; ++i) QCOMPARE(mask.pixelColor(i % 4, i / 4), QColor(alpha[i], alpha[i], alpha[i]));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    document.rebuildOutline();
+    QCOMPARE(Drawn(view.outline(), view.size()), (QStringList{"..oo", "...."}));
+  }
+
   void saveAsRoundTrip() {
     QTemporaryDir dir;
     QImage image(3, 2, QImage::Format_RGBA8888);
