@@ -17,25 +17,26 @@ void ScatterChannel(QImage& image, Channel channel, const std::uint8_t* plane) {
   const int h = image.height();
   std::uint8_t* bits = image.bits();  // detaches once if a painter or a caller still shares the image
   const qsizetype stride = image.bytesPerLine();
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (std::size_t(w) * h > kParallelPixels)
-  for (int y = 0; y < h; ++y) {
-    auto* pixel = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-    const std::uint8_t* in = plane + std::size_t(y) * w;
+  ForEachRowPiece(h, w, [&](std::int64_t first, std::int64_t end) {
+    for (std::int64_t y = first; y < end; ++y) {
+      auto* pixel = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+      const std::uint8_t* in = plane + std::size_t(y) * w;
 #pragma omp simd
-    for (int x = 0; x < w; ++x) pixel[x] = (pixel[x] & keep) | (std::uint32_t{in[x]} << shift);
-  }
+      for (int x = 0; x < w; ++x) pixel[x] = (pixel[x] & keep) | (std::uint32_t{in[x]} << shift);
+    }
+  });
 }
 
 void GatherChannel(const QImage& image, Channel channel, std::uint8_t* plane) {
   const int offset = static_cast<int>(channel);
   const int w = image.width();
-  const int h = image.height();
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (std::size_t(w) * h > kParallelPixels)
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* pixel = image.constScanLine(y) + offset;  // constScanLine: never detaches
-    std::uint8_t* out = plane + std::size_t(y) * w;
-    for (int x = 0; x < w; ++x) out[x] = pixel[4 * x];
-  }
+  ForEachRowPiece(image.height(), w, [&](std::int64_t first, std::int64_t end) {
+    for (std::int64_t y = first; y < end; ++y) {
+      const std::uint8_t* pixel = image.constScanLine(int(y)) + offset;  // constScanLine: never detaches
+      std::uint8_t* out = plane + std::size_t(y) * w;
+      for (int x = 0; x < w; ++x) out[x] = pixel[4 * x];
+    }
+  });
 }
 
 }  // namespace

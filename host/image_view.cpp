@@ -117,67 +117,67 @@ void ImageView::composeFrame() {
   std::vector<int> columns(area_.width());
   for (int i = 0; i < area_.width(); ++i) columns[i] = SourceIndex(area_.left() + i, zoom_, image.width());
   static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA8888 read as little-endian words");
-  const bool large = std::size_t(area_.width()) * area_.height() > kParallelPixels;
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large)
-  for (int r = 0; r < area_.height(); ++r) {
-    const int v = area_.top() + r;
-    const int y = SourceIndex(v, zoom_, image.height());
-    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    const std::uint8_t* alphas = held.alphaPlane() + std::size_t(y) * image.width();
-    auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
-    const int* column = columns.data();
-    const int width = area_.width();
-    // Words of RGBA8888 read little-endian: A B G R from the high byte down.
-    switch (mode) {
-      case Mode::Opaque:
+  ForEachRowPiece(area_.height(), area_.width(), [&](std::int64_t first, std::int64_t end) {
+    for (int r = int(first); r < int(end); ++r) {
+      const int v = area_.top() + r;
+      const int y = SourceIndex(v, zoom_, image.height());
+      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      const std::uint8_t* alphas = held.alphaPlane() + std::size_t(y) * image.width();
+      auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
+      const int* column = columns.data();
+      const int width = area_.width();
+      // Words of RGBA8888 read little-endian: A B G R from the high byte down.
+      switch (mode) {
+        case Mode::Opaque:
 #pragma omp simd
-        for (int i = 0; i < width; ++i) {
-          const std::uint32_t p = line[column[i]];
-          out[i] = 0xff000000u | (p & 0xff) << 16 | (p & 0xff00) | ((p >> 16) & 0xff);
-        }
-        break;
-      case Mode::Mask:
+          for (int i = 0; i < width; ++i) {
+            const std::uint32_t p = line[column[i]];
+            out[i] = 0xff000000u | (p & 0xff) << 16 | (p & 0xff00) | ((p >> 16) & 0xff);
+          }
+          break;
+        case Mode::Mask:
 #pragma omp simd
-        for (int i = 0; i < width; ++i) out[i] = 0xff000000u | std::uint32_t{alphas[column[i]]} * 0x010101u;
-        break;
-      case Mode::OverCheckerboard:
+          for (int i = 0; i < width; ++i) out[i] = 0xff000000u | std::uint32_t{alphas[column[i]]} * 0x010101u;
+          break;
+        case Mode::OverCheckerboard:
 #pragma omp simd
-        for (int i = 0; i < width; ++i) {
-          const std::uint32_t p = line[column[i]];
-          const std::uint32_t alpha = alphas[column[i]];
-          const int u = area_.left() + i;
-          const std::uint32_t grey = (((u >> kCheckerShift) + (v >> kCheckerShift)) & 1) ? kCheckerLight : kCheckerDark;
-          const std::uint32_t under = grey * (255 - alpha);
-          out[i] = 0xff000000u | DivideBy255((p & 0xff) * alpha + under) << 16 |
-                   DivideBy255(((p >> 8) & 0xff) * alpha + under) << 8 | DivideBy255(((p >> 16) & 0xff) * alpha + under);
-        }
-        break;
+          for (int i = 0; i < width; ++i) {
+            const std::uint32_t p = line[column[i]];
+            const std::uint32_t alpha = alphas[column[i]];
+            const int u = area_.left() + i;
+            const std::uint32_t grey = (((u >> kCheckerShift) + (v >> kCheckerShift)) & 1) ? kCheckerLight : kCheckerDark;
+            const std::uint32_t under = grey * (255 - alpha);
+            out[i] = 0xff000000u | DivideBy255((p & 0xff) * alpha + under) << 16 |
+                     DivideBy255(((p >> 8) & 0xff) * alpha + under) << 8 | DivideBy255(((p >> 16) & 0xff) * alpha + under);
+          }
+          break;
+      }
     }
-  }
+  });
   frameStale_ = false;
   antsDrawnPhase_ = -1;
 }
 
 void ImageView::drawAnts() {
   if (outline_.count == 0 || outline_.area != area_) return;
-  const bool large = std::size_t(area_.width()) * area_.height() > kParallelPixels;
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large)
-  for (int r = 0; r < area_.height(); ++r) {
-    const std::uint8_t* bits = outline_.bits.data() + std::size_t(r) * area_.width();
-    auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
-    const int v = area_.top() + r;
-    const int shift = area_.left() + v + 8 - antsPhase_;
-    const int width = area_.width();
-    // Every phase paints every outline pixel, so a step needs no recomposing: stripes of
-    // four pixels along the diagonal, moving one pixel per step.
+  ForEachRowPiece(area_.height(), area_.width(), [&](std::int64_t first, std::int64_t end) {
+    for (int r = int(first); r < int(end); ++r) {
+      const std::uint8_t* bits = outline_.bits.data() + std::size_t(r) * area_.width();
+      auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
+      const int v = area_.top() + r;
+      const int shift = area_.left() + v + 8 - antsPhase_;
+      const int width = area_.width();
+      // Every phase paints every outline pixel, so a step needs no recomposing: stripes of
+      // four pixels along the diagonal, moving one pixel per step.
 #pragma omp simd
-    for (int i = 0; i < width; ++i) {
-      const std::uint32_t light = ((i + shift) >> 2) & 1;
-      const std::uint32_t ant = 0xff000000u | light * 0x00ffffffu;
-      const std::uint32_t on = 0u - std::uint32_t{bits[i]};
-      out[i] = (out[i] & ~on) | (ant & on);
+      for (int i = 0; i < width; ++i) {
+        const std::uint32_t light = ((i + shift) >> 2) & 1;
+        const std::uint32_t ant = 0xff000000u | light * 0x00ffffffu;
+        const std::uint32_t on = 0u - std::uint32_t{bits[i]};
+        out[i] = (out[i] & ~on) | (ant & on);
+      }
     }
-  }
+  });
   antsDrawnPhase_ = antsPhase_;
 }
 

@@ -3,6 +3,7 @@
 #include "host/worker_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace keyfade {
@@ -42,33 +43,35 @@ OutlineMask Outline(const AlphaBytes& alpha, double zoom, const QRect& area) {
   const bool leftInView = a.left() > 0;
   const bool rightInView = a.right() + 1 < view.width();
   std::vector<std::uint8_t> selected(std::size_t(width) * height, 0);
-  // Waking threads costs more than a small view takes.
-  const bool large = selected.size() > kParallelPixels;
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large)
-  for (int r = 0; r < height; ++r) {
-    const int v = a.top() - 1 + r;
-    if (v < 0 || v >= view.height()) continue;
-    const std::uint8_t* line = alpha.first + SourceIndex(v, zoom, alpha.size.height()) * alpha.rowStride;
-    std::uint8_t* out = selected.data() + std::size_t(r) * width;
-    for (int i = 0; i < width; ++i) out[i] = line[offsets[i]] >= kSelectedAlpha;
-    if (!leftInView) out[0] = 0;
-    if (!rightInView) out[width - 1] = 0;
-  }
+  ForEachRowPiece(height, width, [&](std::int64_t first, std::int64_t end) {
+    for (std::int64_t r = first; r < end; ++r) {
+      const int v = a.top() - 1 + int(r);
+      if (v < 0 || v >= view.height()) continue;
+      const std::uint8_t* line = alpha.first + SourceIndex(v, zoom, alpha.size.height()) * alpha.rowStride;
+      std::uint8_t* out = selected.data() + std::size_t(r) * width;
+      for (int i = 0; i < width; ++i) out[i] = line[offsets[i]] >= kSelectedAlpha;
+      if (!leftInView) out[0] = 0;
+      if (!rightInView) out[width - 1] = 0;
+    }
+  });
 
   outline.bits.assign(std::size_t(a.width()) * a.height(), 0);
-  std::size_t count = 0;
-#pragma omp parallel for schedule(static) num_threads(WorkerThreads()) if (large) reduction(+ : count)
-  for (int r = 0; r < a.height(); ++r) {
-    const std::uint8_t* above = selected.data() + std::size_t(r) * width + 1;
-    const std::uint8_t* here = above + width;
-    const std::uint8_t* below = here + width;
-    std::uint8_t* out = outline.bits.data() + std::size_t(r) * a.width();
-    for (int i = 0; i < a.width(); ++i) {
-      const std::uint8_t bit = here[i] & ~(here[i - 1] & here[i + 1] & above[i] & below[i]) & 1;
-      out[i] = bit;
-      count += bit;
+  std::atomic<std::size_t> count{0};
+  ForEachRowPiece(a.height(), a.width(), [&](std::int64_t first, std::int64_t end) {
+    std::size_t counted = 0;
+    for (std::int64_t r = first; r < end; ++r) {
+      const std::uint8_t* above = selected.data() + std::size_t(r) * width + 1;
+      const std::uint8_t* here = above + width;
+      const std::uint8_t* below = here + width;
+      std::uint8_t* out = outline.bits.data() + std::size_t(r) * a.width();
+      for (int i = 0; i < a.width(); ++i) {
+        const std::uint8_t bit = here[i] & ~(here[i - 1] & here[i + 1] & above[i] & below[i]) & 1;
+        out[i] = bit;
+        counted += bit;
+      }
     }
-  }
+    count += counted;
+  });
   outline.count = count;
   return outline;
 }
