@@ -38,7 +38,8 @@ class OkCancel : public testing::Test {
     EXPECT_TRUE(run.waitForHostLine(QStringLiteral("script done"))) << run.filterErrors().toStdString();
     const QStringList windows = display_.waitForWindows(kTitle, 1, kEndWithinMs);
     if (windows.isEmpty()) {
-      ADD_FAILURE() << "the panel never showed";
+      ADD_FAILURE() << "the panel never showed on " << display_.name().toStdString() << ": "
+                    << run.filterErrors().toStdString();
       return false;
     }
     display_.click(windows.first(), x, kButtonsY);
@@ -71,6 +72,7 @@ TEST_F(OkCancel, CancelGivesTheHostItsStartUpImage) {
   EXPECT_EQ(log[6], QStringLiteral("plane Pim_Setabuffer 3x2 %1").arg(DigestOf('A')));
   EXPECT_NE(log[2], log[6]) << "the passes before Cancel should have changed the alpha plane";
   const QStringList calls = run.hostLog().filter(QStringLiteral("call "));
+  ASSERT_GE(calls.size(), 2);
   EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList{"call pim_initmarquee", "call Pim_Refresh"}));
 }
 
@@ -79,6 +81,7 @@ TEST_F(OkCancel, OkRunsOnePassAndCloses) {
   EXPECT_FALSE(pressAndFinish(run, {}, kOkX));
   EXPECT_EQ(run.filterExitCode(), 0) << run.filterErrors().toStdString();
   const QStringList calls = run.hostLog().filter(QStringLiteral("call "));
+  ASSERT_GE(calls.size(), 3);
   EXPECT_EQ(calls.mid(calls.size() - 3), (QStringList{"call Pim_Setabuffer", "call pim_initmarquee", "call Pim_Refresh"}));
 }
 
@@ -105,6 +108,7 @@ TEST_P(CancelFault, IsReportedAndEndsTheFilter) {
   EXPECT_TRUE(run.filterReported(kind == u"error" ? 1007 : 1002)) << run.filterErrors().toStdString();
   if (kind != u"stop") {
     const QStringList calls = run.hostLog().filter(QStringLiteral("call "));
+    ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls.last(), QStringLiteral("call %1").arg(f.member)) << "a call after the failing one";
   }
 }
@@ -200,7 +204,7 @@ TEST_F(OkCancel, CancelAfterALongSessionRestoresTheHostsImageExactly) {
   run.useDisplay(display_.name());
   run.startFilter();
   const QStringList windows = display_.waitForWindows(kTitle, 1, kEndWithinMs);
-  ASSERT_FALSE(windows.isEmpty()) << run.filterErrors().toStdString();
+  ASSERT_FALSE(windows.isEmpty()) << "on " << display_.name().toStdString() << ": " << run.filterErrors().toStdString();
 
   QRandomGenerator random(20261222);
   for (int i = 0; i < 60; ++i) display_.xdotool(RandomAction(random, windows.first()));
