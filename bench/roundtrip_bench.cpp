@@ -2,7 +2,8 @@
 // pim_initmarquee and Pim_Refresh through the bus, the way the filter sends them) against a
 // pimbrel-host started on a private bus, at about 2, 12 and 24 megapixels. Pim_Refresh
 // returns once the host has redrawn, so the time to its reply is the time to the redraw.
-// Beside it, in the same run: the pass alone and a memcpy of the plane.
+// Beside it, in the same run: the pass alone, a memcpy of the plane, and the host's three
+// calls again with no pass just before them.
 //   roundtrip_bench [repetitions] [megapixels...]
 // It runs itself inside dbus-run-session, so the user's session bus is never touched.
 #include <unistd.h>
@@ -55,7 +56,7 @@ ChannelPlane FetchPlane(const QString& member) {
 }
 
 void Row(const char* what, const Timings& t, double baseline) {
-  std::printf("  %-40s median %8.2f ms  p95 %8.2f ms  %6.2fx memcpy\n", what, t.median(), t.percentile(95),
+  std::printf("  %-44s median %8.2f ms  p95 %8.2f ms  %6.2fx memcpy\n", what, t.median(), t.percentile(95),
               t.median() / baseline);
 }
 
@@ -98,7 +99,7 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
   ChannelPlane alpha = NewMemfdPlane(r.columns(), r.rows());  // rewritten by every pass, sent again
 
   std::vector<std::uint8_t> copy(alpha.size());
-  Timings memcpyTimes, passTimes, hostTimes, totalTimes, emptyTimes, setTimes, outlineTimes, refreshTimes;
+  Timings memcpyTimes, passTimes, hostTimes, totalTimes, emptyTimes, setTimes, outlineTimes, refreshTimes, restedTimes;
   constexpr int kWarmUp = 2;
   for (int i = 0; i < repetitions + kWarmUp; ++i) {
     QElapsedTimer timer;
@@ -119,7 +120,15 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
     timer.start();
     for (int call = 0; call < 3; ++call) Call(QStringLiteral("Pim_GetAlphabits"));
     const double empty = MsSince(timer);
+    // The same update again with no pass just before: what the host takes when the filter's
+    // pass threads are not still busy on every core.
+    timer.start();
+    Call(QStringLiteral("Pim_Setabuffer"), {QVariant::fromValue(plane)});
+    Call(QStringLiteral("pim_initmarquee"));
+    Call(QStringLiteral("Pim_Refresh"));
+    const double rested = MsSince(timer);
     if (i < kWarmUp) continue;
+    restedTimes.ms.push_back(rested);
     emptyTimes.ms.push_back(empty);
     setTimes.ms.push_back(set - passed);
     outlineTimes.ms.push_back(outlined - set);
@@ -132,7 +141,7 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
   const double baseline = memcpyTimes.median();
   std::printf("%d x %d (%.1f MP), %d repetitions\n", size.width(), size.height(), size.width() * size.height() / 1e6,
               repetitions);
-  std::printf("  %-40s median %8.2f ms  p95 %8.2f ms\n", "memcpy of the plane", baseline, memcpyTimes.percentile(95));
+  std::printf("  %-44s median %8.2f ms  p95 %8.2f ms\n", "memcpy of the plane", baseline, memcpyTimes.percentile(95));
   Row("three calls that do nothing (bus latency)", emptyTimes, baseline);
   Row("filter: the pass", passTimes, baseline);
   Row("  Pim_Setabuffer", setTimes, baseline);
@@ -140,6 +149,7 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
   Row("  Pim_Refresh (returns once redrawn)", refreshTimes, baseline);
   Row("host: the three calls", hostTimes, baseline);
   Row("pass start to redraw done", totalTimes, baseline);
+  Row("host: the three calls, no pass just before", restedTimes, baseline);
   std::fflush(stdout);
 
   host.terminate();
