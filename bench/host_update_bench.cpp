@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   document.replace(KeyedPhotoImage(photo, alphas[0]), QStringLiteral("bench"));
   HeldPanel panel(QDBusConnection(QString()), 1000);
   HostWindow window(document, panel);
-  window.resize(1600, 1100);
+  window.resize(getenv("WW") ? atoi(getenv("WW")) : 1600, getenv("WH") ? atoi(getenv("WH")) : 1100);
   window.show();
   QApplication::processEvents();
   PlaneMappingCache mappings;

@@ -32,7 +32,11 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (baseline == baselines_.end() || baseline->second <= 0) continue;
     const double ratio = time / baseline->second;
     run.counters["x_baseline"] = benchmark::Counter(ratio);
-    if (!aggregate || run.aggregate_name == "median") ratios_.push_back({name, ratio, aggregate});
+    const auto paired = run.counters.find("x_paired");
+    const double pairedRatio = paired == run.counters.end() ? 1.0 : paired->second.value;
+    if (!aggregate || run.aggregate_name == "median") {
+      ratios_.push_back({name, ratio, pairedRatio, aggregate});
+    }
   }
   ConsoleReporter::ReportRuns(withRatios);
 }
@@ -42,10 +46,13 @@ void RatioReporter::Finalize() {
   // Medians where there were repetitions, single runs otherwise.
   bool medians = false;
   for (const Ratio& r : ratios_) medians = medians || r.median;
-  std::printf("\nReal time as a multiple of the baseline of the same size and threads%s:\n",
+  std::printf("\nReal time as a multiple of the baseline of the same size and threads%s,\n"
+              "run apart and paired with each iteration:\n",
               medians ? " (medians)" : "");
   for (const Ratio& r : ratios_) {
-    if (r.median == medians) std::printf("  %-56s %6.2fx\n", r.name.c_str(), r.ratio);
+    if (r.median == medians) {
+      std::printf("  %-56s %6.2fx %6.2fx\n", r.name.c_str(), r.ratio, r.paired);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Console output with one more column: each run's real time as a multiple of the baseline of
 // the same image size and thread count ("x_baseline"), measured earlier in the same run; and
-// at the end a table of those ratios (of the medians, given --benchmark_repetitions).
+// at the end a table of those ratios (of the medians, given --benchmark_repetitions) beside
+// the passes' own paired ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   struct Ratio {
     std::string name;
-    double ratio;
+    double ratio;   // to the baseline benchmark
+    double paired;  // to the baseline runs inside the same iterations (x_paired)
     bool median;
   };
   std::map<std::string, double> baselines_;  // "mp:N/threads:N/<aggregate>" -> real time
