@@ -1,5 +1,8 @@
 #include "host/host_settings.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -13,7 +16,11 @@ QString SettingsFilePath() {
 
 QString WallpaperFilename(const QString& commandLine) {
   if (!commandLine.isNull()) return commandLine;
-  QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+  // QSettings reads whatever the path names; a FIFO there would block the host for good.
+  struct stat info {};
+  const QString path = SettingsFilePath();
+  if (stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) return {};
+  QSettings settings(path, QSettings::IniFormat);
   const QVariant value = settings.value(QStringLiteral("Startup/Wallpaper"));
   // An unquoted value with commas reads back as a list; it is still one path.
   if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QStringLiteral(", "));
