@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -205,6 +207,21 @@ const Settings kSettings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsTest, testing::ValuesIn(kSettings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The reference host reads the same file for its wallpaper's name: a FIFO there must not
+// block it either.
+TEST(ReferenceHost, AnswersTheWallpaperNameWithAFifoForItsSettings) {
+  FilterRun run;
+  QDir().mkpath(run.configHome() + QStringLiteral("/pimbrel"));
+  ASSERT_EQ(mkfifo((run.configHome() + QStringLiteral("/pimbrel/pimbrel.conf")).toLocal8Bit().constData(), 0600), 0);
+  ASSERT_TRUE(run.startReferenceHost({}));
+  const QString name = QStringLiteral("Pimbrel.Pimbrel_Class");
+  const QDBusMessage call = QDBusMessage::createMethodCall(name, QStringLiteral("/Pimbrel_Class"), name,
+                                                           QStringLiteral("Pim_WallpaperFilename"));
+  const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+  ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+  EXPECT_EQ(answer.arguments().value(0).toString(), QString());
+}
 
 }  // namespace
 }  // namespace keyfade::test
