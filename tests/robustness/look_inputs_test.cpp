@@ -128,6 +128,8 @@ const Wallpaper kWallpapers[] = {
     {"directory", [](const FilterRun& r) { QDir().mkpath(r.file("w.png")); return r.file("w.png"); }},
     {"fifo", [](const FilterRun& r) { mkfifo(r.file("w.png").toLocal8Bit().constData(), 0600); return r.file("w.png"); }},
     {"device", [](const FilterRun&) { return QStringLiteral("/dev/zero"); }},
+    {"symlink_loop", [](const FilterRun& r) { QFile::link(r.file("w.png"), r.file("w.png")); return r.file("w.png"); }},
+    {"very_long_name", [](const FilterRun& r) { return r.file(QString(100000, u'x') + QStringLiteral(".png")); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, WallpaperTest, testing::ValuesIn(kWallpapers),
