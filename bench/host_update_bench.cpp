@@ -2,7 +2,7 @@
 // before, the selection outline rebuilt and the view redrawn, on a 24-megapixel image,
 // against a memcpy of the plane in the same run; with the plane at rest in memory, and
 // just written by the keying pass as in a live update.
-//   host_update_bench [megapixels] [repetitions]
+//   host_update_bench [megapixels] [repetitions] [window width] [window height]
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   const double megapixels = argc > 1 ? std::atof(argv[1]) : 24;
   const int repetitions = argc > 2 ? std::atoi(argv[2]) : 20;
   const QSize size = SizeOfMegapixels(megapixels);
+  const QSize windowSize(argc > 3 ? std::atoi(argv[3]) : 1600, argc > 4 ? std::atoi(argv[4]) : 1100);
 
   KeyedPhoto photo = MakeKeyedPhoto(size.width(), size.height());
   AlphaPass pass(photo.r, photo.g, photo.b, photo.maxX, photo.maxY);
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   document.replace(KeyedPhotoImage(photo, alphas[0]), QStringLiteral("bench"));
   HeldPanel panel(QDBusConnection(QString()), 1000);
   HostWindow window(document, panel);
-  window.resize(getenv("WW") ? atoi(getenv("WW")) : 1600, getenv("WH") ? atoi(getenv("WH")) : 1100);
+  window.resize(windowSize);
   window.show();
   QApplication::processEvents();
   PlaneMappingCache mappings;
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
     memcpyTimes.ms.push_back(MsSince(timer));
   }
   const double baseline = memcpyTimes.median();
-  std::printf("%d x %d (%.1f MP), window 1600 x 1100, %d repetitions\n", size.width(), size.height(),
-              size.width() * size.height() / 1e6, repetitions);
+  std::printf("%d x %d (%.1f MP), window %d x %d, %d repetitions\n", size.width(), size.height(),
+              size.width() * size.height() / 1e6, windowSize.width(), windowSize.height(), repetitions);
   std::printf("  %-34s median %7.2f ms  p95 %7.2f ms\n", "memcpy of the plane", baseline, memcpyTimes.percentile(95));
 
   auto* scroll = static_cast<QScrollArea*>(window.centralWidget());

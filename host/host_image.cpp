@@ -1,5 +1,7 @@
 #include "host/host_image.h"
 
+#include <atomic>
+
 #include "host/plane_copy.h"
 #include "host/worker_threads.h"
 
@@ -39,9 +41,15 @@ void GatherChannel(const QImage& image, Channel channel, std::uint8_t* plane) {
   });
 }
 
+std::uint64_t NewColoursVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
-HostImage::HostImage(const QImage& image) : image_(image.convertToFormat(QImage::Format_RGBA8888)) {
+HostImage::HostImage(const QImage& image)
+    : image_(image.convertToFormat(QImage::Format_RGBA8888)), coloursVersion_(NewColoursVersion()) {
   alpha_.resize(pixelCount());
   GatherChannel(image_, Channel::Alpha, alpha_.data());
 }
@@ -65,6 +73,7 @@ void HostImage::setChannel(Channel channel, const std::uint8_t* plane) {
   if (empty()) return;
   if (channel != Channel::Alpha) {
     ScatterChannel(image_, channel, plane);
+    coloursVersion_ = NewColoursVersion();
     return;
   }
   CopyPlane(alpha_.data(), plane, alpha_.size());

@@ -26,6 +26,9 @@ class HostImage {
   const QImage& colours() const { return image_; }
   // The alpha channel: width * height bytes, x fastest.
   const std::uint8_t* alphaPlane() const { return alpha_.data(); }
+  // Changes whenever the colour channels do, and differs between any two images: what a
+  // cache of the colours compares.
+  std::uint64_t coloursVersion() const { return coloursVersion_; }
 
   bool empty() const { return image_.isNull(); }
   int width() const { return image_.width(); }
@@ -46,6 +49,7 @@ class HostImage {
   mutable QImage image_;  // its alpha bytes are current unless alphaMerged_ is false
   std::vector<std::uint8_t> alpha_;
   mutable bool alphaMerged_ = true;
+  std::uint64_t coloursVersion_ = 0;
 };
 
 }  // namespace keyfade

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "host/host_document.h"
@@ -77,6 +78,7 @@ void ImageView::cover(const QRect& needed) {
   if (areaZoom_ == zoom_ && area_.contains(needed)) return;
   area_ = (visibleArea() | needed) & viewRect();
   areaZoom_ = zoom_;
+  coloursVersion_ = 0;
   frameStale_ = true;
   outlineStale_ = true;
 }
@@ -106,51 +108,81 @@ void ImageView::stepAnts() {
   update(area_ & visibleArea());
 }
 
-void ImageView::composeFrame() {
-  // Colour from the RGBA words, alpha from its plane: the words' alpha bytes may be stale.
+std::vector<int> ImageView::sourceColumns() const {
+  std::vector<int> columns(area_.width());
+  const int width = document_.image().width();
+  for (int i = 0; i < area_.width(); ++i) columns[i] = SourceIndex(area_.left() + i, zoom_, width);
+  return columns;
+}
+
+void ImageView::buildColours() {
   const HostImage& held = document_.image();
   const QImage& image = held.colours();
-  if (frame_.size() != area_.size()) frame_ = QImage(area_.size(), QImage::Format_RGB32);
-  if (frame_.isNull()) return;  // out of memory: nothing is drawn
-  enum class Mode { Opaque, OverCheckerboard, Mask };
-  const Mode mode = maskShown_ ? Mode::Mask : document_.alphaShown() ? Mode::OverCheckerboard : Mode::Opaque;
-  std::vector<int> columns(area_.width());
-  for (int i = 0; i < area_.width(); ++i) columns[i] = SourceIndex(area_.left() + i, zoom_, image.width());
+  if (colours_.size() != area_.size()) colours_ = QImage(area_.size(), QImage::Format_RGB32);
+  if (colours_.isNull()) return;  // out of memory
+  const std::vector<int> columns = sourceColumns();
+  std::uint8_t* bits = colours_.bits();
+  const qsizetype stride = colours_.bytesPerLine();
   static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA8888 read as little-endian words");
   ForEachRowPiece(area_.height(), area_.width(), [&](std::int64_t first, std::int64_t end) {
     for (int r = int(first); r < int(end); ++r) {
-      const int v = area_.top() + r;
-      const int y = SourceIndex(v, zoom_, image.height());
+      const int y = SourceIndex(area_.top() + r, zoom_, image.height());
       const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-      const std::uint8_t* alphas = held.alphaPlane() + std::size_t(y) * image.width();
-      auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
-      const int* column = columns.data();
-      const int width = area_.width();
+      auto* out = reinterpret_cast<std::uint32_t*>(bits + r * stride);
       // Words of RGBA8888 read little-endian: A B G R from the high byte down.
-      switch (mode) {
-        case Mode::Opaque:
+      for (int i = 0; i < area_.width(); ++i) {
+        const std::uint32_t p = line[columns[i]];
+        out[i] = 0xff000000u | (p & 0xff) << 16 | (p & 0xff00) | ((p >> 16) & 0xff);
+      }
+    }
+  });
+  coloursVersion_ = held.coloursVersion();
+}
+
+void ImageView::composeFrame() {
+  const HostImage& held = document_.image();
+  if (coloursVersion_ != held.coloursVersion() || colours_.size() != area_.size()) buildColours();
+  if (frame_.size() != area_.size()) frame_ = QImage(area_.size(), QImage::Format_RGB32);
+  if (frame_.isNull() || colours_.isNull()) {  // out of memory: nothing is drawn
+    frame_ = QImage();
+    return;
+  }
+  enum class Mode { Opaque, OverCheckerboard, Mask };
+  const Mode mode = maskShown_ ? Mode::Mask : document_.alphaShown() ? Mode::OverCheckerboard : Mode::Opaque;
+  const std::vector<int> columns = sourceColumns();
+  std::uint8_t* bits = frame_.bits();
+  const qsizetype stride = frame_.bytesPerLine();
+  const std::uint8_t* colourBits = colours_.constBits();
+  const qsizetype colourStride = colours_.bytesPerLine();
+  ForEachRowPiece(area_.height(), area_.width(), [&](std::int64_t first, std::int64_t end) {
+    const int width = area_.width();
+    std::vector<std::uint8_t> alphas(width);
+    for (int r = int(first); r < int(end); ++r) {
+      const int v = area_.top() + r;
+      auto* out = reinterpret_cast<std::uint32_t*>(bits + r * stride);
+      const auto* colour = reinterpret_cast<const std::uint32_t*>(colourBits + r * colourStride);
+      if (mode == Mode::Opaque) {
+        std::memcpy(out, colour, std::size_t(width) * 4);
+        continue;
+      }
+      // The alpha under each view pixel first, so that the loops below vectorise.
+      const std::uint8_t* line = held.alphaPlane() + std::size_t(SourceIndex(v, zoom_, held.height())) * held.width();
+      for (int i = 0; i < width; ++i) alphas[i] = line[columns[i]];
+      const std::uint8_t* alpha = alphas.data();
+      if (mode == Mode::Mask) {
 #pragma omp simd
-          for (int i = 0; i < width; ++i) {
-            const std::uint32_t p = line[column[i]];
-            out[i] = 0xff000000u | (p & 0xff) << 16 | (p & 0xff00) | ((p >> 16) & 0xff);
-          }
-          break;
-        case Mode::Mask:
+        for (int i = 0; i < width; ++i) out[i] = 0xff000000u | std::uint32_t{alpha[i]} * 0x010101u;
+        continue;
+      }
+      const int left = area_.left();
 #pragma omp simd
-          for (int i = 0; i < width; ++i) out[i] = 0xff000000u | std::uint32_t{alphas[column[i]]} * 0x010101u;
-          break;
-        case Mode::OverCheckerboard:
-#pragma omp simd
-          for (int i = 0; i < width; ++i) {
-            const std::uint32_t p = line[column[i]];
-            const std::uint32_t alpha = alphas[column[i]];
-            const int u = area_.left() + i;
-            const std::uint32_t grey = (((u >> kCheckerShift) + (v >> kCheckerShift)) & 1) ? kCheckerLight : kCheckerDark;
-            const std::uint32_t under = grey * (255 - alpha);
-            out[i] = 0xff000000u | DivideBy255((p & 0xff) * alpha + under) << 16 |
-                     DivideBy255(((p >> 8) & 0xff) * alpha + under) << 8 | DivideBy255(((p >> 16) & 0xff) * alpha + under);
-          }
-          break;
+      for (int i = 0; i < width; ++i) {
+        const std::uint32_t c = colour[i];
+        const std::uint32_t a = alpha[i];
+        const std::uint32_t grey = ((((left + i) >> kCheckerShift) + (v >> kCheckerShift)) & 1) ? kCheckerLight : kCheckerDark;
+        const std::uint32_t under = grey * (255 - a);
+        out[i] = 0xff000000u | DivideBy255(((c >> 16) & 0xff) * a + under) << 16 |
+                 DivideBy255(((c >> 8) & 0xff) * a + under) << 8 | DivideBy255((c & 0xff) * a + under);
       }
     }
   });
@@ -160,10 +192,12 @@ void ImageView::composeFrame() {
 
 void ImageView::drawAnts() {
   if (outline_.count == 0 || outline_.area != area_) return;
+  std::uint8_t* frameBits = frame_.bits();  // once: scanLine() from several threads would each detach
+  const qsizetype stride = frame_.bytesPerLine();
   ForEachRowPiece(area_.height(), area_.width(), [&](std::int64_t first, std::int64_t end) {
     for (int r = int(first); r < int(end); ++r) {
       const std::uint8_t* bits = outline_.bits.data() + std::size_t(r) * area_.width();
-      auto* out = reinterpret_cast<std::uint32_t*>(frame_.scanLine(r));
+      auto* out = reinterpret_cast<std::uint32_t*>(frameBits + r * stride);
       const int v = area_.top() + r;
       const int shift = area_.left() + v + 8 - antsPhase_;
       const int width = area_.width();

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "host/selection_outline.h"
 
@@ -48,6 +50,8 @@ class ImageView : public QWidget {
   void imageReplaced();
   void imageChanged();
   void buildOutline();  // over area_
+  std::vector<int> sourceColumns() const;  // the image column under each of area_'s
+  void buildColours();
   void composeFrame();
   void drawAnts();
   void stepAnts();
@@ -58,6 +62,8 @@ class ImageView : public QWidget {
 
   QRect area_;         // the composed part of the view
   double areaZoom_ = 0;
+  QImage colours_;     // the image's colours over area_, opaque: they change far less often than alpha
+  std::uint64_t coloursVersion_ = 0;  // of the colours in colours_; 0 for none
   QImage frame_;       // what is shown over area_, ants included
   bool frameStale_ = true;
   OutlineMask outline_;

@@ -10,7 +10,6 @@
 namespace keyfade {
 namespace {
 
-constexpr std::size_t kPiecePixels = std::size_t{1} << 18;
 
 struct Job {
   std::int64_t rows;
@@ -98,7 +97,7 @@ void ForEachRowPiece(std::int64_t rows, std::size_t pixelsPerRow,
     return;
   }
   static Pool pool(WorkerThreads() - 1);
-  Job job{rows, std::max<std::int64_t>(1, std::int64_t(kPiecePixels / std::max<std::size_t>(pixelsPerRow, 1))), &body};
+  Job job{rows, std::max<std::int64_t>(1, std::int64_t(kParallelPixels / std::max<std::size_t>(pixelsPerRow, 1))), &body};
   pool.run(job);
 }
 

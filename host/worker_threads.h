@@ -11,12 +11,13 @@
 namespace keyfade {
 
 // Below this many pixels a loop runs on the calling thread alone: waking others costs more.
-inline constexpr std::size_t kParallelPixels = std::size_t{1} << 20;
+// Even a small view's loops gain from more threads: they wait on memory more than they compute.
+inline constexpr std::size_t kParallelPixels = std::size_t{1} << 15;
 
 int WorkerThreads();  // at most 4, at most the cores there are
 
-// Runs `body(first, end)` over pieces of the rows 0..rows-1, each piece about a quarter of a
-// megapixel of `pixelsPerRow`-pixel rows, on the workers and the calling thread; returns once
+// Runs `body(first, end)` over pieces of the rows 0..rows-1, each piece about kParallelPixels
+// pixels of `pixelsPerRow`-pixel rows, on the workers and the calling thread; returns once
 // every row is done. Pieces are handed out one at a time, so a thread that the scheduler
 // holds back delays only its own piece. Small loops run on the caller alone. Call it from
 // one thread at a time and never from inside a body.

@@ -169,6 +169,15 @@ class HostUnitsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     document.rebuildOutline();
     QCOMPARE(Drawn(view.outline(), view.size()), (QStringList{"..oo", "...."}));
+
+    // A new colour plane shows at the next refresh, though the view keeps the colours it drew.
+    view.setMaskShown(false);
+    document.image().setChannel(Channel::Alpha, opaque);
+    QCOMPARE(view.grab().toImage().pixelColor(3, 1), QColor(8, 40, 90));
+    const std::uint8_t green[8] = {0, 0, 0, 0, 0, 0, 0, 77};
+    document.image().setChannel(Channel::Green, green);
+    document.refresh();
+    QCOMPARE(view.grab().toImage().pixelColor(3, 1), QColor(8, 77, 90));
   }
 
   void saveAsRoundTrip() {
