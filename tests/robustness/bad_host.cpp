@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 
@@ -54,6 +55,33 @@ QVariant WrongNumber(const Fault& fault) {
   if (fault.kind == u"uint64") return QVariant::fromValue(QDBusVariant(fault.value.toULongLong()));
   if (fault.kind == u"byte") return QVariant::fromValue(QDBusVariant(QVariant::fromValue(static_cast<uchar>(fault.value.toUInt()))));
   return {};  // "empty"
+}
+
+// A call of the panel's operation `op`: "DoChange", or with wrong arguments "OP:none",
+// "OP:string", "OP:int", "OP:extra", or a window reference of the filter's own name and
+// another path "OP=/path", or of another name "OP@name".
+QDBusMessage PanelCall(const QString& op, const ObjectRef& panel) {
+  const qsizetype mark = op.indexOf(QRegularExpression(QStringLiteral("[:=@]")));
+  const QString member = mark < 0 ? op : op.left(mark);
+  const QChar kind = mark < 0 ? QChar() : op[mark];
+  const QString detail = mark < 0 ? QString() : op.mid(mark + 1);
+  QDBusMessage call = QDBusMessage::createMethodCall(panel.busName, panel.path, kPanelInterface, member);
+  const bool takesWindow = member == u"PrefsCallback" || member == u"Draw_Pattern";
+  if (kind == u'=') {
+    call << QVariant::fromValue(ObjectRef{panel.busName, detail});
+  } else if (kind == u'@') {
+    call << QVariant::fromValue(ObjectRef{detail, panel.path});
+  } else if (kind == u':') {
+    if (detail == u"string") call << QStringLiteral("/Keyfade_Panel");
+    if (detail == u"int") call << 42;
+    if (detail == u"extra") {
+      if (takesWindow) call << QVariant::fromValue(panel);
+      call << 1;
+    }
+  } else if (takesWindow) {
+    call << QVariant::fromValue(panel);
+  }
+  return call;
 }
 
 }  // namespace
@@ -233,8 +261,7 @@ void BadHost::runScript(int step) {
     raise(SIGSTOP);
     return runScript(step + 1);
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(panel_.busName, panel_.path, kPanelInterface, op);
-  if (op == u"PrefsCallback" || op == u"Draw_Pattern") call << QVariant::fromValue(panel_);
+  QDBusMessage call = PanelCall(op, panel_);
   // The filter may wait on this host three times within one operation; never give up first.
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 10 * callTimeoutMs_), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, op, step](QDBusPendingCallWatcher* w) {

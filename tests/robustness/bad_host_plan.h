@@ -18,7 +18,9 @@
 // --panel ops run in order once the panel is shown: DoChange, Check1_Click, HProp1_Change,
 // doscale, Picture1_Paint, PrefsCallback, Draw_Pattern (these two with the panel's own
 // reference), sleep:MS, die, stop, and wait (until anyone calls the host's extra member
-// Test_Continue, so that a test can run its own calls first).
+// Test_Continue, so that a test can run its own calls first). An operation with wrong
+// arguments: OP:none, OP:string, OP:int, OP:extra; with a reference to another path of
+// the filter, OP=/PATH, or to another bus name, OP@NAME.
 
 #include <QString>
 #include <QStringList>

@@ -294,6 +294,34 @@ INSTANTIATE_TEST_SUITE_P(Extremes, BoundsTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
+// The host itself calls the panel with wrong arguments and references: each call fails
+// back to it, and the panel goes on working.
+
+TEST(HostCalls, MalformedPanelCallsFailAndChangeNothing) {
+  const QStringList malformed = {
+      "PrefsCallback=/Keyfade_Window/77", "PrefsCallback=/", "Draw_Pattern=/Elsewhere", "PrefsCallback@:1.999",
+      "Draw_Pattern@org.example.Other", "PrefsCallback:string", "PrefsCallback:none", "Draw_Pattern:int",
+      "PrefsCallback:extra", "DoChange:extra", "Show:string", "Check1_Click:int", "HProp1_Change:extra",
+      "doscale:string", "Picture1_Paint:extra", "sk_button2_Click", "Form_Load", "Form_Unload"};
+  QStringList arguments;
+  for (const QString& op : malformed) arguments << QStringLiteral("--panel") << op;
+  arguments << "--panel" << "DoChange" << "--panel" << "Show" << "--panel" << "PrefsCallback";
+  FilterRun run;
+  ASSERT_TRUE(run.startBadHost(arguments));
+  run.startFilter();
+  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done"))) << run.filterErrors().toStdString();
+  const QStringList answers = run.hostLog().filter(QStringLiteral("panel "));
+  ASSERT_EQ(answers.size(), malformed.size() + 3) << answers.join(u'\n').toStdString();
+  for (qsizetype i = 0; i < malformed.size(); ++i) {
+    EXPECT_TRUE(answers[i].contains(QStringLiteral(" error "))) << answers[i].toStdString();
+  }
+  EXPECT_EQ(answers.mid(malformed.size()), (QStringList{"panel DoChange ok", "panel Show ok", "panel PrefsCallback ok"}));
+  // Only the one good DoChange reached the host.
+  EXPECT_EQ(run.countHostLines(QStringLiteral("call Pim_Setabuffer")), 1);
+  EXPECT_TRUE(run.filterAnswers());
+}
+
+// ---------------------------------------------------------------------------------------
 // The reference host killed or stopped while it holds the panel.
 
 QString TestImage(const FilterRun& run) {
