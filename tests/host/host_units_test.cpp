@@ -6,12 +6,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "host/host_document.h"
 #include "host/image_file.h"
 #include "host/image_view.h"
 #include "host/selection_outline.h"
 #include "host/settings_watcher.h"
+#include "host/worker_threads.h"
 
 using namespace keyfade;
 
@@ -178,6 +181,34 @@ class HostUnitsTest : public QObject {
     document.image().setChannel(Channel::Green, green);
     document.refresh();
     QCOMPARE(view.grab().toImage().pixelColor(3, 1), QColor(8, 77, 90));
+  }
+
+  void rowPiecesCoverEveryRowOnce_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pixelsPerRow");
+    QTest::newRow("no row") << 0 << 100;
+    QTest::newRow("small: on the caller") << 7 << 100;
+    QTest::newRow("rows wider than a piece") << 50 << 40000;
+    QTest::newRow("many pieces") << 4001 << 6000;
+  }
+
+  void rowPiecesCoverEveryRowOnce() {
+    QFETCH(int, rows);
+    QFETCH(int, pixelsPerRow);
+    std::vector<std::atomic<int>> visits(rows);
+    std::atomic<bool> outOfRange{false};  // QVERIFY is for the test's own thread only
+    const auto caller = std::this_thread::get_id();
+    for (int round = 0; round < 50; ++round) {  // again and again, for races between jobs
+      ForEachRowPiece(rows, pixelsPerRow, [&](std::int64_t first, std::int64_t end) {
+        if (!(0 <= first && first < end && end <= rows)) outOfRange = true;
+        // Workers finish late, so that a call that returned before them would be seen.
+        if (std::this_thread::get_id() != caller) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        for (std::int64_t r = first; r < end && r < rows; ++r) visits[r].fetch_add(1, std::memory_order_relaxed);
+      });
+      QVERIFY(!outOfRange);
+      // Every row done by the time the call returns.
+      for (int r = 0; r < rows; ++r) QCOMPARE(visits[r].exchange(0), 1);
+    }
   }
 
   void saveAsRoundTrip() {
