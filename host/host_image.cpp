@@ -41,7 +41,7 @@ void GatherChannel(const QImage& image, Channel channel, std::uint8_t* plane) {
   });
 }
 
-std::uint64_t NewColoursVersion() {
+std::uint64_t NewVersion() {
   static std::atomic<std::uint64_t> last{0};
   return ++last;
 }
@@ -49,7 +49,7 @@ std::uint64_t NewColoursVersion() {
 }  // namespace
 
 HostImage::HostImage(const QImage& image)
-    : image_(image.convertToFormat(QImage::Format_RGBA8888)), coloursVersion_(NewColoursVersion()) {
+    : image_(image.convertToFormat(QImage::Format_RGBA8888)), coloursVersion_(NewVersion()), alphaVersion_(NewVersion()) {
   alpha_.resize(pixelCount());
   GatherChannel(image_, Channel::Alpha, alpha_.data());
 }
@@ -73,11 +73,12 @@ void HostImage::setChannel(Channel channel, const std::uint8_t* plane) {
   if (empty()) return;
   if (channel != Channel::Alpha) {
     ScatterChannel(image_, channel, plane);
-    coloursVersion_ = NewColoursVersion();
+    coloursVersion_ = NewVersion();
     return;
   }
   CopyPlane(alpha_.data(), plane, alpha_.size());
   alphaMerged_ = false;
+  alphaVersion_ = NewVersion();
 }
 
 }  // namespace keyfade

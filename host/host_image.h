@@ -29,6 +29,7 @@ class HostImage {
   // Changes whenever the colour channels do, and differs between any two images: what a
   // cache of the colours compares.
   std::uint64_t coloursVersion() const { return coloursVersion_; }
+  std::uint64_t alphaVersion() const { return alphaVersion_; }  // the same for alpha
 
   bool empty() const { return image_.isNull(); }
   int width() const { return image_.width(); }
@@ -50,6 +51,7 @@ class HostImage {
   std::vector<std::uint8_t> alpha_;
   mutable bool alphaMerged_ = true;
   std::uint64_t coloursVersion_ = 0;
+  std::uint64_t alphaVersion_ = 0;
 };
 
 }  // namespace keyfade

@@ -78,7 +78,7 @@ void ImageView::cover(const QRect& needed) {
   if (areaZoom_ == zoom_ && area_.contains(needed)) return;
   area_ = (visibleArea() | needed) & viewRect();
   areaZoom_ = zoom_;
-  coloursVersion_ = 0;
+  coloursVersion_ = alphaVersion_ = 0;
   frameStale_ = true;
   outlineStale_ = true;
 }
@@ -95,8 +95,16 @@ void ImageView::rebuildOutline() {
   update(area_);
 }
 
+void ImageView::gatherAlpha() {
+  const HostImage& held = document_.image();
+  if (alphaVersion_ == held.alphaVersion() && alpha_.area == area_) return;
+  alpha_ = GatherViewAlpha(held, zoom_, area_);
+  alphaVersion_ = held.alphaVersion();
+}
+
 void ImageView::buildOutline() {
-  outline_ = SelectionOutline(document_.image(), zoom_, area_);
+  gatherAlpha();
+  outline_ = SelectionOutline(alpha_);
   outlineStale_ = false;
   frameStale_ = true;  // the old ants are in the frame
   if (outline_.count == 0) antsTimer_.stop();
@@ -149,14 +157,19 @@ void ImageView::composeFrame() {
   }
   enum class Mode { Opaque, OverCheckerboard, Mask };
   const Mode mode = maskShown_ ? Mode::Mask : document_.alphaShown() ? Mode::OverCheckerboard : Mode::Opaque;
-  const std::vector<int> columns = sourceColumns();
+  if (mode != Mode::Opaque) {
+    gatherAlpha();
+    if (alpha_.area != area_) {  // never expected: area_ lies within the view
+      frame_ = QImage();
+      return;
+    }
+  }
   std::uint8_t* bits = frame_.bits();
   const qsizetype stride = frame_.bytesPerLine();
   const std::uint8_t* colourBits = colours_.constBits();
   const qsizetype colourStride = colours_.bytesPerLine();
   ForEachRowPiece(area_.height(), area_.width(), [&](std::int64_t first, std::int64_t end) {
     const int width = area_.width();
-    std::vector<std::uint8_t> alphas(width);
     for (int r = int(first); r < int(end); ++r) {
       const int v = area_.top() + r;
       auto* out = reinterpret_cast<std::uint32_t*>(bits + r * stride);
@@ -165,10 +178,7 @@ void ImageView::composeFrame() {
         std::memcpy(out, colour, std::size_t(width) * 4);
         continue;
       }
-      // The alpha under each view pixel first, so that the loops below vectorise.
-      const std::uint8_t* line = held.alphaPlane() + std::size_t(SourceIndex(v, zoom_, held.height())) * held.width();
-      for (int i = 0; i < width; ++i) alphas[i] = line[columns[i]];
-      const std::uint8_t* alpha = alphas.data();
+      const std::uint8_t* alpha = alpha_.row(r);
       if (mode == Mode::Mask) {
 #pragma omp simd
         for (int i = 0; i < width; ++i) out[i] = 0xff000000u | std::uint32_t{alpha[i]} * 0x010101u;

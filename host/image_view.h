@@ -52,6 +52,7 @@ class ImageView : public QWidget {
   void buildOutline();  // over area_
   std::vector<int> sourceColumns() const;  // the image column under each of area_'s
   void buildColours();
+  void gatherAlpha();  // into alpha_, unless it holds the image's alpha over area_ already
   void composeFrame();
   void drawAnts();
   void stepAnts();
@@ -66,6 +67,8 @@ class ImageView : public QWidget {
   std::uint64_t coloursVersion_ = 0;  // of the colours in colours_; 0 for none
   QImage frame_;       // what is shown over area_, ants included
   bool frameStale_ = true;
+  ViewAlpha alpha_;    // the alpha under area_ and its margin
+  std::uint64_t alphaVersion_ = 0;  // of the alpha in alpha_; 0 for none
   OutlineMask outline_;
   bool outlineStale_ = true;
   int antsDrawnPhase_ = -1;

@@ -31,6 +31,19 @@ struct OutlineMask {
   bool at(int x, int y) const { return bits[std::size_t(y - area.top()) * area.width() + (x - area.left())] != 0; }
 };
 
+// The alpha under each view pixel of `area` (clipped to the view) and of a margin of one
+// pixel around it, 0 beyond the view: what the outline and the view's composing both read.
+struct ViewAlpha {
+  QRect area;                       // view coordinates, within the view
+  std::vector<std::uint8_t> bytes;  // (area.height() + 2) rows of stride() bytes, margin first
+  int stride() const { return area.width() + 2; }
+  // Row `r` of the area (0 = its top), from its left edge.
+  const std::uint8_t* row(int r) const { return bytes.data() + std::size_t(r + 1) * stride() + 1; }
+};
+
+ViewAlpha GatherViewAlpha(const HostImage& image, double zoom, const QRect& area);
+
+OutlineMask SelectionOutline(const ViewAlpha& alpha);
 // The outline within `area` (clipped to the view), from the image's alpha plane.
 OutlineMask SelectionOutline(const HostImage& image, double zoom, const QRect& area);
 // The same from the alpha bytes of an RGBA8888 image.
