@@ -29,7 +29,8 @@ void CheckPlaneBounds(const QString& member, const ChannelPlane& plane, std::int
 
 ChannelPlane FetchChecked(HostAutomation& host, const char* member, std::int32_t maxX, std::int32_t maxY) {
   const QString name = QString::fromLatin1(member);
-  ChannelPlane plane = host.FetchPlane(name);
+  ChannelPlane plane = host.FetchPlane(name, static_cast<std::uint32_t>(ExtentOfBound(maxX)),
+                                       static_cast<std::uint32_t>(ExtentOfBound(maxY)));
   CheckPlaneBounds(name, plane, maxX, maxY);
   return plane;
 }

@@ -21,10 +21,13 @@ class HostAutomation {
   virtual std::int32_t ReadNumber(const QString& member) = 0;
   // A member whose result is text (Pim_WallpaperFilename).
   virtual QString ReadText(const QString& member) = 0;
-  // A member whose result is a plane (Pim_GetRBuffer ... Pim_GetABuffer). The bytes are the
-  // program's own once this returns; the plane's storage may be shared memory that
-  // SendPlane can hand back to the host without a copy.
-  virtual ChannelPlane FetchPlane(const QString& member) = 0;
+  // A member whose result is a plane (Pim_GetRBuffer ... Pim_GetABuffer) of `columns` x
+  // `rows` bytes. A plane of any other size is refused (failure 9) before any of it is read,
+  // so no peer can make the program copy more than it expects. The bytes are the program's
+  // own once this returns; the plane's storage may be shared memory that SendPlane can hand
+  // back to the host without a copy.
+  virtual ChannelPlane FetchPlane(const QString& member, std::uint32_t columns,
+                                  std::uint32_t rows) = 0;
   // A member that takes a plane (Pim_SetRbuffer ... Pim_Setabuffer). The host has taken its
   // copy when this returns, so the plane may be rewritten at once.
   virtual void SendPlane(const QString& member, const ChannelPlane& plane) = 0;

@@ -117,9 +117,15 @@ QString DBusHostAutomation::ReadText(const QString& member) {
   return reply.arguments().constFirst().toString();
 }
 
-ChannelPlane DBusHostAutomation::FetchPlane(const QString& member) {
+ChannelPlane DBusHostAutomation::FetchPlane(const QString& member, std::uint32_t columns,
+                                            std::uint32_t rows) {
   const QDBusMessage reply = Call(member, {}, QStringLiteral("(uuh)"), timeoutMs_);
   const PlaneHandle handle = qdbus_cast<PlaneHandle>(reply.arguments().constFirst());
+  if (handle.columns != columns || handle.rows != rows) {
+    throw InMember(member, Failure(failure::kSubscriptOutOfRange,
+                                   QStringLiteral("a plane of %1 x %2 bytes where %3 x %4 are expected")
+                                       .arg(handle.columns).arg(handle.rows).arg(columns).arg(rows)));
+  }
   try {
     return ReceivePlane(handle.columns, handle.rows, handle.fd.fileDescriptor());
   } catch (const Failure& failure) {

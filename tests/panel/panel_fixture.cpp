@@ -51,10 +51,12 @@ void PanelFixture::Start(const TestImage& image, bool open) {
   Module1& m = module1();
   m.MaxX = image.maxX;
   m.MaxY = image.maxY;
-  m.PlaneR = host->FetchPlane(QStringLiteral("Pim_GetRBuffer"));
-  m.PlaneG = host->FetchPlane(QStringLiteral("Pim_GetGBuffer"));
-  m.PlaneB = host->FetchPlane(QStringLiteral("Pim_GetBBuffer"));
-  m.PlaneA = host->FetchPlane(QStringLiteral("Pim_GetABuffer"));
+  const auto columns = static_cast<std::uint32_t>(ExtentOfBound(image.maxX));
+  const auto rows = static_cast<std::uint32_t>(ExtentOfBound(image.maxY));
+  m.PlaneR = host->FetchPlane(QStringLiteral("Pim_GetRBuffer"), columns, rows);
+  m.PlaneG = host->FetchPlane(QStringLiteral("Pim_GetGBuffer"), columns, rows);
+  m.PlaneB = host->FetchPlane(QStringLiteral("Pim_GetBBuffer"), columns, rows);
+  m.PlaneA = host->FetchPlane(QStringLiteral("Pim_GetABuffer"), columns, rows);
   m.StartR = m.PlaneR.copy();
   m.StartG = m.PlaneG.copy();
   m.StartB = m.PlaneB.copy();

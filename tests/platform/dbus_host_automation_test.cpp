@@ -177,7 +177,7 @@ TEST_F(DBusHostAutomationTest, AnAnswerOfTheWrongSignatureIsATypeMismatch) {
   peer->Replies("Pim_WallpaperFilename", {});
   const auto host = Attach();
   EXPECT_EQ(FailureOf([&] { host->ReadNumber("Pim_BufferHeight"); }).number(), failure::kTypeMismatch);
-  EXPECT_EQ(FailureOf([&] { host->FetchPlane("Pim_GetRBuffer"); }).number(), failure::kTypeMismatch);
+  EXPECT_EQ(FailureOf([&] { host->FetchPlane("Pim_GetRBuffer", 1, 1); }).number(), failure::kTypeMismatch);
   EXPECT_EQ(FailureOf([&] { host->ReadText("Pim_WallpaperFilename"); }).number(), failure::kTypeMismatch);
 }
 
@@ -193,7 +193,7 @@ TEST_F(DBusHostAutomationTest, FetchedPlanesAreCopiedOutOfTheHostsMemfd) {
   peer->Replies("Pim_GetBBuffer", {PlaneReply(0, 5, SealedMemfd({}, F_SEAL_SHRINK | F_SEAL_GROW))});
   const auto host = Attach();
 
-  ChannelPlane plane = host->FetchPlane("Pim_GetRBuffer");
+  ChannelPlane plane = host->FetchPlane("Pim_GetRBuffer", 3, 2);
   ASSERT_EQ(plane.columns(), 3u);
   ASSERT_EQ(plane.rows(), 2u);
   EXPECT_EQ(std::vector<std::uint8_t>(plane.data(), plane.data() + plane.size()), bytes);
@@ -203,8 +203,8 @@ TEST_F(DBusHostAutomationTest, FetchedPlanesAreCopiedOutOfTheHostsMemfd) {
   EXPECT_EQ(plane.at(0, 0), 1);
   close(hostFd);
 
-  EXPECT_TRUE(host->FetchPlane("Pim_GetGBuffer").empty());
-  const ChannelPlane noColumns = host->FetchPlane("Pim_GetBBuffer");
+  EXPECT_TRUE(host->FetchPlane("Pim_GetGBuffer", 0, 0).empty());
+  const ChannelPlane noColumns = host->FetchPlane("Pim_GetBBuffer", 0, 5);
   EXPECT_EQ(noColumns.rows(), 5u);
   EXPECT_TRUE(noColumns.empty());
 }
@@ -218,21 +218,26 @@ TEST_F(DBusHostAutomationTest, PlanesThatAreNotSealedMemfdsOfTheirSizeAreRefused
   struct Case {
     const char* name;
     QVariant reply;
+    std::uint32_t columns = 3, rows = 2;  // what the caller expects
+    int number = failure::kBadPlane;
   };
   const Case cases[] = {
       {"an unsealed memfd", PlaneReply(3, 2, SealedMemfd(six, 0))},
       {"sealed against shrinking only", PlaneReply(3, 2, SealedMemfd(six, F_SEAL_SHRINK))},
       {"a memfd one byte short", PlaneReply(3, 2, SealedMemfd({1, 2, 3, 4, 5}, kSizeSeals))},
       {"a memfd one byte long", PlaneReply(3, 2, SealedMemfd({1, 2, 3, 4, 5, 6, 7}, kSizeSeals))},
-      {"sizes whose product wraps 32 bits", PlaneReply(65536, 65536, SealedMemfd({}, kSizeSeals))},
+      {"sizes whose product wraps 32 bits", PlaneReply(65536, 65536, SealedMemfd({}, kSizeSeals)), 65536, 65536},
       {"a pipe", PlaneReply(3, 2, pipeFds[0])},
+      // Refused from the sizes alone, before the descriptor is looked at: a peer cannot make
+      // us copy a plane larger than the image.
+      {"another size than the image's", PlaneReply(2, 3, pipeFds[0]), 3, 2, failure::kSubscriptOutOfRange},
   };
   const auto host = Attach();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     peer->Replies("Pim_GetABuffer", {c.reply});
-    const Failure failure = FailureOf([&] { host->FetchPlane("Pim_GetABuffer"); });
-    EXPECT_EQ(failure.number(), failure::kBadPlane);
+    const Failure failure = FailureOf([&] { host->FetchPlane("Pim_GetABuffer", c.columns, c.rows); });
+    EXPECT_EQ(failure.number(), c.number);
     EXPECT_TRUE(failure.description().startsWith("Pim_GetABuffer")) << failure.text().toStdString();
   }
 }

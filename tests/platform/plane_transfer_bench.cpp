@@ -73,7 +73,7 @@ int Run(std::uint32_t columns, std::uint32_t rows) {
   };
   const Row results[] = {
       {"memcpy of one plane (baseline)", copy},
-      {"fetch (map the host's memfd, copy into a new memfd)", MedianMs([&] { host->FetchPlane("Pim_GetABuffer"); })},
+      {"fetch (map the host's memfd, copy into a new memfd)", MedianMs([&] { host->FetchPlane("Pim_GetABuffer", columns, rows); })},
       {"send own memfd as it is (host maps and copies)", MedianMs([&] {
          own.data()[0] ^= 1;  // rewritten in place, as every pass does
          host->SendPlane("Pim_Setabuffer", own);

@@ -62,7 +62,7 @@ QString FakeHost::ReadText(const QString& member) {
   return texts_.value(member);
 }
 
-ChannelPlane FakeHost::FetchPlane(const QString& member) {
+ChannelPlane FakeHost::FetchPlane(const QString& member, std::uint32_t, std::uint32_t) {
   Record(member);
   const auto found = planes_.find(member);
   if (found == planes_.end()) {
