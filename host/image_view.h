@@ -50,7 +50,7 @@ class ImageView : public QWidget {
   void imageReplaced();
   void imageChanged();
   void buildOutline();  // over area_
-  std::vector<int> sourceColumns() const;  // the image column under each of area_'s
+  std::vector<int> sourceColumns() const;  // the image column under each column of area_
   void buildColours();
   void gatherAlpha();  // into alpha_, unless it holds the image's alpha over area_ already
   void composeFrame();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,7 +32,11 @@ struct Job {
 class Pool {
  public:
   explicit Pool(int workers) {
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+    try {
+      for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      // No more threads to be had: the caller does the rest of every job.
+    }
   }
   ~Pool() {
     {
@@ -97,6 +102,8 @@ void ForEachRowPiece(std::int64_t rows, std::size_t pixelsPerRow,
     return;
   }
   static Pool pool(WorkerThreads() - 1);
+  static std::mutex turns;  // one job at a time
+  const std::lock_guard turn(turns);
   Job job{rows, std::max<std::int64_t>(1, std::int64_t(kParallelPixels / std::max<std::size_t>(pixelsPerRow, 1))), &body};
   pool.run(job);
 }

@@ -19,8 +19,8 @@ int WorkerThreads();  // at most 4, at most the cores there are
 // Runs `body(first, end)` over pieces of the rows 0..rows-1, each piece about kParallelPixels
 // pixels of `pixelsPerRow`-pixel rows, on the workers and the calling thread; returns once
 // every row is done. Pieces are handed out one at a time, so a thread that the scheduler
-// holds back delays only its own piece. Small loops run on the caller alone. Call it from
-// one thread at a time and never from inside a body.
+// holds back delays only its own piece. Small loops run on the caller alone. Callers on
+// several threads take turns; a body must not call it.
 void ForEachRowPiece(std::int64_t rows, std::size_t pixelsPerRow,
                      const std::function<void(std::int64_t first, std::int64_t end)>& body);
 
