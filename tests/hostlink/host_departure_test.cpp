@@ -43,9 +43,3 @@ TEST(HostDeparture, ADepartureSeenBeforeArmingEndsAtArming) {
 
 }  // namespace
 }  // namespace keyfade
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -264,9 +264,3 @@ TEST_F(LookApplicationTest, AChangedSettingShowsAtTheNextCall) {
 
 }  // namespace
 }  // namespace keyfade
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -95,9 +95,3 @@ TEST_F(PanelLookTest, AWallpaperThatCannotBeLoadedLeavesTheRestOfTheOpening) {
 
 }  // namespace
 }  // namespace keyfade
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -252,9 +252,3 @@ TEST_F(LoadWallpaperTest, AnythingButAReadablePictureLeavesTheHolderEmpty) {
 
 }  // namespace
 }  // namespace keyfade
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

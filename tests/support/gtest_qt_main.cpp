@@ -1,4 +1,5 @@
-// GoogleTest with a QApplication (the in-process filter shows a real panel) and the bus types.
+// GoogleTest's main inside a QApplication (on the offscreen platform in CTest), with the
+// bus types registered: widgets, image plug-ins, processes and the bus all need one.
 
 #include <gtest/gtest.h>
 
