@@ -8,5 +8,6 @@ target_link_libraries(host_update_bench PRIVATE keyed_photo pimbrel_host_core ke
 
 # Runs itself in a private bus and starts bin/pimbrel-host there.
 add_executable(roundtrip_bench ${CMAKE_CURRENT_LIST_DIR}/roundtrip_bench.cpp)
-target_link_libraries(roundtrip_bench PRIVATE keyed_photo keying platform_dbus platform_core Qt6::DBus)
+# Plays the filter, so its pass threads sleep when idle as the filter's do.
+target_link_libraries(roundtrip_bench PRIVATE keyed_photo keying keying_idle_threads platform_dbus platform_core Qt6::DBus)
 add_dependencies(roundtrip_bench pimbrel-host)

@@ -26,6 +26,7 @@
 #include "bench/bench_stats.h"
 #include "bench/keyed_photo.h"
 #include "keying/alpha_pass.h"
+#include "keying/sleeping_idle_threads.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/failure.h"
 #include "platform/memfd_plane.h"
@@ -160,6 +161,7 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keyfade::PreferSleepingIdleThreads(argv);  // as the filter does
   if (!qEnvironmentVariableIsSet("KEYFADE_ROUNDTRIP_BUS")) {
     setenv("KEYFADE_ROUNDTRIP_BUS", "1", 1);
     std::vector<char*> arguments{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};

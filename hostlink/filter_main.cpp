@@ -8,6 +8,7 @@
 #include "hostlink/host_departure.h"
 #include "hostlink/module1.h"
 #include "hostlink/start_up.h"
+#include "keying/sleeping_idle_threads.h"
 #include "panel/keyfade_panel.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/dbus/dbus_types.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv) {
   using namespace keyfade;
+  PreferSleepingIdleThreads(argv);
   QApplication app(argc, argv);
   RegisterDBusTypes();
 
