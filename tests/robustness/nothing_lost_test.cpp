@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST_P(NothingLostTest, AKillLeavesTheOldFileOrTheWholeNewOne) {
     ASSERT_TRUE(WaitForSave(process));
     QElapsedTimer clock;
     clock.start();
-    qint64 seen = -1;  // the temporary file's size when last looked at
+    qint64 seen = -1;  // the largest size of the temporary file seen so far
     bool finished = false;
     while (!(finished = process.waitForFinished(1)) && clock.elapsed() < kRunWithinMs) {
       if (moment.afterMs >= 0 && clock.elapsed() >= moment.afterMs) break;
@@ -227,6 +228,13 @@ TEST_P(NothingLostTest, AKillLeavesTheOldFileOrTheWholeNewOne) {
 TEST_P(NothingLostTest, AFailedWriteLeavesTheOldFileAndNothingElse) {
   ASSERT_TRUE(WriteAll(Output(), *oldBytes_));
   QProcess process;
+  // Qt's PNG writer leaks its row pointers when libpng abandons a write; in a sanitizer
+  // build that leak would turn the writer's ordinary failure into an abort.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+  process.setProcessEnvironment(environment);
   process.setChildProcessModifier([] {
     ::signal(SIGXFSZ, SIG_IGN);  // so that write() fails with EFBIG instead of killing
     const rlimit limit{1 << 20, 1 << 20};
