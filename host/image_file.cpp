@@ -21,6 +21,12 @@ LoadedImage LoadImageFile(const QString& path) {
 }
 
 std::optional<QString> SavePng(const QImage& image, const QString& path) {
+  // The rename at the end would put a regular file in place of a FIFO or a device (as root,
+  // even /dev/null), so only a regular file, or nothing, may stand at the path.
+  const QFileInfo target(path);
+  if (target.exists() && !target.isFile()) {
+    return QStringLiteral("cannot write %1: it is not a regular file").arg(path);
+  }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());

@@ -17,6 +17,7 @@ LoadedImage LoadImageFile(const QString& path);
 
 // Writes `image` as PNG with its alpha channel through a temporary file that replaces
 // `path` only once it is complete. Returns the reason on failure; `path` is then untouched.
+// Anything but a regular file at `path` (a folder, a FIFO, a device) is refused.
 std::optional<QString> SavePng(const QImage& image, const QString& path);
 
 }  // namespace keyfade

@@ -1,5 +1,7 @@
 // The reference host's parts in process: the selection outline, what the view draws,
 // saving and opening files, and the settings watcher.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -237,6 +239,11 @@ class HostUnitsTest : public QObject {
     QCOMPARE(kept.readAll(), QByteArray("old contents"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.png"});
     QVERIFY(SavePng(QImage(1, 1, QImage::Format_RGBA8888), dir.filePath("missing/folder/x.png")).has_value());
+    // A FIFO at the path stays a FIFO.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(SavePng(QImage(1, 1, QImage::Format_RGBA8888), fifo).has_value());
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
   }
 
   void openRefusesWhatCannotBeRead_data() {
