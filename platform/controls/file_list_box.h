@@ -3,9 +3,11 @@
 
 #include <QListWidget>
 
+#include "platform/controls/palette_colours.h"
+
 namespace keyfade {
 
-class FileListBox : public QListWidget {
+class FileListBox : public QListWidget, public PaletteColours {
   Q_OBJECT
   Q_CLASSINFO("ControlKind", "FileListBox")
   Q_PROPERTY(int BackColor READ backColor WRITE setBackColor)
@@ -13,15 +15,6 @@ class FileListBox : public QListWidget {
 
  public:
   explicit FileListBox(QWidget* parent = nullptr);
-
-  int backColor() const { return backColor_; }
-  void setBackColor(int packed);
-  int foreColor() const { return foreColor_; }
-  void setForeColor(int packed);
-
- private:
-  int backColor_ = 16777215;
-  int foreColor_ = 0;
 };
 
 }  // namespace keyfade

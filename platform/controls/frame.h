@@ -3,9 +3,11 @@
 
 #include <QGroupBox>
 
+#include "platform/controls/palette_colours.h"
+
 namespace keyfade {
 
-class Frame : public QGroupBox {
+class Frame : public QGroupBox, public PaletteColours {
   Q_OBJECT
   Q_CLASSINFO("ControlKind", "CheckBoxOrFrame")
   Q_PROPERTY(int BackColor READ backColor WRITE setBackColor)
@@ -13,15 +15,6 @@ class Frame : public QGroupBox {
 
  public:
   explicit Frame(QWidget* parent = nullptr);
-
-  int backColor() const { return backColor_; }
-  void setBackColor(int packed);
-  int foreColor() const { return foreColor_; }
-  void setForeColor(int packed);
-
- private:
-  int backColor_ = 16777215;
-  int foreColor_ = 0;
 };
 
 }  // namespace keyfade
