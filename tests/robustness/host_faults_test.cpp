@@ -194,7 +194,7 @@ TEST_P(BadAnswerTest, IsAClearFailureOrOpens) {
   EXPECT_EQ(run.countHostLines(QStringLiteral("show")), 0);
 }
 
-QStringList Fault(const char* spec) { return {QStringLiteral("--fault"), QString::fromLatin1(spec)}; }
+QStringList Fault(const char* fault) { return {QStringLiteral("--fault"), QString::fromLatin1(fault)}; }
 
 const BadAnswer kBadAnswers[] = {
     {"height_string", Fault("Pim_BufferHeight=string"), 13},
