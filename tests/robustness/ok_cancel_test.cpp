@@ -212,6 +212,9 @@ TEST_F(OkCancel, CancelAfterALongSessionRestoresTheHostsImageExactly) {
   EXPECT_NE(during.planes[3], start.planes[3]) << "the session never changed the host's alpha";
   EXPECT_EQ(run.filter().state(), QProcess::Running) << run.filterErrors().toStdString();
 
+  // A key-type list that a slow machine opened only after its keys were sent would take
+  // the click on Cancel to close itself: close any such list first.
+  display_.xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"), QStringLiteral("0.3")});
   display_.click(windows.first(), kCancelX, kButtonsY);
   ASSERT_TRUE(run.waitForFilter()) << "Cancel did not close the panel";
   EXPECT_EQ(run.filterExitCode(), 0) << run.filterErrors().toStdString();
