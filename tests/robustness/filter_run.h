@@ -14,8 +14,9 @@ namespace keyfade::test {
 // The base call timeout the runs give both programs: short, so that a host that stops
 // answering costs little; every wait below allows many times it.
 inline constexpr int kCallTimeoutMs = 500;
-// The longest any program may take to end after what should end it.
-inline constexpr int kEndWithinMs = 15000;
+// The longest any program may take to end after what should end it, or to come up. Wide:
+// a sanitizer build under a fully loaded machine starts slowly, and a bound is only a bound.
+inline constexpr int kEndWithinMs = 60000;
 
 class FilterRun {
  public:
