@@ -7,13 +7,11 @@
 
 #include "hostlink/host_departure.h"
 #include "hostlink/module1.h"
-#include "hostlink/start_up.h"
+#include "hostlink/filter_start.h"
 #include "keying/sleeping_idle_threads.h"
-#include "panel/keyfade_panel.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/dbus/host_watcher.h"
-#include "platform/dbus/panel_bus_export.h"
 #include "platform/failure.h"
 #include "platform/unhandled_failure.h"
 
@@ -38,30 +36,20 @@ int main(int argc, char** argv) {
   HostWatcher watcher(connection, hostName);
   QObject::connect(&watcher, &HostWatcher::gone, &departure, &HostDeparture::HostGone);
 
-  std::unique_ptr<KeyfadePanel> panel;
-  std::unique_ptr<PanelBusExport> exported;
-  const PanelOperations* held = Main(
-      std::move(host),
-      [&]() -> PanelOperations* {
-        panel = std::make_unique<KeyfadePanel>();
-        return panel.get();
-      },
-      [&](PanelOperations& operations) {
-        exported = std::make_unique<PanelBusExport>(connection, hostName, operations, panel.get());
-        return exported->Export();
-      });
-  if (held == nullptr) return 1;
+  StartedFilter started = StartFilter(std::move(host));
+  if (started.held == nullptr) return 1;
+  KeyfadePanel* panel = started.panel.get();
 
   int status = 0;
   // A host that answered the hand-over without loading the panel leaves nothing to run.
   if (panel->isLoaded() && !panel->isUnloaded()) {
-    QObject::connect(panel.get(), &KeyfadePanel::unloaded, &app, &QCoreApplication::quit);
-    departure.Arm(panel.get());
+    QObject::connect(panel, &KeyfadePanel::unloaded, &app, &QCoreApplication::quit);
+    departure.Arm(panel);
     status = app.exec();
   }
   if (departure.ended()) status = 1;
-  exported.reset();
-  panel.reset();
+  started.exported.reset();
+  started.panel.reset();
   module1().HostLink.reset();  // its bus connection must go before the application
   return status;
 }

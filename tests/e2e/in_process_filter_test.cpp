@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "hostlink/module1.h"
-#include "hostlink/start_up.h"
-#include "panel/keyfade_panel.h"
+#include "hostlink/filter_start.h"
 #include "platform/dbus/dbus_host_automation.h"
-#include "platform/dbus/panel_bus_export.h"
 #include "platform/failure.h"
 #include "platform/unhandled_failure.h"
 #include "tests/e2e/programs.h"
@@ -67,23 +65,13 @@ TEST(InProcessFilter, AttachesAndTheHostShowsThePanelOverTheImageItHolds) {
 
   std::unique_ptr<DBusHostAutomation> link = DBusHostAutomation::Attach();
   const QDBusConnection connection = link->connection();
-  const QString hostName = link->hostName();
-  std::unique_ptr<KeyfadePanel> panel;
-  std::unique_ptr<PanelBusExport> exported;
-  PanelOperations* held = Main(
-      std::move(link),
-      [&]() -> PanelOperations* {
-        panel = std::make_unique<KeyfadePanel>();
-        return panel.get();
-      },
-      [&](PanelOperations& operations) {
-        exported = std::make_unique<PanelBusExport>(connection, hostName, operations, panel.get());
-        return exported->Export();
-      });
+  StartedFilter started = StartFilter(std::move(link));
+  PanelOperations* held = started.held;
+  KeyfadePanel* panel = started.panel.get();
 
   for (const Failure& f : reported) ADD_FAILURE() << f.text().toStdString();
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(held, static_cast<PanelOperations*>(panel.get()));
+  EXPECT_EQ(held, static_cast<PanelOperations*>(panel));
   EXPECT_TRUE(panel->isLoaded());
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->windowTitle(), QStringLiteral("Color key to alpha"));
@@ -112,8 +100,8 @@ TEST(InProcessFilter, AttachesAndTheHostShowsThePanelOverTheImageItHolds) {
   SetUnhandledFailureRecorder({});
   host->terminate();
   WaitForExit(*host, 10000);
-  exported.reset();
-  panel.reset();
+  started.exported.reset();
+  started.panel.reset();
   ResetModule1();
 }
 
