@@ -39,7 +39,7 @@ void RunJob(const Job& job, const BatchOptions& options, const std::set<FileIden
   PassSettings settings;
   settings.type = options.type;
   settings.key = options.key ? *options.key : SampleKeyColor(image, *options.pick, options.sample);
-  settings.toleranceFactor = 255 - options.tolerance;
+  settings.toleranceFactor = ToleranceFactor(options.tolerance);
   settings.curve = options.curve;
   const ChannelPlane keyed = KeyedAlpha(image, settings);
   const QImage output =

@@ -14,7 +14,7 @@ namespace keyfade {
 struct PassSettings {
   KeyType type = KeyType::RgbDifference;
   KeyColor key;
-  std::int32_t toleranceFactor = 127;  // 255 - slider value
+  std::int32_t toleranceFactor = ToleranceFactor(kToleranceDefault);
   bool curve = false;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
-// The five distance measures and the texts that name them in the key-type box.
+// The five distance measures; their texts are in key_parameters.h.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "keying/key_parameters.h"
 
 namespace keyfade {
 
@@ -14,9 +15,6 @@ enum class KeyType : std::int32_t {
   SDifference = 3,
   VDifference = 4,
 };
-
-inline constexpr std::array<std::string_view, 5> kKeyTypeTexts = {
-    "RGB difference", "HSV difference", "H difference", "S difference", "V difference"};
 
 // Exact, case- and space-sensitive match; any other text is "RGB difference".
 KeyType KeyTypeFromText(std::string_view text);

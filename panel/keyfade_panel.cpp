@@ -9,6 +9,7 @@
 
 #include "hostlink/module1.h"
 #include "keying/alpha_pass.h"
+#include "keying/key_parameters.h"
 #include "look/look_application.h"
 #include "look/wallpaper.h"
 #include "panel/eyedropper_cursor.h"
@@ -88,11 +89,10 @@ void KeyfadePanel::BuildControls() {
 
   Combo1 = AddControl<ComboBox>(QStringLiteral("Combo1"));
   Combo1->setGeometry(310, 40, 110, 21);
-  for (const auto text : {"RGB difference", "HSV difference", "H difference", "S difference",
-                          "V difference"}) {
-    Combo1->addItem(QString::fromLatin1(text));
+  for (const std::string_view text : kKeyTypeTexts) {
+    Combo1->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   }
-  Combo1->setEditText(QStringLiteral("RGB difference"));
+  Combo1->setEditText(Combo1->itemText(0));
 
   sk_button3 = AddControl<StyledButton>(QStringLiteral("sk_button3"));
   sk_button3->setGeometry(310, 8, 25, 25);
@@ -103,9 +103,9 @@ void KeyfadePanel::BuildControls() {
 
   HProp1 = AddControl<StyledSlider>(QStringLiteral("HProp1"));
   HProp1->setGeometry(310, 68, 110, 19);
-  HProp1->setMinText(QStringLiteral("1"));
-  HProp1->setMaxText(QStringLiteral("255"));
-  HProp1->setValue(128);
+  HProp1->setMinText(QString::number(kToleranceMin));
+  HProp1->setMaxText(QString::number(kToleranceMax));
+  HProp1->setValue(kToleranceDefault);
   HProp1->setBackColor(10392975);  // 143, 149, 158
   HProp1->setForeColor(16777215);  // 255, 255, 255
   HProp1->setHighlight(14737632);  // 224, 224, 224
@@ -286,7 +286,7 @@ void KeyfadePanel::DoChange() {
   settings.type = KeyTypeFromText(Combo1->currentText().toStdString());
   settings.key = KeyColor{m.KeyR, m.KeyG, m.KeyB};
   settings.toleranceFactor = 0;  // stays 0 when the slider cannot be read
-  Skipping([&] { settings.toleranceFactor = 255 - GetMember(HProp1, "Value").toInt(); });
+  Skipping([&] { settings.toleranceFactor = ToleranceFactor(GetMember(HProp1, "Value").toInt()); });
   settings.curve = Check1->value() == 1;
 
   Skipping([&] { RunPass(settings); });

@@ -1,0 +1,25 @@
+#pragma once
+// The keying's user-facing parameters, defined once: the tolerance's range and default, how
+// a tolerance becomes the pass's distance factor, and the texts that name the key types.
+// The filter's window, the batch tool's options, help and messages, and the tests all read
+// these.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace keyfade {
+
+inline constexpr std::int32_t kToleranceMin = 1;
+inline constexpr std::int32_t kToleranceMax = 255;
+inline constexpr std::int32_t kToleranceDefault = 128;
+
+// The pass scales a distance by 255 minus the tolerance: a higher tolerance keeps more
+// pixels opaque, and 255 keys nothing but the key colour itself.
+constexpr std::int32_t ToleranceFactor(std::int32_t tolerance) { return 255 - tolerance; }
+
+// Indexed by KeyType's value: "RGB difference" is 0, ..., "V difference" is 4.
+inline constexpr std::array<std::string_view, 5> kKeyTypeTexts = {
+    "RGB difference", "HSV difference", "H difference", "S difference", "V difference"};
+
+}  // namespace keyfade
