@@ -30,22 +30,22 @@ int main(int argc, char** argv) {
   }
   const QDBusConnection connection = host->connection();
   const QString hostName = host->hostName();
-  const DBusHostAutomation* calls = host.get();
+  DBusHostAutomation* calls = host.get();
 
-  HostDeparture departure([calls] { return calls->callsInProgress(); });
+  HostDeparture departure([calls] { return calls->callsInProgress(); }, [calls] { calls->HostGone(); });
   HostWatcher watcher(connection, hostName);
   QObject::connect(&watcher, &HostWatcher::gone, &departure, &HostDeparture::HostGone);
 
   StartedFilter started = StartFilter(std::move(host));
-  if (started.held == nullptr) return 1;
   KeyfadePanel* panel = started.panel.get();
 
-  int status = 0;
-  // A host that answered the hand-over without loading the panel leaves nothing to run.
-  if (panel->isLoaded() && !panel->isUnloaded()) {
+  int status = started.held == nullptr ? 1 : 0;
+  // A host that answered the hand-over without loading the panel leaves nothing to run;
+  // nor does one that left during start-up (its end has already told every loop to end).
+  if (started.held != nullptr && !departure.ended() && panel->isLoaded() && !panel->isUnloaded()) {
     QObject::connect(panel, &KeyfadePanel::unloaded, &app, &QCoreApplication::quit);
-    departure.Arm(panel);
-    status = app.exec();
+    departure.Arm(panel);  // a departure seen during start-up ends the filter here
+    if (!departure.ended()) status = app.exec();
   }
   if (departure.ended()) status = 1;
   started.exported.reset();

@@ -5,6 +5,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 
+#include "platform/dbus/bounded_call.h"
 #include "platform/dbus/bus_failure.h"
 #include "platform/dbus/call_timeout.h"
 #include "platform/dbus/dbus_types.h"
@@ -20,23 +21,12 @@ Failure InMember(const QString& member, const Failure& failure) {
   return Failure(failure.number(), QStringLiteral("%1: %2").arg(member, failure.description()));
 }
 
-class CallCounter {
- public:
-  explicit CallCounter(int& count) : count_(count) { ++count_; }
-  ~CallCounter() { --count_; }
-  CallCounter(const CallCounter&) = delete;
-  CallCounter& operator=(const CallCounter&) = delete;
-
- private:
-  int& count_;
-};
-
 QString ResolveHostOwner(const QDBusConnection& connection, int timeoutMs) {
   QDBusMessage ask = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
   ask << QString::fromLatin1(kHostServiceName);
-  const QDBusMessage reply = connection.call(ask, QDBus::BlockWithGui, timeoutMs);
+  const QDBusMessage reply = CallWithin(connection, ask, timeoutMs);
   if (reply.type() == QDBusMessage::ErrorMessage) {
     if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
       throw Failure(failure::kNoHost,
@@ -85,11 +75,7 @@ QDBusMessage DBusHostAutomation::Call(const QString& member, const QVariantList&
   QDBusMessage message = QDBusMessage::createMethodCall(
       hostName_, QString::fromLatin1(kHostObjectPath), QString::fromLatin1(kHostInterface), member);
   message.setArguments(arguments);
-  QDBusMessage reply;
-  {
-    CallCounter counting(callsInProgress_);
-    reply = connection_.call(message, QDBus::BlockWithGui, timeoutMs);
-  }
+  const QDBusMessage reply = calls_.Call(connection_, message, timeoutMs);
   if (reply.type() == QDBusMessage::ErrorMessage) throw FailureFromErrorReply(reply, member);
   if (reply.type() != QDBusMessage::ReplyMessage) {
     throw Failure(failure::kCallFailed, QStringLiteral("the call %1 got no answer").arg(member));

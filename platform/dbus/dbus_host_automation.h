@@ -4,10 +4,11 @@
 // at attach; every call then goes by member name to that unique name, so a host that
 // restarts under the same well-known name is never written to by mistake.
 //
-// Calls wait with QDBus::BlockWithGui: incoming calls (the host's Show() on the panel during
-// Pim_SendFormObject, PrefsCallback) and paints are served while a call waits; user input
-// is held back until it returns. Every call is bounded by the base timeout, and
-// Pim_SendFormObject by three times it.
+// Calls wait in a local event loop (platform/dbus/bounded_call.h): incoming calls (the
+// host's Show() on the panel during Pim_SendFormObject, PrefsCallback) and paints are
+// served while a call waits; user input and window closing are held back until it returns.
+// Every call ends by a deadline of the filter's own: the base timeout, and three times it
+// for Pim_SendFormObject; or at once when the host has left the bus (HostGone).
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,6 +16,7 @@
 #include <QVariantList>
 #include <memory>
 
+#include "platform/dbus/bounded_call.h"
 #include "platform/host_automation.h"
 
 namespace keyfade {
@@ -37,7 +39,10 @@ class DBusHostAutomation final : public HostAutomation {
   const QDBusConnection& connection() const { return connection_; }
   // How many calls are waiting for their answer right now (a call can wait inside
   // another's wait when an incoming call makes one).
-  int callsInProgress() const { return callsInProgress_; }
+  int callsInProgress() const { return calls_.inProgress(); }
+  // The host has left the bus: every call under way ends now and every later one fails at
+  // once, with 1003.
+  void HostGone() { calls_.Abandon(); }
 
   std::int32_t ReadNumber(const QString& member) override;
   QString ReadText(const QString& member) override;
@@ -56,7 +61,7 @@ class DBusHostAutomation final : public HostAutomation {
   QDBusConnection connection_;
   QString hostName_;
   int timeoutMs_;
-  int callsInProgress_ = 0;
+  BoundedCalls calls_;
 };
 
 }  // namespace keyfade

@@ -12,6 +12,7 @@
 
 #include "hostlink/module1.h"
 #include "hostlink/filter_start.h"
+#include "platform/dbus/bounded_call.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/failure.h"
 #include "platform/unhandled_failure.h"
@@ -92,7 +93,7 @@ TEST(InProcessFilter, AttachesAndTheHostShowsThePanelOverTheImageItHolds) {
     QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, strangerName);
     QDBusMessage call = QDBusMessage::createMethodCall(connection.baseService(), QStringLiteral("/Keyfade_Panel"),
                                                        QStringLiteral("Pimbrel.Keyfade_Panel"), QStringLiteral("DoChange"));
-    const QDBusMessage reply = stranger.call(call, QDBus::BlockWithGui, 10000);
+    const QDBusMessage reply = CallWithin(stranger, call, 10000);
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
   }
   QDBusConnection::disconnectFromBus(strangerName);

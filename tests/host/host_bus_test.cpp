@@ -17,6 +17,7 @@
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_window.h"
+#include "platform/dbus/bounded_call.h"
 #include "platform/dbus/dbus_types.h"
 #include "tests/host/host_process.h"
 #include "tests/host/test_memfd.h"
@@ -101,7 +102,7 @@ class HostBusTest : public QObject {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/Pimbrel_Class"), kService, member);
     call.setArguments(arguments);
     // Serves the host's calls back to this process (Show, PrefsCallback) while waiting.
-    return bus.call(call, QDBus::BlockWithGui, 10000);
+    return keyfade::CallWithin(bus, call, 10000);
   }
 
   static QByteArray GetPlane(const QString& member) {

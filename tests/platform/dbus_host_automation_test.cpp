@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "platform/dbus/call_timeout.h"
 #include "platform/dbus/dbus_types.h"
@@ -39,8 +40,12 @@ QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, int fd) {
 int SealedMemfd(const std::vector<std::uint8_t>& bytes, int seals) {
   const int fd = memfd_create("test-plane", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   EXPECT_GE(fd, 0);
-  if (!bytes.empty()) EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  if (seals != 0) EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+  if (!bytes.empty()) {
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  if (seals != 0) {
+    EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+  }
   return fd;
 }
 
@@ -48,7 +53,9 @@ std::vector<std::uint8_t> BytesOfFd(int fd) {
   struct stat info {};
   fstat(fd, &info);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  if (!bytes.empty()) EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), info.st_size);
+  if (!bytes.empty()) {
+    EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), info.st_size);
+  }
   return bytes;
 }
 
@@ -340,6 +347,8 @@ TEST_F(DBusHostAutomationTest, AHostThatDoesNotAnswerTimesOut) {
   clock.start();
   const Failure failure = FailureOf([&] { host->Invoke("Pim_Refresh"); });
   EXPECT_EQ(failure.number(), failure::kCallTimedOut);
+  // The filter's own deadline ended the wait, not the bus library's later one.
+  EXPECT_TRUE(failure.description().contains(QLatin1String("no answer within 400 ms"))) << failure.text().toStdString();
   EXPECT_GE(clock.elapsed(), 300);
   EXPECT_LT(clock.elapsed(), 5000);
 
@@ -359,6 +368,35 @@ TEST_F(DBusHostAutomationTest, AHostThatLeavesFailsTheNextCallAndIsSeenGone) {
   EXPECT_TRUE(watcher.hostGone());
   EXPECT_EQ(FailureOf([&] { host->Invoke("pim_alphaon"); }).number(), failure::kPeerGone);
   EXPECT_EQ(gone, 1);
+}
+
+// The host leaving ends every wait under way, nested ones too, and fails every later call
+// without sending it. The timeout is far away: only the departure can end these waits.
+TEST_F(DBusHostAutomationTest, AHostThatLeavesEndsEveryWaitAtOnce) {
+  qputenv("PIMBREL_CALL_TIMEOUT_MS", "600000");
+  peer->Ignores("Pim_Refresh");
+  peer->Ignores("pim_initmarquee");
+  peer->Replies("pim_alphaon", {});
+  const auto host = Attach();
+  std::optional<Failure> inner;
+  int depthSeen = 0;
+  QTimer::singleShot(20, [&] {
+    QTimer::singleShot(20, [&] {
+      depthSeen = host->callsInProgress();
+      host->HostGone();
+    });
+    inner = FailureOf([&] { host->Invoke("pim_initmarquee"); });
+  });
+  const Failure outer = FailureOf([&] { host->Invoke("Pim_Refresh"); });
+  EXPECT_EQ(depthSeen, 2);
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->number(), failure::kPeerGone);
+  EXPECT_EQ(outer.number(), failure::kPeerGone);
+  EXPECT_EQ(host->callsInProgress(), 0);
+  const std::size_t sent = peer->calls().size();
+  EXPECT_EQ(FailureOf([&] { host->Invoke("pim_alphaon"); }).number(), failure::kPeerGone);
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(peer->calls().size(), sent);
 }
 
 TEST(BaseCallTimeout, TakesAPositiveWholeNumberFromTheEnvironmentAndIgnoresAnythingElse) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/dbus/bounded_call.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/dbus/interface_xml.h"
 #include "platform/failure.h"
@@ -70,7 +71,7 @@ class PanelBusExportTest : public ::testing::Test {
     QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
                                                           QStringLiteral("/Keyfade_Panel"), interface, member);
     message.setArguments(arguments);
-    return from.call(message, QDBus::BlockWithGui, 5000);
+    return CallWithin(from, message, 5000);
   }
 
   RecordingPanel panel;
@@ -111,7 +112,7 @@ TEST_F(PanelBusExportTest, AStrangerIsRefusedAndChangesNothing) {
   QDBusMessage introspect = QDBusMessage::createMethodCall(
       QDBusConnection::sessionBus().baseService(), QStringLiteral("/Keyfade_Panel"),
       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-  const QDBusMessage xml = stranger->call(introspect, QDBus::BlockWithGui, 5000);
+  const QDBusMessage xml = CallWithin(*stranger, introspect, 5000);
   ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << xml.errorMessage().toStdString();
   EXPECT_TRUE(xml.arguments().constFirst().toString().contains(InterfaceElement(kPanelInterface).trimmed()));
 }
