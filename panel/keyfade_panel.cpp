@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstring>
 #include <exception>
+#include <utility>
 #include <string>
 
 #include "hostlink/module1.h"
@@ -26,6 +28,7 @@
 #include "platform/controls/styled_button.h"
 #include "platform/controls/styled_slider.h"
 #include "platform/failure.h"
+#include "platform/memfd_plane.h"
 #include "platform/unhandled_failure.h"
 
 namespace keyfade {
@@ -50,6 +53,13 @@ bool PlanesCoverBounds() {
     if (plane->columns() != columns || plane->rows() != rows) return false;
   }
   return true;
+}
+
+// A copy of `plane` in a memfd of its own.
+ChannelPlane MemfdCopyOf(const ChannelPlane& plane) {
+  ChannelPlane copy = NewMemfdPlane(plane.columns(), plane.rows());
+  if (plane.size() != 0) std::memcpy(copy.data(), plane.data(), plane.size());
+  return copy;
 }
 
 // Runs one step of a pass that goes on whatever the step does.
@@ -224,6 +234,11 @@ void KeyfadePanel::Draw_Pattern(QObject* surface) {
 }
 
 void KeyfadePanel::PrefsCallback(QObject* window) {
+  if (talkingToHost_) {
+    heldWalk_ = window;  // after the calls under way; a newer request replaces it
+    walkHeld_ = true;
+    return;
+  }
   keyfade::PrefsCallback(window, Picture1, sk_button3);
 }
 
@@ -280,6 +295,25 @@ void KeyfadePanel::HProp1_Scroll() {
 }
 
 void KeyfadePanel::DoChange() {
+  // The host may call in while a pass (or Cancel) waits on it. A pass started then would
+  // rewrite PlaneA while the host may still be reading it, and the waits would nest
+  // without bound: the request is kept instead, and one more pass runs when the current
+  // one's calls have ended, reading the settings as they stand then.
+  if (talkingToHost_) {
+    passWanted_ = true;
+    return;
+  }
+  {
+    const TalkingToHost talking(talkingToHost_);
+    do {
+      passWanted_ = false;
+      RunPassAndSend();
+    } while (passWanted_ && !unloaded_);
+  }
+  RunHeldWalk();
+}
+
+void KeyfadePanel::RunPassAndSend() {
   Module1& m = module1();
   // The four inputs, each read once, here.
   PassSettings settings;
@@ -290,9 +324,23 @@ void KeyfadePanel::DoChange() {
   settings.curve = Check1->value() == 1;
 
   Skipping([&] { RunPass(settings); });
-  Skipping([&] { Host().SendPlane(QStringLiteral("Pim_Setabuffer"), m.PlaneA); });
+  bool sent = false;
+  Skipping([&] {
+    Host().SendPlane(QStringLiteral("Pim_Setabuffer"), m.PlaneA);
+    sent = true;
+  });
+  // A call that got no answer may still be read by the host later: the next pass must
+  // not write into the memory it was given.
+  if (!sent) Skipping([&] { m.PlaneA = MemfdCopyOf(m.PlaneA); });
   Skipping([&] { Host().Invoke(QStringLiteral("pim_initmarquee")); });
   Skipping([&] { Host().Invoke(QStringLiteral("Pim_Refresh")); });
+}
+
+void KeyfadePanel::RunHeldWalk() {
+  if (!walkHeld_ || unloaded_) return;
+  walkHeld_ = false;
+  const QPointer<QObject> window = std::exchange(heldWalk_, nullptr);
+  if (window) keyfade::PrefsCallback(window, Picture1, sk_button3);
 }
 
 void KeyfadePanel::RunPass(const PassSettings& settings) {
@@ -320,6 +368,9 @@ void KeyfadePanel::sk_button2_Click() {
 void KeyfadePanel::Cancel() {
   const Module1& m = module1();
   HostAutomation& host = Host();
+  // A pass the host asks for meanwhile would follow Cancel's planes: it is dropped with
+  // the panel's unloading.
+  const TalkingToHost talking(talkingToHost_);
   host.SendPlane(QStringLiteral("Pim_SetRbuffer"), m.StartR);
   host.SendPlane(QStringLiteral("Pim_SetGbuffer"), m.StartG);
   host.SendPlane(QStringLiteral("Pim_SetBbuffer"), m.StartB);

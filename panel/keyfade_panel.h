@@ -6,6 +6,7 @@
 // The host reaches it through PanelOperations; Show() loads it (runs Form_Load) once.
 // When it has unloaded (Ok, Cancel or closing) it emits unloaded().
 
+#include <QPointer>
 #include <memory>
 
 #include "platform/controls/filter_window.h"
@@ -72,6 +73,20 @@ class KeyfadePanel : public FilterWindow, public PanelOperations {
   void sk_button2_Click();
   void Cancel();
   void RunPass(const PassSettings& settings);
+  void RunPassAndSend();
+  void RunHeldWalk();
+
+  // Marks the panel as talking to the host for as long as it lives.
+  class TalkingToHost {
+   public:
+    explicit TalkingToHost(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TalkingToHost() { flag_ = false; }
+    TalkingToHost(const TalkingToHost&) = delete;
+    TalkingToHost& operator=(const TalkingToHost&) = delete;
+
+   private:
+    bool& flag_;
+  };
 
   CheckBox* Check1 = nullptr;
   ComboBox* Combo1 = nullptr;
@@ -94,6 +109,12 @@ class KeyfadePanel : public FilterWindow, public PanelOperations {
   std::unique_ptr<AlphaPass> pass_;  // built over the colour planes at the first pass
   bool loaded_ = false;
   bool unloaded_ = false;
+  // A pass or Cancel is sending to the host; a pass or a look walk asked for meanwhile is
+  // held until it has ended.
+  bool talkingToHost_ = false;
+  bool passWanted_ = false;
+  bool walkHeld_ = false;
+  QPointer<QObject> heldWalk_;
 };
 
 }  // namespace keyfade

@@ -70,6 +70,8 @@ void Label::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressed_ = true;
 }
 
+void Label::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void Label::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;

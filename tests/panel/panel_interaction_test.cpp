@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <random>
 
 #include "hostlink/module1.h"
@@ -14,6 +15,7 @@
 #include "platform/controls/picture_box.h"
 #include "platform/controls/styled_button.h"
 #include "platform/controls/styled_slider.h"
+#include "platform/memfd_plane.h"
 #include "tests/panel/panel_fixture.h"
 
 using namespace keyfade;
@@ -172,6 +174,123 @@ class PanelInteractionTest : public QObject {
     f.panel().Check1_Click();
     QVERIFY(f.host().LastSent("Pim_Setabuffer") ==
             f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false)));
+  }
+
+  // The host calls the panel while the filter waits on the pass's own Pim_Setabuffer. A
+  // keyfade pass asked for then runs once, after the pass's calls, with the settings as
+  // they stand then; the plane being sent is not touched meanwhile.
+  void hostCallsDuringAPass_data() {
+    QTest::addColumn<QStringList>("nested");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("DoChange") << QStringList{"DoChange"} << 2;
+    QTest::newRow("three DoChange: the latest wins") << QStringList{"DoChange", "DoChange", "DoChange"} << 2;
+    QTest::newRow("Check1_Click") << QStringList{"Check1_Click"} << 2;
+    QTest::newRow("PrefsCallback, no pass") << QStringList{"PrefsCallback"} << 1;
+    QTest::newRow("PrefsCallback and DoChange") << QStringList{"PrefsCallback", "DoChange"} << 2;
+    QTest::newRow("doscale and HProp1_Change, no pass") << QStringList{"doscale", "HProp1_Change"} << 1;
+  }
+  void hostCallsDuringAPass() {
+    QFETCH(QStringList, nested);
+    QFETCH(int, passes);
+    PanelFixture f;
+    f.Start(RandomImage(9, 4, 11));
+    auto* check = f.control<CheckBox>("Check1");
+    int depth = 0, deepest = 0;
+    bool planeKept = true;
+    f.host().whileCalled = [&](const QString& member) {
+      deepest = std::max(deepest, ++depth);
+      if (member == "Pim_Setabuffer" && f.host().calls().size() == 1) {
+        check->setValue(1);  // the newest settings
+        for (const QString& op : nested) {
+          if (op == "DoChange") f.panel().DoChange();
+          if (op == "Check1_Click") f.panel().Check1_Click();
+          if (op == "PrefsCallback") f.panel().PrefsCallback(&f.panel());
+          if (op == "doscale") f.panel().doscale();
+          if (op == "HProp1_Change") f.panel().HProp1_Change();
+        }
+        planeKept = Bytes(module1().PlaneA) == f.host().calls().front().plane;
+      }
+      --depth;
+    };
+    f.panel().DoChange();
+    QCOMPARE(deepest, 1);
+    QVERIFY(planeKept);
+    QStringList expected;
+    for (int n = 0; n < passes; ++n) expected += kPass;
+    QCOMPARE(f.host().memberNames(), expected);
+    QVERIFY(f.host().calls().front().plane == f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false)));
+    QVERIFY(f.host().LastSent("Pim_Setabuffer") ==
+            f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, passes == 2)));
+    // The panel takes passes again once these have ended.
+    f.host().whileCalled = {};
+    f.host().ClearCalls();
+    f.panel().DoChange();
+    QCOMPARE(f.host().memberNames(), kPass);
+  }
+
+  // Cancel's planes are the last word: a pass asked for during its calls is dropped.
+  void aPassAskedForDuringCancelIsDropped() {
+    PanelFixture f;
+    f.Start(RandomImage(9, 4, 12));
+    f.host().whileCalled = [&](const QString& member) {
+      if (member == "Pim_SetRbuffer" || member == "Pim_Setabuffer") f.panel().DoChange();
+    };
+    QTest::mouseClick(f.control<StyledButton>("sk_button2"), Qt::LeftButton, {}, QPoint(30, 10));
+    QCOMPARE(f.host().memberNames(),
+             (QStringList{"Pim_SetRbuffer", "Pim_SetGbuffer", "Pim_SetBbuffer", "Pim_Setabuffer",
+                          "pim_initmarquee", "Pim_Refresh"}));
+    QVERIFY(f.host().LastSent("Pim_Setabuffer") == f.image().a);
+    QVERIFY(f.panel().isUnloaded());
+  }
+
+  // A Pim_Setabuffer that failed (it may have timed out with the host still reading the
+  // memory) leaves that memory alone: the next pass writes into a fresh copy.
+  void aPlaneWhoseSendingFailedIsNotWrittenAgain() {
+    PanelFixture f;
+    f.Start(RandomImage(9, 4, 13));
+    ChannelPlane own = NewMemfdPlane(module1().PlaneA.columns(), module1().PlaneA.rows());
+    module1().PlaneA = std::move(own);  // as start-up leaves it: in a memfd of the filter's
+    const int lent = MemfdOf(module1().PlaneA);
+    QVERIFY(lent >= 0);
+    f.host().FailMember("Pim_Setabuffer", Failure(failure::kCallTimedOut, "no answer"));
+    f.panel().DoChange();
+    QVERIFY(MemfdOf(module1().PlaneA) >= 0);
+    QVERIFY(MemfdOf(module1().PlaneA) != lent);
+    QVERIFY(Bytes(module1().PlaneA) == f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false)));
+    f.host().Heal("Pim_Setabuffer");
+    f.host().ClearCalls();
+    f.panel().DoChange();
+    QCOMPARE(f.host().memberNames(), kPass);
+  }
+
+  // A double-click is press, release, double-click, release. On the label it is one click;
+  // on the box the toolkit's own rule holds (each press a click); on the preview the second
+  // press is an ordinary press.
+  void doubleClicks_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("checked");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("Label10") << "Label10" << 1 << 1;
+    QTest::newRow("Check1") << "Check1" << 0 << 2;
+    QTest::newRow("Picture1") << "Picture1" << 0 << 2;
+  }
+  void doubleClicks() {
+    QFETCH(QString, control);
+    QFETCH(int, checked);
+    QFETCH(int, passes);
+    PanelFixture f;
+    f.Start(RandomImage(9, 4, 14));
+    auto* widget = f.panel().findChild<QWidget*>(control);
+    QVERIFY(widget);
+    const QPointF at(5, 5);
+    SendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    SendMouse(widget, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(f.control<CheckBox>("Check1")->value(), checked);
+    QStringList expected;
+    for (int n = 0; n < passes; ++n) expected += kPass;
+    QCOMPARE(f.host().memberNames(), expected);
   }
 
   void sliderChangeAloneVersusScroll() {

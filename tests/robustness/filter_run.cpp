@@ -154,12 +154,16 @@ bool FilterRun::filterAnswers() {
     qWarning("no filter to ping: name '%s', state %d, %s", qPrintable(name), int(filter_.state()), qPrintable(filterErrors()));
     return false;
   }
-  const QDBusMessage ping = QDBusMessage::createMethodCall(name, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                           QStringLiteral("Ping"));
+  // Peer.Ping would be answered by the bus library on the filter's D-Bus thread even with
+  // its main thread stuck. A panel member from a stranger is refused by the panel itself,
+  // on the main thread, and changes nothing.
+  QDBusMessage probe = QDBusMessage::createMethodCall(name, QStringLiteral("/Keyfade_Panel"),
+                                                      QStringLiteral("Pimbrel.Keyfade_Panel"), QStringLiteral("Picture1_Paint"));
   // A handler of the filter may be waiting on a stopped host: up to three calls in a row.
-  const QDBusMessage answer = QDBusConnection::sessionBus().call(ping, QDBus::Block, 4 * callTimeoutMs_ + 2000);
-  if (answer.type() != QDBusMessage::ReplyMessage) qWarning("ping %s: %s", qPrintable(name), qPrintable(answer.errorMessage()));
-  return answer.type() == QDBusMessage::ReplyMessage;
+  const QDBusMessage answer = QDBusConnection::sessionBus().call(probe, QDBus::Block, 4 * callTimeoutMs_ + 2000);
+  const bool refused = answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
+  if (!refused) qWarning("probe %s: %s %s", qPrintable(name), qPrintable(answer.errorName()), qPrintable(answer.errorMessage()));
+  return refused;
 }
 
 void FilterRun::killHost() {

@@ -44,7 +44,7 @@ class FilterRun {
   // Waits until the host has written a line that starts with `prefix`; false on timeout or
   // when the host ended first.
   bool waitForHostLine(const QString& prefix, int ms = kEndWithinMs);
-  // Whether the filter answers a ping on the bus within a few call timeouts.
+  // Whether the filter's main thread answers a call on the bus within a few call timeouts.
   bool filterAnswers();
   // The filter's unique bus name: from the bad host's "show ok" line, or with the
   // reference host the connection that serves the panel (waited for, bounded); empty when

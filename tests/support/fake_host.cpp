@@ -75,9 +75,13 @@ ChannelPlane FakeHost::FetchPlane(const QString& member, std::uint32_t, std::uin
 
 void FakeHost::SendPlane(const QString& member, const ChannelPlane& plane) {
   Record(member, std::vector<std::uint8_t>(plane.data(), plane.data() + plane.size()));
+  if (whileCalled) whileCalled(member);
 }
 
-void FakeHost::Invoke(const QString& member) { Record(member); }
+void FakeHost::Invoke(const QString& member) {
+  Record(member);
+  if (whileCalled) whileCalled(member);
+}
 
 ObjectRef FakeHost::SendFormObject(const ObjectRef& panel, std::int16_t /*mode*/) {
   Record(QStringLiteral("Pim_SendFormObject"));

@@ -38,6 +38,9 @@ class FakeHost : public HostAutomation {
   // Called inside SendFormObject, as the host shows the panel there; returns what the
   // by-reference argument then holds (by default the panel itself).
   std::function<ObjectRef(const ObjectRef&)> onSendFormObject;
+  // Called inside every SendPlane and Invoke, after the call is recorded: what the host
+  // does while the filter waits on that call (it may call the panel).
+  std::function<void(const QString& member)> whileCalled;
 
   const std::vector<Call>& calls() const { return calls_; }
   QStringList memberNames() const;
