@@ -262,8 +262,10 @@ void BadHost::runScript(int step) {
     return runScript(step + 1);
   }
   QDBusMessage call = PanelCall(op, panel_);
-  // The filter may wait on this host three times within one operation; never give up first.
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 10 * callTimeoutMs_), this);
+  // The filter may wait on this host three times within one operation; never give up
+  // first, unless told to.
+  const int timeoutMs = plan_.panelTimeoutMs > 0 ? plan_.panelTimeoutMs : 10 * callTimeoutMs_;
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, op, step](QDBusPendingCallWatcher* w) {
     w->deleteLater();
     const QDBusMessage answer = w->reply();

@@ -44,6 +44,10 @@ ParsedPlan ParseBadHostPlan(const QStringList& arguments) {
       for (int n = 0; n < count; ++n) plan.panelOps << (star < 0 ? value : value.left(star));
     } else if (option == u"--wallpaper") {
       plan.wallpaper = value;
+    } else if (option == u"--panel-timeout") {
+      bool ok = false;
+      plan.panelTimeoutMs = value.toInt(&ok);
+      if (!ok || plan.panelTimeoutMs <= 0) return {std::nullopt, QStringLiteral("--panel-timeout takes a positive MS")};
     } else if (option == u"--then") {
       if (value != u"stay" && value != u"exit") return {std::nullopt, QStringLiteral("--then takes stay or exit")};
       plan.exitAfterScript = value == u"exit";

@@ -2,7 +2,7 @@
 // What a misbehaving test host does, read from its command line:
 //
 //   bad_host [--bounds MAXX,MAXY] [--fault MEMBER[#N]=KIND]... [--panel OP[*COUNT]]...
-//            [--wallpaper PATH] [--then stay|exit]
+//            [--wallpaper PATH] [--then stay|exit] [--panel-timeout MS]
 //
 // MEMBER is a host member, or "Show" for the host's own call of the panel's Show(), or "*"
 // for any member; #N is its N-th call (1 when left out, "*" for every call). A fault's KIND:
@@ -20,7 +20,8 @@
 // reference), sleep:MS, die, stop, and wait (until anyone calls the host's extra member
 // Test_Continue, so that a test can run its own calls first). An operation with wrong
 // arguments: OP:none, OP:string, OP:int, OP:extra; with a reference to another path of
-// the filter, OP=/PATH, or to another bus name, OP@NAME.
+// the filter, OP=/PATH, or to another bus name, OP@NAME. --panel-timeout bounds each panel
+// call (by default ten times the call timeout, so that the host never gives up first).
 
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,7 @@ struct BadHostPlan {
   QStringList panelOps;  // expanded: DoChange*3 gives three entries
   QString wallpaper;
   bool exitAfterScript = false;
+  int panelTimeoutMs = 0;  // 0: ten times the call timeout
 };
 
 // The plan, or an error message.
