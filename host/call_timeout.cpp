@@ -1,14 +1,10 @@
 #include "host/call_timeout.h"
 
-#include <QtGlobal>
+#include "platform/dbus/call_timeout.h"
 
 namespace keyfade {
 
-int CallTimeoutMs() {
-  constexpr int kDefaultMs = 10000;
-  bool ok = false;
-  const int value = qEnvironmentVariableIntValue("PIMBREL_CALL_TIMEOUT_MS", &ok);
-  return ok && value > 0 ? value : kDefaultMs;
-}
+// The filter's own reading, so that both programs agree on every value.
+int CallTimeoutMs() { return BaseCallTimeoutMs(); }
 
 }  // namespace keyfade

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace keyfade {
 namespace {
@@ -12,12 +13,16 @@ constexpr int kLargestTimeoutMs = 100'000'000;
 
 }  // namespace
 
-int BaseCallTimeoutMs() {
-  const QByteArray text = qgetenv("PIMBREL_CALL_TIMEOUT_MS").trimmed();
-  if (text.isEmpty()) return kDefaultTimeoutMs;
+int BaseCallTimeoutMs() { return CallTimeoutFromText(qgetenv("PIMBREL_CALL_TIMEOUT_MS")); }
+
+int CallTimeoutFromText(QByteArrayView text) {
+  const QByteArray trimmed = text.trimmed().toByteArray();
+  if (trimmed.isEmpty()) return kDefaultTimeoutMs;
   bool ok = false;
-  const long long value = text.toLongLong(&ok);
-  if (!ok || value < 1 || value > kLargestTimeoutMs) return kDefaultTimeoutMs;
+  const long long value = trimmed.toLongLong(&ok, 10);
+  // Digits only: toLongLong would also take a sign.
+  const bool digits = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!ok || !digits || value < 1 || value > kLargestTimeoutMs) return kDefaultTimeoutMs;
   return static_cast<int>(value);
 }
 

@@ -399,15 +399,16 @@ TEST_F(DBusHostAutomationTest, AHostThatLeavesEndsEveryWaitAtOnce) {
   EXPECT_EQ(peer->calls().size(), sent);
 }
 
-TEST(BaseCallTimeout, TakesAPositiveWholeNumberFromTheEnvironmentAndIgnoresAnythingElse) {
+// Both programs read the variable with this one function.
+TEST(BaseCallTimeout, TakesADecimalWholeNumberFrom1To10To8AndIgnoresAnythingElse) {
   struct Case {
     const char* value;  // nullptr: unset
     int expected;
   };
   const Case cases[] = {
-      {nullptr, 10000}, {"250", 250},  {" 40 ", 40},  {"0", 10000},         {"-5", 10000},
-      {"1.5", 10000},   {"abc", 10000}, {"", 10000},  {"100000000", 100000000}, {"100000001", 10000},
-      {"99999999999999999999", 10000},
+      {nullptr, 10000},         {"", 10000},     {"0", 10000},      {"-5", 10000},        {"0x10", 10000},
+      {" 500 ", 500},           {"250", 250},    {"+40", 10000},    {"1.5", 10000},       {"abc", 10000},
+      {"100000000", 100000000}, {"100000001", 10000}, {"99999999999999999999", 10000}, {"010", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);

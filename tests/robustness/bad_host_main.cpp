@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include "platform/dbus/call_timeout.h"
 #include "platform/dbus/dbus_types.h"
 #include "tests/robustness/bad_host.h"
 
@@ -18,9 +19,7 @@ int main(int argc, char** argv) {
   }
   RegisterDBusTypes();
   QDBusConnection bus = QDBusConnection::sessionBus();
-  const int timeout = qEnvironmentVariableIntValue("PIMBREL_CALL_TIMEOUT_MS") > 0
-                          ? qEnvironmentVariableIntValue("PIMBREL_CALL_TIMEOUT_MS")
-                          : 10000;
+  const int timeout = BaseCallTimeoutMs();
   test::BadHost host(*parsed.plan, bus, timeout);
   if (!bus.registerVirtualObject(QStringLiteral("/Pimbrel_Class"), &host) ||
       !bus.registerService(QStringLiteral("Pimbrel.Pimbrel_Class"))) {
