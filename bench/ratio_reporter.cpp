@@ -17,6 +17,10 @@ std::string SizeAndThreads(const std::string& name) {
 
 }  // namespace
 
+RatioReporter::RatioReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+bool RatioReporter::ReportContext(const Context& context) { return display_->ReportContext(context); }
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   std::vector<Run> withRatios = runs;
   for (Run& run : withRatios) {
@@ -38,20 +42,22 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
       ratios_.push_back({name, ratio, pairedRatio, aggregate});
     }
   }
-  ConsoleReporter::ReportRuns(withRatios);
+  display_->ReportRuns(withRatios);
 }
 
 void RatioReporter::Finalize() {
-  ConsoleReporter::Finalize();
+  display_->Finalize();
+  std::FILE* out = dynamic_cast<benchmark::ConsoleReporter*>(display_) != nullptr ? stdout : stderr;
+  std::fflush(stdout);
   // Medians where there were repetitions, single runs otherwise.
   bool medians = false;
   for (const Ratio& r : ratios_) medians = medians || r.median;
-  std::printf("\nReal time as a multiple of the baseline of the same size and threads%s,\n"
+  std::fprintf(out, "\nReal time as a multiple of the baseline of the same size and threads%s,\n"
               "run apart and paired with each iteration:\n",
               medians ? " (medians)" : "");
   for (const Ratio& r : ratios_) {
     if (r.median == medians) {
-      std::printf("  %-56s %6.2fx %6.2fx\n", r.name.c_str(), r.ratio, r.paired);
+      std::fprintf(out, "  %-56s %6.2fx %6.2fx\n", r.name.c_str(), r.ratio, r.paired);
     }
   }
 }
