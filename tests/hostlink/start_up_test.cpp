@@ -244,7 +244,9 @@ TEST_F(StartUpTest, EachFailureIsReportedAndStopsAtItsStep) {
       EXPECT_EQ(panelsMade, 0);
       EXPECT_EQ(exports, 0);
     }
-    if (c.heldAfter == std::nullopt && handOverBegun) EXPECT_EQ(panel->shown, 0);
+    if (c.heldAfter == std::nullopt && handOverBegun) {
+      EXPECT_EQ(panel->shown, 0);
+    }
   }
 }
 
