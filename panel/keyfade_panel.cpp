@@ -29,7 +29,7 @@
 #include "platform/controls/styled_slider.h"
 #include "platform/failure.h"
 #include "platform/memfd_plane.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 
 namespace keyfade {
 namespace {

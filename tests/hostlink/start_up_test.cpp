@@ -11,7 +11,7 @@
 
 #include "hostlink/module1.h"
 #include "platform/failure.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 #include "tests/hostlink/stand_in_panel.h"
 #include "tests/support/fake_host.h"
 
