@@ -33,8 +33,10 @@ class HandOverWatch {
   ~HandOverWatch();
   // Whether the monitor runs and sees the bus.
   bool ready() const { return ready_; }
-  // Waits until a Pim_SendFormObject has been answered with a reply (not an error).
-  bool WaitForHandOver(int timeoutMs = 30000);
+  // Waits until a Pim_SendFormObject has been answered with a reply (not an error). The
+  // default is wider than the filter's own bound on that call (three times its 10 s call
+  // timeout): at the bound, the filter has neither handed over nor failed in time.
+  bool WaitForHandOver(int timeoutMs = 60000);
 
  private:
   void ReadLines();
