@@ -85,8 +85,13 @@ TEST(Departure, EndsTheFilterWithTheFailureBoxOpen) {
   ASSERT_TRUE(run.startBadHost({"--fault", "Pim_GetAlphabits=error"}));
   run.useDisplay(display.name());
   run.startFilter();
-  ASSERT_FALSE(display.waitForWindows(QStringLiteral("Color key to alpha"), 1, kEndWithinMs).isEmpty())
-      << run.filterErrors().toStdString();
+  if (display.waitForWindows(QStringLiteral("Color key to alpha"), 1, kEndWithinMs).isEmpty()) {
+    const bool ended = run.waitForFilter(1000);
+    FAIL() << "no failure box on " << display.name().toStdString() << "; the filter "
+           << (ended ? "ended with " + std::to_string(run.filterExitCode()) : std::string("still runs")) << "; windows: "
+           << display.xdotool({"search", "--name", "."}).simplified().toStdString() << "; its errors: "
+           << run.filterErrors().toStdString() << "; " << display.serverReport().toStdString();
+  }
   EXPECT_EQ(run.filter().state(), QProcess::Running);
   run.killHost();
   ASSERT_TRUE(run.waitForFilter()) << run.filterErrors().toStdString();

@@ -1,9 +1,6 @@
 #include "tests/robustness/x_display.h"
 
-#include <unistd.h>
-
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -11,30 +8,55 @@ namespace keyfade::test {
 namespace {
 
 constexpr int kCommandMs = 5000;
+// Wide: a server starts slowly on a loaded machine.
+constexpr int kStartMs = 30000;
+
+// Whether a client can talk to `display` before `deadline`.
+bool Answers(const QString& display, const QDeadlineTimer& deadline) {
+  while (!deadline.hasExpired()) {
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    if (probe.waitForFinished(kCommandMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+      return true;
+    }
+    probe.kill();
+    probe.waitForFinished(kCommandMs);
+    QThread::msleep(100);
+  }
+  return false;
+}
 
 }  // namespace
 
 XDisplay::XDisplay() {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return;
-  // Start where other test runs are unlikely to be, and move on past displays in use.
-  for (int n = 100 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-    if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(socket)) continue;
-    server_.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!server_.waitForStarted(kCommandMs)) return;
-    const QDeadlineTimer deadline(kCommandMs);
-    while (!QFile::exists(socket) && server_.state() == QProcess::Running && !deadline.hasExpired()) {
-      server_.waitForFinished(20);
-    }
-    if (QFile::exists(socket) && server_.state() == QProcess::Running) {
-      name_ = QStringLiteral(":%1").arg(n);
-      return;
-    }
-    server_.kill();
-    server_.waitForFinished(kCommandMs);
+  // The server picks a free display itself and writes its number once it accepts
+  // connections: choosing a number here raced with other test runs choosing the same one.
+  // -noreset: by default the server resets whenever its last client leaves, as every
+  // xdotool call does, and a client that connects during a reset is turned away; the
+  // filter then ended at once with "could not connect to display".
+  server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  if (!server_.waitForStarted(kCommandMs)) return;
+  const QDeadlineTimer deadline(kStartMs);
+  QByteArray number;
+  while (!number.endsWith('\n') && server_.state() == QProcess::Running && !deadline.hasExpired()) {
+    server_.waitForReadyRead(50);
+    number += server_.readAllStandardOutput();
   }
+  bool ok = false;
+  const int n = number.trimmed().toInt(&ok);
+  // Ready means a client gets through.
+  if (ok && Answers(QStringLiteral(":%1").arg(n), deadline) && server_.state() == QProcess::Running) {
+    name_ = QStringLiteral(":%1").arg(n);
+    return;
+  }
+  server_.kill();
+  server_.waitForFinished(kCommandMs);
 }
 
 XDisplay::~XDisplay() {
@@ -44,6 +66,17 @@ XDisplay::~XDisplay() {
     server_.kill();
     server_.waitForFinished(kCommandMs);
   }
+}
+
+QString XDisplay::serverReport() {
+  server_.waitForReadyRead(10);
+  const QString state = server_.state() == QProcess::Running
+                            ? QStringLiteral("running")
+                            : QStringLiteral("ended with %1").arg(server_.exitCode());
+  return QStringLiteral("Xvfb %1 (pid %2): %3")
+      .arg(state)
+      .arg(server_.processId())
+      .arg(QString::fromLocal8Bit(server_.readAllStandardError()).simplified());
 }
 
 QString XDisplay::xdotool(const QStringList& arguments) {

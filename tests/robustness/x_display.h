@@ -28,6 +28,8 @@ class XDisplay {
   bool click(const QString& window, int x, int y);
   // A key press on the window that has the focus ("Return").
   bool key(const QString& key);
+  // How the server stands, and what it has said: for a test's failure message.
+  QString serverReport();
   // Any xdotool command line (chained commands included); its standard output.
   QString xdotool(const QStringList& arguments);
 
