@@ -1,12 +1,13 @@
-// pimbrel-host [--wallpaper FILE] [IMAGE]: the reference host.
+// pimbrel-host [--wallpaper FILE] [FILE...]: the reference host.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QIcon>
 #include <QScreen>
 #include <QTextStream>
 
 #include "host/call_timeout.h"
+#include "host/command_line.h"
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_service.h"
@@ -27,21 +28,20 @@ int Fail(const QString& message) {
 
 int main(int argc, char** argv) {
   using namespace keyfade;
+  if (const auto status = AnswerHostInfoRequest(argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pimbrel-host"));
+  // The installed desktop entry and icon carry this name; a build tree has neither.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.keyfade.PimbrelHost"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.keyfade.PimbrelHost")));
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The reference host of the keyfade filter: an image window "
-                                                  "serving Pimbrel.Pimbrel_Class on the session bus."));
-  parser.addHelpOption();
-  const QCommandLineOption wallpaperOption(QStringLiteral("wallpaper"),
-                                           QStringLiteral("The wallpaper picture offered to the filter."),
-                                           QStringLiteral("FILE"));
-  parser.addOption(wallpaperOption);
-  parser.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The image to open."), QStringLiteral("[IMAGE]"));
-  parser.process(app);
-  if (parser.positionalArguments().size() > 1) return Fail(QStringLiteral("give at most one image"));
-  const QString wallpaper = parser.isSet(wallpaperOption) ? parser.value(wallpaperOption) : QString();
+  // Qt has taken out its own options by now.
+  const HostCommandLine line = ParseHostCommandLine(QApplication::arguments().mid(1));
+  if (!line.error.isEmpty()) {
+    QTextStream(stderr) << "pimbrel-host: " << line.error << "\nTry 'pimbrel-host --help'." << Qt::endl;
+    return 2;
+  }
+  const QString& wallpaper = line.wallpaper;
 
   RegisterDBusTypes();
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -55,9 +55,11 @@ int main(int argc, char** argv) {
   HostDocument document;
   HeldPanel panel(bus, CallTimeoutMs());
   HostWindow window(document, panel);
-  if (!parser.positionalArguments().isEmpty()) {
-    if (const auto error = window.openFile(parser.positionalArguments().first())) return Fail(*error);
+  if (!line.files.isEmpty()) {
+    if (const auto error = window.openFile(line.files.first())) return Fail(*error);
   }
+  const QString notOpened = FilesNotOpenedNote(line);
+  if (!notOpened.isEmpty()) QTextStream(stderr) << "pimbrel-host: " << notOpened << Qt::endl;
 
   HostService service(document, panel, wallpaper);
   if (!bus.registerObject(HostService::kPath, HostService::kServiceName, &service,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "hostlink/filter_command_line.h"
 #include "hostlink/host_departure.h"
 #include "hostlink/module1.h"
 #include "hostlink/filter_start.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv) {
   using namespace keyfade;
+  if (const auto status = AnswerFilterInfoRequest(argc, argv)) return *status;
   PreferSleepingIdleThreads(argv);
   QApplication app(argc, argv);
   RegisterDBusTypes();
