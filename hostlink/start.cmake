@@ -20,6 +20,8 @@ function(keyfade_add_filter_executable)
     target_include_directories(hostlink_filter PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(hostlink_filter PUBLIC hostlink_start platform_dbus panel)
     add_executable(keyfade ${KEYFADE_HOSTLINK_DIR}/filter_main.cpp)
+    # In bin/ beside the host, whose Filter menu starts the filter found beside itself.
+    install(TARGETS keyfade)
     target_link_libraries(keyfade PRIVATE filter_command_line hostlink_filter hostlink_departure keying_idle_threads Qt6::Widgets)
   endif()
 endfunction()
