@@ -1,4 +1,4 @@
-#include "hostlink/filter_command_line.h"
+#include "filter/command_line.h"
 
 #include <cstdio>
 
