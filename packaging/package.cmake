@@ -48,6 +48,13 @@ set(CPACK_DEBIAN_KEYFADE_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 set(CPACK_DEBIAN_GIMP_PACKAGE_NAME keyfade-gimp)
 set(CPACK_DEBIAN_GIMP_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_GIMP_PACKAGE_DEPENDS "")
+if(NOT DEFINED CPACK_COMPONENT_GIMP_DESCRIPTION)
+  set(CPACK_COMPONENT_GIMP_DESCRIPTION [=[
+colour-key-to-alpha plug-in for GIMP
+The keyfade keying engine as a GIMP 2.10 plug-in: it sets the alpha of every
+pixel of a layer from its colour's distance to a key colour, exactly as the
+keyfade filter and keyfade-batch compute it.]=])
+endif()
 # Every Debian package carries its own copyright file and changelog.
 get_cmake_property(components COMPONENTS)
 if("gimp" IN_LIST components)
