@@ -8,9 +8,11 @@ set(CPACK_PACKAGE_NAME keyfade)
 set(CPACK_PACKAGE_VENDOR "The keyfade developers")
 set(CPACK_PACKAGE_CONTACT "${KEYFADE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colour-key-to-alpha filter with a reference host and a batch tool")
+# Each package's description starts with its own synopsis line. CPackDeb would put
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY before every package's, so that is left unset.
 # Debian wraps nothing: every line of the long description is at most 79 characters.
-set(CPACK_PACKAGE_DESCRIPTION [=[
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+colour-key-to-alpha filter with a reference host and a batch tool
 keyfade sets the alpha of every pixel of an image from its colour's distance
 to a key colour: fully opaque for the key colour, fading towards transparent
 the further a pixel's colour lies from it. Colour difference is measured in
@@ -40,7 +42,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_KEYFADE_PACKAGE_NAME keyfade)
-set(CPACK_COMPONENT_KEYFADE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_COMPONENT_KEYFADE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 # The image formats beyond PNG, JPEG, GIF and BMP that the desktop entry offers (WebP,
 # TIFF, TGA, ...) are Qt plug-ins, which no program links against.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")

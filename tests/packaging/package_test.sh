@@ -125,7 +125,7 @@ check_validate() {
   grep -q '^Categories=Graphics;2DGraphics;RasterGraphics;$' "$desktop" || fail "the desktop entry's categories"
   appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
   local report=$work/lintian.txt
-  lintian --pedantic --info "$work"/deb/*.deb >"$report" 2>&1 || true
+  lintian --pedantic --display-info "$work"/deb/*.deb >"$report" 2>&1 || true
   grep -E '^[WE]: ' "$report" >&2 || true
   if grep -qE '^E: ' "$report"; then fail "lintian reports errors"; fi
 }
