@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
 
@@ -83,5 +85,18 @@ int main(int argc, char** argv) {
   window.fitZoomTo(space - QSize(40, 80));
   window.resize((window.view().size() + QSize(40, 80)).boundedTo(space).expandedTo(QSize(480, 360)));
   window.show();
+  if (!notOpened.isEmpty()) {
+    // Started from a file manager with several files, the user sees no standard error. The
+    // box does not block: the host serves the bus meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("pimbrel-host"),
+                                QStringLiteral("The host holds one image at a time."), QMessageBox::Ok, &window);
+    QStringList rest;
+    for (const QString& file : line.files.mid(1)) rest << QFileInfo(file).fileName();
+    box->setInformativeText(QStringLiteral("Opened: %1\nNot opened: %2")
+                                .arg(QFileInfo(line.files.first()).fileName(), rest.join(QStringLiteral(", "))));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+  }
   return app.exec();
 }

@@ -82,7 +82,8 @@ check_host() {
   export DISPLAY=:$display
   xdotool getmouselocation >/dev/null 2>&1 || fail "no X display came up"
 
-  "$bin/pimbrel-host" "$source/assets/coffee.png" >"$work/host.log" 2>&1 &
+  # Given two files, as a file manager may, it opens the first and names the other.
+  "$bin/pimbrel-host" "$source/assets/coffee.png" "$work/second.png" >"$work/host.log" 2>&1 &
   local host=$!
   pids=("$host" "${pids[@]}")
   local window=""
@@ -92,6 +93,7 @@ check_host() {
     sleep 0.1
   done
   [ -n "$window" ] || fail "the host's window did not appear"
+  grep -qF "not opened: $work/second.png" "$work/host.log" || { cat "$work/host.log" >&2; fail "the host did not name the file it left"; }
 
   # The Filter menu by its mnemonic, then its one entry.
   local panel=""
