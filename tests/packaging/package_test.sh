@@ -2,7 +2,7 @@
 # The Debian package and the installed tree, checked as a user would meet them.
 #   package_test.sh <check> <source dir> <build dir> <work dir>
 # `unpack` builds the package with CPack and unpacks it into <work dir>/root; every other
-# check works on what it left there.
+# check works on what it left there. CPACK and CMAKE name the tools of the build's CMake.
 set -euo pipefail
 check=$1 source=$2 build=$3 work=$4
 root=$work/root
@@ -22,7 +22,7 @@ help_options() {
 check_unpack() {
   rm -rf "$work"
   mkdir -p "$work/deb" "$root"
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 ||
+  "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack did not build the package"; }
   local debs=("$work"/deb/*.deb)
   [ -f "${debs[0]}" ] || fail "cpack left no .deb"
@@ -168,7 +168,7 @@ check_completion() {
 check_install_tree() {
   local prefix=$work/prefix
   rm -rf "$prefix"
-  cmake --install "$build" --prefix "$prefix/usr" >/dev/null || fail "cmake --install"
+  "${CMAKE:-cmake}" --install "$build" --prefix "$prefix/usr" >/dev/null || fail "cmake --install"
   diff <(tree_files "$prefix") <(tree_files "$root") || fail "cmake --install and the package differ"
 }
 
