@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/dbus/interface_xml.h"
 #include "platform/failure.h"
@@ -68,7 +69,7 @@ class PanelBusExportTest : public ::testing::Test {
   static QDBusMessage Call(const QDBusConnection& from, const QString& member, const QVariantList& arguments = {},
                            const QString& interface = QString::fromLatin1(kPanelInterface)) {
     QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
-                                                          QStringLiteral("/Keyfade_Panel"), interface, member);
+                                                          QString::fromLatin1(kPanelPath), interface, member);
     message.setArguments(arguments);
     return from.call(message, QDBus::BlockWithGui, 5000);
   }
@@ -82,7 +83,7 @@ class PanelBusExportTest : public ::testing::Test {
 
 TEST_F(PanelBusExportTest, ExportNamesThePanelByTheFiltersUniqueName) {
   EXPECT_EQ(reference.busName, QDBusConnection::sessionBus().baseService());
-  EXPECT_EQ(reference.path, QStringLiteral("/Keyfade_Panel"));
+  EXPECT_EQ(reference.path, QString::fromLatin1(kPanelPath));
   EXPECT_EQ(exported->windows().Resolve(reference), &panel);
 }
 
@@ -109,7 +110,7 @@ TEST_F(PanelBusExportTest, AStrangerIsRefusedAndChangesNothing) {
   EXPECT_TRUE(panel.calls.isEmpty());
   // Introspection answers anyone, from the one interface description.
   QDBusMessage introspect = QDBusMessage::createMethodCall(
-      QDBusConnection::sessionBus().baseService(), QStringLiteral("/Keyfade_Panel"),
+      QDBusConnection::sessionBus().baseService(), QString::fromLatin1(kPanelPath),
       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
   const QDBusMessage xml = stranger->call(introspect, QDBus::BlockWithGui, 5000);
   ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << xml.errorMessage().toStdString();
@@ -124,7 +125,7 @@ TEST_F(PanelBusExportTest, TheFilterItselfMayCall) {
 TEST_F(PanelBusExportTest, AFailureOfAnOperationGoesBackWithItsNumber) {
   panel.failNext = Failure(failure::kInvalidProperty, QStringLiteral("Invalid property value"));
   const QDBusMessage reply = Call(*host, "HProp1_Change");
-  EXPECT_EQ(reply.errorName(), QStringLiteral("Pimbrel.Error.Failed"));
+  EXPECT_EQ(reply.errorName(), QString::fromLatin1(kFailedErrorName));
   EXPECT_EQ(reply.errorMessage(), QStringLiteral("380: Invalid property value"));
   // The next call is served as usual.
   EXPECT_EQ(Call(*host, "HProp1_Change").type(), QDBusMessage::ReplyMessage);
@@ -144,9 +145,9 @@ TEST_F(PanelBusExportTest, WindowReferencesResolveOnlyToTheFiltersRegisteredWind
       {"another registered window", {own, "/Keyfade_Window/1"}, &other},
       {"an unregistered window number", {own, "/Keyfade_Window/2"}, nullptr},
       {"a path of the filter that is no window", {own, "/Pimbrel_Class"}, nullptr},
-      {"the host's name with the panel's path", {host->baseService(), "/Keyfade_Panel"}, nullptr},
-      {"a well-known name", {"Pimbrel.Pimbrel_Class", "/Keyfade_Panel"}, nullptr},
-      {"an empty name", {"", "/Keyfade_Panel"}, nullptr},
+      {"the host's name with the panel's path", {host->baseService(), kPanelPath}, nullptr},
+      {"a well-known name", {kHostServiceName, kPanelPath}, nullptr},
+      {"an empty name", {"", kPanelPath}, nullptr},
   };
   for (const char* member : {"PrefsCallback", "Draw_Pattern"}) {
     for (const Case& c : cases) {
@@ -158,7 +159,7 @@ TEST_F(PanelBusExportTest, WindowReferencesResolveOnlyToTheFiltersRegisteredWind
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_EQ(panel.window, c.expected);
       } else {
-        EXPECT_EQ(reply.errorName(), QStringLiteral("Pimbrel.Error.Failed"));
+        EXPECT_EQ(reply.errorName(), QString::fromLatin1(kFailedErrorName));
         EXPECT_TRUE(reply.errorMessage().startsWith("1006: ")) << reply.errorMessage().toStdString();
         EXPECT_TRUE(panel.calls.isEmpty());
       }
@@ -188,7 +189,7 @@ TEST_F(PanelBusExportTest, WrongArgumentsAndUnknownMembersAreRefused) {
   const Case cases[] = {
       {"Show", {42}, kPanelInterface, "13: "},
       {"PrefsCallback", {}, kPanelInterface, "13: "},
-      {"PrefsCallback", {QStringLiteral(":1.1"), QStringLiteral("/Keyfade_Panel")}, kPanelInterface, "13: "},
+      {"PrefsCallback", {QStringLiteral(":1.1"), QString::fromLatin1(kPanelPath)}, kPanelInterface, "13: "},
       {"Form_Load", {}, kPanelInterface, "438: "},
       {"Show", {}, "org.example.Other", "org.freedesktop.DBus.Error.UnknownInterface"},
       {"Get", {QStringLiteral("x"), QStringLiteral("y")}, "org.freedesktop.DBus.Properties",
@@ -198,7 +199,7 @@ TEST_F(PanelBusExportTest, WrongArgumentsAndUnknownMembersAreRefused) {
     SCOPED_TRACE(std::string(c.interface) + "." + c.member);
     const QDBusMessage reply = Call(*host, c.member, c.arguments, QString::fromLatin1(c.interface));
     ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-    const QString shown = reply.errorName() == QLatin1String("Pimbrel.Error.Failed") ? reply.errorMessage() : reply.errorName();
+    const QString shown = reply.errorName() == QLatin1String(kFailedErrorName) ? reply.errorMessage() : reply.errorName();
     EXPECT_TRUE(shown.startsWith(QLatin1String(c.errorStart))) << shown.toStdString();
   }
   EXPECT_TRUE(panel.calls.isEmpty());
