@@ -171,7 +171,7 @@ TEST_F(FilterProcessTest, BothProgramsOfferExactlyTheInterfacesOfTheDescription)
   QFile file(QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) + QStringLiteral("/platform/pimbrel.xml"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString description = QString::fromUtf8(file.readAll());
-  const QString hostInterface = QString::fromLatin1(kHostServiceName);
+  const QString hostInterface = QString::fromLatin1(kHostInterface);
   const QString panelInterface = QString::fromLatin1(kPanelInterface);
 
   StartHost();

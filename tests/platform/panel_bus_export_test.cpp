@@ -4,9 +4,11 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QXmlStreamReader>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
@@ -95,6 +97,55 @@ TEST_F(PanelBusExportTest, TheHostReachesEveryOperationByName) {
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString() << reply.errorMessage().toStdString();
   }
   EXPECT_EQ(panel.calls, plain);
+}
+
+// Every method that the interface description gives the panel, called as the description
+// declares it: a member that the description has and the panel does not serve shows here.
+TEST_F(PanelBusExportTest, EveryMethodOfTheDescriptionIsServed) {
+  QFile file(QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) +
+             QStringLiteral("/platform/pimbrel.xml"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  struct Method {
+    QString name;
+    QStringList types;  // of the in arguments, in order
+  };
+  std::vector<Method> methods;
+  bool inPanel = false;
+  QXmlStreamReader reader(&file);
+  while (!reader.atEnd()) {
+    reader.readNext();
+    const auto name = reader.name();
+    const auto attribute = [&](const char* key) {
+      return reader.attributes().value(QLatin1String(key)).toString();
+    };
+    if (name == QLatin1String("interface")) {
+      inPanel = reader.isStartElement() && attribute("name") == QLatin1String(kPanelInterface);
+    } else if (inPanel && reader.isStartElement() && name == QLatin1String("method")) {
+      methods.push_back({attribute("name"), {}});
+    } else if (inPanel && reader.isStartElement() && name == QLatin1String("arg") &&
+               attribute("direction") != QLatin1String("out")) {
+      methods.back().types << attribute("type");
+    }
+  }
+  ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+  ASSERT_FALSE(methods.empty()) << "no method of " << kPanelInterface << " in the description";
+
+  QStringList called;
+  for (const Method& method : methods) {
+    SCOPED_TRACE(method.name.toStdString());
+    QVariantList arguments;
+    for (const QString& type : method.types) {
+      // Window references are the only arguments the panel takes; the panel's own is valid.
+      ASSERT_EQ(type, QStringLiteral("(so)")) << "no test argument for type " << type.toStdString();
+      arguments << QVariant::fromValue(reference);
+    }
+    // A member the panel lacks comes back as failure 438 (no such member) or UnknownMethod.
+    const QDBusMessage reply = Call(*host, method.name, arguments);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
+    called << method.name;
+  }
+  EXPECT_EQ(panel.calls.join(u' ').toStdString(), called.join(u' ').toStdString());
 }
 
 TEST_F(PanelBusExportTest, AStrangerIsRefusedAndChangesNothing) {
