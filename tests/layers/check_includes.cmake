@@ -22,6 +22,7 @@ set(LAYERS
   "batch: imageio keying platform"
   "bench: host keying platform platform/dbus"
   "fuzz: batch look platform"
+  "packaging:"
 )
 # Top-level folders that are not read: the tests may use anything.
 set(UNCHECKED_TOP_FOLDERS tests)
