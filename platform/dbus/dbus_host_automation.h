@@ -16,14 +16,11 @@
 #include <QVariantList>
 #include <memory>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/bounded_call.h"
 #include "platform/host_automation.h"
 
 namespace keyfade {
-
-inline constexpr char kHostServiceName[] = "Pimbrel.Pimbrel_Class";
-inline constexpr char kHostObjectPath[] = "/Pimbrel_Class";
-inline constexpr char kHostInterface[] = "Pimbrel.Pimbrel_Class";
 
 class DBusHostAutomation final : public HostAutomation {
  public:

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/call_timeout.h"
 #include "platform/dbus/dbus_types.h"
 #include "tests/robustness/bad_host.h"
@@ -21,8 +22,8 @@ int main(int argc, char** argv) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   const int timeout = BaseCallTimeoutMs();
   test::BadHost host(*parsed.plan, bus, timeout);
-  if (!bus.registerVirtualObject(QStringLiteral("/Pimbrel_Class"), &host) ||
-      !bus.registerService(QStringLiteral("Pimbrel.Pimbrel_Class"))) {
+  if (!bus.registerVirtualObject(QString::fromLatin1(kHostObjectPath), &host) ||
+      !bus.registerService(QString::fromLatin1(kHostServiceName))) {
     test::Log(QStringLiteral("cannot serve Pimbrel.Pimbrel_Class"));
     return 2;
   }
