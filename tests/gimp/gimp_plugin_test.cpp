@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRect>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -32,11 +33,12 @@ struct Case {
   QRect selection = {};         // none when empty
   const char* refusal = nullptr;  // part of the calling error expected, if any
   bool lastValues = false;  // run once with these values, then again with the last values
+  int feather = 0;  // > 0: the selection is an ellipse in `selection`, feathered so much
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-const Case kCases[] = {
+const Case kKeyed[] = {
     {"rgb", "photo", {58, 42, 28}, 0},
     {"rgb_curve", "photo", {58, 42, 28}, 0, 128, 1},
     {"hsv", "photo", {120, 90, 60}, 1, 200},
@@ -54,7 +56,12 @@ const Case kCases[] = {
     {"own_alpha_min_inverted", "alpha", {58, 42, 28}, 4, 100, 1, 1, 2},
     {"selection", "photo", {58, 42, 28}, 1, 200, 0, 0, 0, 1, QRect(150, 100, 301, 151)},
     {"selection_own_alpha", "alpha", {120, 90, 60}, 0, 90, 0, 0, 1, 1, QRect(0, 37, 600, 90)},
+    {"feathered_selection", "alpha", {58, 42, 28}, 1, 200, 0, 1, 0, 1, QRect(100, 50, 400, 300),
+     nullptr, false, 60},
     {"last_values", "photo", {120, 90, 60}, 3, 70, 1, 1, 0, 1, {}, nullptr, true},
+};
+
+const Case kRefused[] = {
     {"tolerance_0", "photo", {58, 42, 28}, 0, 0, 0, 0, 0, 1, {}, "The tolerance 0 is not"},
     {"tolerance_256", "alpha", {58, 42, 28}, 0, 256, 0, 0, 0, 1, {}, "The tolerance 256 is not"},
     {"type_5", "photo", {58, 42, 28}, 5, 128, 0, 0, 0, 1, {}, "The key type 5 is not"},
@@ -111,16 +118,24 @@ QString Script(const Case& c) {
     script += QStringLiteral("(let* (%1) %2 (gimp-image-delete img)) ")
                   .arg(Load(input), Call(c, "RUN-NONINTERACTIVE", c.tolerance));
   }
-  const QString select =
-      c.selection.isEmpty()
-          ? QStringLiteral("#t")
-          : QStringLiteral("(begin (gimp-context-set-feather FALSE) "
-                           "(gimp-context-set-antialias FALSE) "
-                           "(gimp-image-select-rectangle img CHANNEL-OP-REPLACE %1 %2 %3 %4))")
-                .arg(c.selection.x())
-                .arg(c.selection.y())
-                .arg(c.selection.width())
-                .arg(c.selection.height());
+  QString select = QStringLiteral("#t");
+  if (!c.selection.isEmpty()) {
+    select = QStringLiteral("(begin (gimp-context-set-feather %1) "
+                            "(gimp-context-set-feather-radius %2 %2) "
+                            "(gimp-context-set-antialias FALSE) "
+                            "(gimp-image-select-%3 img CHANNEL-OP-REPLACE %4 %5 %6 %7)")
+                 .arg(QLatin1String(c.feather > 0 ? "TRUE" : "FALSE"))
+                 .arg(c.feather)
+                 .arg(QLatin1String(c.feather > 0 ? "ellipse" : "rectangle"))
+                 .arg(c.selection.x())
+                 .arg(c.selection.y())
+                 .arg(c.selection.width())
+                 .arg(c.selection.height());
+    // The selection as GIMP holds it, to say how much each pixel is selected.
+    select += QStringLiteral(" (file-png-save2 RUN-NONINTERACTIVE img (car (gimp-selection-save img)) "
+                             "%1 %1 0 9 0 0 0 0 0 0 1))")
+                  .arg(SchemeString(QLatin1String(c.name) + QStringLiteral(".selection.png")));
+  }
   const QString call = c.lastValues ? Call(c, "RUN-WITH-LAST-VALS", 0)
                                     : Call(c, "RUN-NONINTERACTIVE", c.tolerance);
   script += QStringLiteral(
@@ -132,47 +147,48 @@ QString Script(const Case& c) {
   return script;
 }
 
+// One GIMP session for every case of both tables, started by the first test that needs it.
 struct Session {
   std::unique_ptr<GimpSession> gimp;
   GimpRun run;
   QImage photo, alpha, grey;
 };
-Session* session = nullptr;
+
+const Session& TheSession() {
+  static const std::unique_ptr<Session> session = [] {
+    auto made = std::make_unique<Session>();
+    made->gimp = std::make_unique<GimpSession>(QStringLiteral(KEYFADE_GIMP_PLUGIN));
+    if (!made->gimp->ready()) return made;
+    const QString folder = made->gimp->folder() + QLatin1Char('/');
+    const QString photo =
+        qEnvironmentVariable("KEYFADE_SOURCE_DIR") + QStringLiteral("/assets/coffee.png");
+    made->photo = Rgba(photo);
+    QFile::copy(photo, folder + QStringLiteral("photo.png"));
+    made->alpha = WithOwnAlpha(made->photo);
+    made->alpha.save(folder + QStringLiteral("alpha.png"));
+    made->grey = made->photo.convertToFormat(QImage::Format_Grayscale8);
+    made->grey.save(folder + QStringLiteral("grey.png"));
+    QStringList scripts;
+    for (const Case& c : kKeyed) scripts << Script(c);
+    for (const Case& c : kRefused) scripts << Script(c);
+    made->run = made->gimp->Run(scripts, 300);
+    return made;
+  }();
+  return *session;
+}
 
 class GimpPluginTest : public ::testing::TestWithParam<Case> {
- public:
-  static void SetUpTestSuite() {
-    session = new Session;
-    session->gimp = std::make_unique<GimpSession>(QStringLiteral(KEYFADE_GIMP_PLUGIN));
-    if (!session->gimp->ready()) return;
-    const QString folder = session->gimp->folder() + QLatin1Char('/');
-    session->photo =
-        Rgba(qEnvironmentVariable("KEYFADE_SOURCE_DIR") + QStringLiteral("/assets/coffee.png"));
-    QFile::copy(qEnvironmentVariable("KEYFADE_SOURCE_DIR") + QStringLiteral("/assets/coffee.png"),
-                folder + QStringLiteral("photo.png"));
-    session->alpha = WithOwnAlpha(session->photo);
-    session->alpha.save(folder + QStringLiteral("alpha.png"));
-    session->grey = session->photo.convertToFormat(QImage::Format_Grayscale8);
-    session->grey.save(folder + QStringLiteral("grey.png"));
-    QStringList scripts;
-    for (const Case& c : kCases) scripts << Script(c);
-    session->run = session->gimp->Run(scripts, 300);
-  }
-  static void TearDownTestSuite() {
-    delete session;
-    session = nullptr;
-  }
-
  protected:
   void SetUp() override {
-    ASSERT_TRUE(session->gimp->ready()) << session->gimp->error().toStdString();
-    ASSERT_TRUE(session->run.finished) << "GIMP did not end within 300 s:\n"
-                                       << session->run.standardError.toStdString();
+    const Session& session = TheSession();
+    ASSERT_TRUE(session.gimp->ready()) << session.gimp->error().toStdString();
+    ASSERT_TRUE(session.run.finished) << "GIMP did not end within 300 s:\n"
+                                      << session.run.standardError.toStdString();
   }
 
   // What GIMP said about this case, from the end of the previous case's report to its own.
   QString Report(const Case& c, QString* outcome) const {
-    const QString& all = session->run.standardError;
+    const QString& all = TheSession().run.standardError;
     const QString marker = QStringLiteral("keyfade-case %1 ").arg(QLatin1String(c.name));
     const qsizetype at = all.indexOf(marker);
     if (at < 0) return {};
@@ -184,14 +200,15 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
 
   const QImage& Input(const Case& c) const {
     const QString name = QLatin1String(c.input);
-    return name == u"alpha" ? session->alpha : name == u"grey" ? session->grey : session->photo;
+    const Session& session = TheSession();
+    return name == u"alpha" ? session.alpha : name == u"grey" ? session.grey : session.photo;
   }
 
   // keyfade-batch's output for the case's input and settings.
   QImage BatchOutput(const Case& c) const {
     static const char* const kTypes[] = {"rgb", "hsv", "h", "s", "v"};
     static const char* const kCombines[] = {"replace", "multiply", "min"};
-    const QString folder = session->gimp->folder() + QLatin1Char('/');
+    const QString folder = TheSession().gimp->folder() + QLatin1Char('/');
     const QString output = folder + QLatin1String(c.name) + QStringLiteral(".batch.png");
     QStringList arguments = {folder + QLatin1String(c.input) + QStringLiteral(".png"),
                              QStringLiteral("-o"), output, QStringLiteral("--key"),
@@ -212,42 +229,58 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
   }
 };
 
-TEST_P(GimpPluginTest, AlphaIsTheBatchToolsAndColoursStay) {
+class KeyedCase : public GimpPluginTest {};
+class RefusedCall : public GimpPluginTest {};
+
+TEST_P(KeyedCase, AlphaIsTheBatchToolsAndColoursStay) {
   const Case& c = GetParam();
-  if (c.refusal) GTEST_SKIP() << "a refused call";
   QString outcome;
   const QString report = Report(c, &outcome);
   ASSERT_EQ(outcome, u"ran") << "GIMP said:\n" << report.toStdString();
 
   const QImage input = Input(c);
   const QImage expected = BatchOutput(c);
-  const QImage got = Rgba(session->gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
+  const QImage got = Rgba(TheSession().gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
                           QStringLiteral(".out.png"));
   ASSERT_FALSE(expected.isNull());
   ASSERT_FALSE(got.isNull());
   ASSERT_EQ(got.size(), input.size());
-  long long wrongAlpha = 0, wrongColour = 0;
+  QImage selected;
+  if (!c.selection.isEmpty()) {
+    selected = QImage(TheSession().gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
+                      QStringLiteral(".selection.png"))
+                   .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(selected.size(), input.size());
+  }
+  long long wrongAlpha = 0, wrongColour = 0, partly = 0;
   QPoint firstWrong(-1, -1);
   for (int y = 0; y < input.height(); ++y) {
     const uchar* in = input.constScanLine(y);
     const uchar* want = expected.constScanLine(y);
     const uchar* have = got.constScanLine(y);
     for (int x = 0; x < input.width(); ++x) {
-      const bool keyed = c.selection.isEmpty() || c.selection.contains(x, y);
-      const uchar alpha = keyed ? want[4 * x + 3] : in[4 * x + 3];
-      if (have[4 * x + 3] != alpha) {
+      const int amount = selected.isNull() ? 255 : selected.constScanLine(y)[x];
+      // Fully selected: the batch tool's byte; partly: the mix of old and new by the
+      // selection, to the nearest byte.
+      const double mix = (want[4 * x + 3] * amount + in[4 * x + 3] * (255 - amount)) / 255.0;
+      if (std::abs(have[4 * x + 3] - mix) > 0.5) {
         if (wrongAlpha++ == 0) firstWrong = {x, y};
       }
+      if (amount > 0 && amount < 255) ++partly;
       if (std::memcmp(have + 4 * x, in + 4 * x, 3) != 0) ++wrongColour;
     }
+  }
+  if (c.feather > 0) {
+    EXPECT_GT(partly, 0) << "the selection has no partly selected pixel";
+  } else {
+    EXPECT_EQ(partly, 0);
   }
   EXPECT_EQ(wrongAlpha, 0) << "first at " << firstWrong.x() << "," << firstWrong.y();
   EXPECT_EQ(wrongColour, 0);
 }
 
-TEST_P(GimpPluginTest, BadCallIsACallingErrorAndChangesNothing) {
+TEST_P(RefusedCall, IsACallingErrorAndChangesNothing) {
   const Case& c = GetParam();
-  if (!c.refusal) GTEST_SKIP() << "a valid call";
   QString outcome;
   const QString report = Report(c, &outcome);
   ASSERT_EQ(outcome, u"refused") << "GIMP said:\n" << report.toStdString();
@@ -255,7 +288,7 @@ TEST_P(GimpPluginTest, BadCallIsACallingErrorAndChangesNothing) {
       << report.toStdString();
   EXPECT_TRUE(report.contains(QLatin1String(c.refusal))) << report.toStdString();
 
-  const QImage saved(session->gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
+  const QImage saved(TheSession().gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
                      QStringLiteral(".out.png"));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.hasAlphaChannel(), QLatin1String(c.input) == u"alpha")
@@ -264,10 +297,9 @@ TEST_P(GimpPluginTest, BadCallIsACallingErrorAndChangesNothing) {
             Input(c).convertToFormat(QImage::Format_RGBA8888));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GimpPluginTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Table, KeyedCase, ::testing::ValuesIn(kKeyed), CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, RefusedCall, ::testing::ValuesIn(kRefused), CaseName);
 
 }  // namespace
 }  // namespace keyfade::gimp::testing
