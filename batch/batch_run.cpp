@@ -8,9 +8,9 @@
 #include "batch/help_text.h"
 #include "batch/key_sample.h"
 #include "batch/keyed_alpha.h"
-#include "batch/read_image.h"
 #include "batch/same_file.h"
 #include "batch/write_image.h"
+#include "imageio/user_image_reader.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -20,6 +20,31 @@ constexpr int kStepsPerJob = 3;  // read, key, write
 
 void PrintError(const QString& line) {
   std::fprintf(stderr, "keyfade-batch: %s\n", line.toLocal8Bit().constData());
+}
+
+// The failure numbers by which the batch tool's messages sort a reading failure.
+int FailureNumberOf(ImageReadFailure failure) {
+  switch (failure) {
+    case ImageReadFailure::NotFound:
+      return failure::kFileNotFound;
+    case ImageReadFailure::NoAccess:
+      return failure::kFileAccess;
+    case ImageReadFailure::TooLarge:
+      return failure::kOutOfMemory;
+    case ImageReadFailure::None:
+    case ImageReadFailure::NotAnImage:
+    case ImageReadFailure::Damaged:
+      break;
+  }
+  return failure::kInvalidPicture;
+}
+
+QImage ReadInput(const QString& path) {
+  UserImage read = ReadUserImage(path);
+  if (read.rgba.isNull()) {
+    throw Failure(FailureNumberOf(read.failure), QStringLiteral("\"%1\": %2").arg(path, read.error));
+  }
+  return std::move(read.rgba);
 }
 
 }  // namespace
@@ -33,7 +58,7 @@ void RunJob(const Job& job, const BatchOptions& options, const std::set<FileIden
                       .arg(job.output));
   }
   const QString name = QFileInfo(job.input).fileName();
-  QImage image = ReadRgbaImage(job.input);
+  QImage image = ReadInput(job.input);
   progress.Advance(name);
 
   PassSettings settings;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench_image.h"
+#include "bench/bench_image.h"
 #include "gimp/key_settings.h"
 #include "gimp/rgba_keyer.h"
 #include "keying/sleeping_idle_threads.h"

@@ -1,23 +1,19 @@
 #include "host/image_file.h"
 
+#include "imageio/user_image_reader.h"
+
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
 namespace keyfade {
 
 LoadedImage LoadImageFile(const QString& path) {
-  if (!QFileInfo(path).isFile()) {
-    return {QImage(), QStringLiteral("%1 is not a file that can be read").arg(path)};
+  UserImage read = ReadUserImage(path);
+  if (read.rgba.isNull()) {
+    return {QImage(), QStringLiteral("cannot read %1: %2").arg(path, read.error), false};
   }
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  QImage image = reader.read();
-  if (image.isNull()) {
-    return {QImage(), QStringLiteral("cannot read %1 as an image: %2").arg(path, reader.errorString())};
-  }
-  return {std::move(image), QString()};
+  return {std::move(read.rgba), QString(), read.precisionReduced};
 }
 
 std::optional<QString> SavePng(const QImage& image, const QString& path) {

@@ -1,6 +1,6 @@
 #pragma once
-// Reading and writing image files. Reading takes any format Qt's image plugins read, with
-// the reader's allocation limit left on; writing is PNG with alpha, all or nothing.
+// Reading and writing image files. Reading takes any format Qt's image plugins read, up to
+// the machine's image budget; writing is PNG with alpha, all or nothing.
 
 #include <QImage>
 #include <QString>
@@ -9,8 +9,9 @@
 namespace keyfade {
 
 struct LoadedImage {
-  QImage image;  // null when the file could not be read
+  QImage image;  // Format_RGBA8888, EXIF orientation applied; null when the file could not be read
   QString error;  // why, when it could not
+  bool precisionReduced = false;  // the file had more than 8 bits a channel
 };
 
 LoadedImage LoadImageFile(const QString& path);

@@ -12,8 +12,9 @@ namespace keyfade {
 inline constexpr int kPlanesHeld = 8;
 
 // Throws Failure (7, out of memory) when kPlanesHeld planes of ExtentOfBound(maxX) x
-// ExtentOfBound(maxY) bytes exceed the machine's memory and swap together. Bounds below 0
-// (an empty image) always fit.
+// ExtentOfBound(maxY) bytes exceed the machine's image budget (half of physical memory, the
+// rule by which the host and the batch tool open images too). Bounds below 0 (an empty
+// image) always fit.
 void CheckPlanesFit(std::int32_t maxX, std::int32_t maxY);
 
 }  // namespace keyfade
