@@ -12,6 +12,12 @@ std::string DrawableProblem(gint32 drawable) {
   if (!gimp_item_is_valid(drawable) || !gimp_item_is_drawable(drawable)) {
     return "Color key to alpha needs a layer of an open image.";
   }
+  if (gimp_item_is_layer_mask(drawable) || gimp_item_is_channel(drawable)) {
+    return "Color key to alpha works on layers, not on layer masks or channels.";
+  }
+  if (gimp_item_is_group(drawable)) {
+    return "Color key to alpha cannot change a layer group; choose a layer inside it.";
+  }
   if (gimp_drawable_is_gray(drawable)) {
     return "Color key to alpha works on RGB images, and this one is greyscale. "
            "Convert it with Image → Mode → RGB first.";

@@ -22,7 +22,7 @@ namespace {
 
 struct Case {
   const char* name;
-  const char* input;  // photo (no alpha), alpha (its own alpha), grey
+  const char* input;  // photo (no alpha), alpha (its own alpha), grey, mask (see Load)
   std::array<int, 3> key;
   int type = 0;
   int tolerance = kToleranceDefault;
@@ -67,6 +67,7 @@ const Case kRefused[] = {
     {"type_5", "photo", {58, 42, 28}, 5, 128, 0, 0, 0, 1, {}, "The key type 5 is not"},
     {"combine_3", "alpha", {58, 42, 28}, 0, 128, 0, 0, 3, 1, {}, "The combine mode 3 is not"},
     {"sample_even", "photo", {58, 42, 28}, 0, 128, 0, 0, 0, 2, {}, "The sample size 2 is not"},
+    {"layer_mask", "mask", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "not on layer masks"},
     {"grey_image", "grey", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "this one is greyscale"},
 };
 
@@ -101,22 +102,30 @@ QString Call(const Case& c, const char* mode, int tolerance) {
       .arg(c.sample);
 }
 
-QString Load(const QString& file) {
-  return QStringLiteral("(img (car (file-png-load RUN-NONINTERACTIVE %1 %1))) "
-                        "(drw (car (gimp-image-get-active-drawable img)))")
-      .arg(SchemeString(file));
+// The bindings of img and drw: the case's image and its layer, or for "mask" a white layer
+// mask added to the layer of the image with alpha.
+QString Load(const Case& c) {
+  const bool mask = QLatin1String(c.input) == u"mask";
+  QString load = QStringLiteral("(img (car (file-png-load RUN-NONINTERACTIVE %1 %1))) "
+                                "(drw (car (gimp-image-get-active-drawable img)))")
+                     .arg(SchemeString(QLatin1String(mask ? "alpha" : c.input) +
+                                       QStringLiteral(".png")));
+  if (mask) {
+    load += QStringLiteral(" (mask (car (gimp-layer-create-mask drw ADD-MASK-WHITE))) "
+                           "(added (gimp-layer-add-mask drw mask)) (drw mask)");
+  }
+  return load;
 }
 
 // One batch command: load, select, call inside catch, save exactly, report.
 QString Script(const Case& c) {
-  const QString input = QLatin1String(c.input) + QStringLiteral(".png");
   const QString output = SchemeString(QLatin1String(c.name) + QStringLiteral(".out.png"));
   QString script;
   if (c.lastValues) {
     // The settings are remembered by a run on another image; the second call's own
     // arguments (an invalid tolerance among them) are not used.
     script += QStringLiteral("(let* (%1) %2 (gimp-image-delete img)) ")
-                  .arg(Load(input), Call(c, "RUN-NONINTERACTIVE", c.tolerance));
+                  .arg(Load(c), Call(c, "RUN-NONINTERACTIVE", c.tolerance));
   }
   QString select = QStringLiteral("#t");
   if (!c.selection.isEmpty()) {
@@ -143,7 +152,7 @@ QString Script(const Case& c) {
                 "(file-png-save2 RUN-NONINTERACTIVE img drw %4 %4 0 9 0 0 0 0 0 0 1) "
                 "(gimp-image-delete img) "
                 "(gimp-message (string-append \"keyfade-case %5 \" (if ran \"ran\" \"refused\"))))")
-                .arg(Load(input), select, call, output, QLatin1String(c.name));
+                .arg(Load(c), select, call, output, QLatin1String(c.name));
   return script;
 }
 
@@ -151,7 +160,7 @@ QString Script(const Case& c) {
 struct Session {
   std::unique_ptr<GimpSession> gimp;
   GimpRun run;
-  QImage photo, alpha, grey;
+  QImage photo, alpha, grey, mask;
 };
 
 const Session& TheSession() {
@@ -168,6 +177,8 @@ const Session& TheSession() {
     made->alpha.save(folder + QStringLiteral("alpha.png"));
     made->grey = made->photo.convertToFormat(QImage::Format_Grayscale8);
     made->grey.save(folder + QStringLiteral("grey.png"));
+    made->mask = QImage(made->photo.size(), QImage::Format_Grayscale8);
+    made->mask.fill(255);
     QStringList scripts;
     for (const Case& c : kKeyed) scripts << Script(c);
     for (const Case& c : kRefused) scripts << Script(c);
@@ -201,7 +212,10 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
   const QImage& Input(const Case& c) const {
     const QString name = QLatin1String(c.input);
     const Session& session = TheSession();
-    return name == u"alpha" ? session.alpha : name == u"grey" ? session.grey : session.photo;
+    return name == u"alpha" ? session.alpha
+           : name == u"grey" ? session.grey
+           : name == u"mask" ? session.mask
+                             : session.photo;
   }
 
   // keyfade-batch's output for the case's input and settings.
