@@ -261,7 +261,8 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings) {
 
   GtkWidget* window = gimp_dialog_new(
       "Color key to alpha", "keyfade-gimp", nullptr, static_cast<GtkDialogFlags>(0),
-      gimp_standard_help_func, "plug-in-keyfade", GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+      // No help id: there is no page in GIMP's manual for a Help button to open.
+      gimp_standard_help_func, nullptr, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
       GTK_STOCK_OK, GTK_RESPONSE_OK, nullptr);
   gtk_dialog_set_alternative_button_order(GTK_DIALOG(window), GTK_RESPONSE_OK,
                                           GTK_RESPONSE_CANCEL, -1);
