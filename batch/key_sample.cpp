@@ -18,8 +18,7 @@ KeyColor SampleKeyColor(const QImage& image, PixelPosition at, int size) {
   }
   const SampleSquare square = SampleSquareAround(at.x, at.y, size, image.width(), image.height());
   return MeanColor(image.constScanLine(square.top) + std::size_t{4} * square.left,
-                   static_cast<std::size_t>(image.bytesPerLine()), square.columns(),
-                   square.rows());
+                   static_cast<std::size_t>(image.bytesPerLine()), square.columns(), square.rows());
 }
 
 }  // namespace keyfade::batch

@@ -103,7 +103,11 @@ void BM_PreviewScroll(benchmark::State& state) {
     benchmark::DoNotOptimize(shown.data());
   }
 }
-BENCHMARK(BM_PreviewScroll)->ArgNames({"side"})->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewScroll)
+    ->ArgNames({"side"})
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // OK: the whole layer into planes and keyed once.
 void BM_WholeLayer(benchmark::State& state) {
@@ -117,7 +121,12 @@ void BM_WholeLayer(benchmark::State& state) {
     benchmark::DoNotOptimize(keyed.data());
   }
 }
-BENCHMARK(BM_WholeLayer)->ArgNames({"type"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeLayer)
+    ->ArgNames({"type"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace keyfade::bench

@@ -14,8 +14,7 @@ std::vector<std::uint8_t> ReadBuffer(GeglBuffer* buffer, const Area& area, const
   std::vector<std::uint8_t> bytes(std::size_t(area.width) * std::size_t(area.height) *
                                   bytesPerPixel);
   const GeglRectangle rect = {area.x, area.y, area.width, area.height};
-  gegl_buffer_get(buffer, &rect, 1.0, format, bytes.data(), GEGL_AUTO_ROWSTRIDE,
-                  GEGL_ABYSS_NONE);
+  gegl_buffer_get(buffer, &rect, 1.0, format, bytes.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
   return bytes;
 }
 
@@ -48,8 +47,8 @@ std::vector<std::uint8_t> ReadSelection(gint32 image, gint32 drawable, const Are
 }
 
 KeyColor SampleColor(gint32 drawable, gint x, gint y, gint size) {
-  const SampleSquare square = SampleSquareAround(x, y, size, gimp_drawable_width(drawable),
-                                                 gimp_drawable_height(drawable));
+  const SampleSquare square =
+      SampleSquareAround(x, y, size, gimp_drawable_width(drawable), gimp_drawable_height(drawable));
   const std::vector<std::uint8_t> rgba =
       ReadRgba(drawable, Area{square.left, square.top, square.columns(), square.rows()});
   return MeanColor(rgba.data(), std::size_t{4} * std::size_t(square.columns()), square.columns(),

@@ -64,9 +64,9 @@ void LoadBlock(Dialog& dialog, const Area& area) {
   dialog.keyer.reset();
   dialog.source = ReadRgba(dialog.drawable, area);
   dialog.selected = ReadSelection(dialog.image, dialog.drawable, area);
-  dialog.keyer = std::make_unique<RgbaKeyer>(dialog.source.data(),
-                                             static_cast<std::uint32_t>(area.width),
-                                             static_cast<std::uint32_t>(area.height));
+  dialog.keyer =
+      std::make_unique<RgbaKeyer>(dialog.source.data(), static_cast<std::uint32_t>(area.width),
+                                  static_cast<std::uint32_t>(area.height));
   dialog.shownArea = area;
 }
 
@@ -241,8 +241,10 @@ GtkWidget* SampleSpin(Dialog& dialog) {
   GtkObject* adjustment = gtk_adjustment_new(dialog.settings.sample, 1, kSampleMax, 2, 10, 0);
   GtkWidget* spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), 1, 0);
   gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(spin), TRUE);
-  gimp_help_set_help_data(spin, "The side of the square of pixels that a click on the preview "
-                          "averages", nullptr);
+  gimp_help_set_help_data(spin,
+                          "The side of the square of pixels that a click on the preview "
+                          "averages",
+                          nullptr);
   g_signal_connect(spin, "value-changed", G_CALLBACK(OnSampleChanged), &dialog);
   return spin;
 }
@@ -259,19 +261,19 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings) {
   if (dialog.settings.sample > kSampleMax) dialog.settings.sample = kSampleMax;
   dialog.timing = std::getenv("KEYFADE_GIMP_TIMING") != nullptr;
 
-  GtkWidget* window = gimp_dialog_new(
-      "Color key to alpha", "keyfade-gimp", nullptr, static_cast<GtkDialogFlags>(0),
-      // No help id: there is no page in GIMP's manual for a Help button to open.
-      gimp_standard_help_func, nullptr, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
-      GTK_STOCK_OK, GTK_RESPONSE_OK, nullptr);
-  gtk_dialog_set_alternative_button_order(GTK_DIALOG(window), GTK_RESPONSE_OK,
-                                          GTK_RESPONSE_CANCEL, -1);
+  GtkWidget* window =
+      gimp_dialog_new("Color key to alpha", "keyfade-gimp", nullptr, static_cast<GtkDialogFlags>(0),
+                      // No help id: there is no page in GIMP's manual for a Help button to open.
+                      gimp_standard_help_func, nullptr, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+                      GTK_STOCK_OK, GTK_RESPONSE_OK, nullptr);
+  gtk_dialog_set_alternative_button_order(GTK_DIALOG(window), GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL,
+                                          -1);
   gimp_window_set_transient(GTK_WINDOW(window));
 
   GtkWidget* content = gtk_vbox_new(FALSE, 12);
   gtk_container_set_border_width(GTK_CONTAINER(content), 12);
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(window))), content, TRUE,
-                     TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(window))), content, TRUE, TRUE,
+                     0);
 
   dialog.preview = gimp_drawable_preview_new_from_drawable_id(drawable);
   gtk_box_pack_start(GTK_BOX(content), dialog.preview, TRUE, TRUE, 0);
@@ -286,19 +288,19 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings) {
   gtk_table_set_row_spacings(GTK_TABLE(table), 6);
   gtk_box_pack_start(GTK_BOX(content), table, FALSE, FALSE, 0);
 
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, "Key _color:", 0.0, 0.5, KeyColorRow(dialog),
-                            2, FALSE);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, "Key _type:", 0.0, 0.5, KeyTypeCombo(dialog),
-                            2, FALSE);
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, "Key _color:", 0.0, 0.5, KeyColorRow(dialog), 2,
+                            FALSE);
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, "Key _type:", 0.0, 0.5, KeyTypeCombo(dialog), 2,
+                            FALSE);
   GtkObject* tolerance = gimp_scale_entry_new(
       GTK_TABLE(table), 0, 2, "T_olerance:", 200, 4, dialog.settings.tolerance, kToleranceMin,
-      kToleranceMax, 1, 10, 0, TRUE, 0, 0, "A higher tolerance keeps more pixels opaque",
-      nullptr);
+      kToleranceMax, 1, 10, 0, TRUE, 0, 0, "A higher tolerance keeps more pixels opaque", nullptr);
   g_signal_connect(tolerance, "value-changed", G_CALLBACK(OnToleranceChanged), &dialog);
-  gtk_table_attach(GTK_TABLE(table), CheckBox("_Non-linear tolerance", &dialog.settings.curve, dialog),
-                   1, 3, 3, 4, GTK_FILL, GTK_FILL, 0, 0);
-  gtk_table_attach(GTK_TABLE(table), CheckBox("_Invert", &dialog.settings.invert, dialog), 1, 3,
-                   4, 5, GTK_FILL, GTK_FILL, 0, 0);
+  gtk_table_attach(GTK_TABLE(table),
+                   CheckBox("_Non-linear tolerance", &dialog.settings.curve, dialog), 1, 3, 3, 4,
+                   GTK_FILL, GTK_FILL, 0, 0);
+  gtk_table_attach(GTK_TABLE(table), CheckBox("_Invert", &dialog.settings.invert, dialog), 1, 3, 4,
+                   5, GTK_FILL, GTK_FILL, 0, 0);
   gimp_table_attach_aligned(GTK_TABLE(table), 0, 5, "Co_mbine with alpha:", 0.0, 0.5,
                             CombineCombo(dialog), 2, FALSE);
   gimp_table_attach_aligned(GTK_TABLE(table), 0, 6, "_Sample size:", 0.0, 0.5, SampleSpin(dialog),

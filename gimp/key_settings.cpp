@@ -27,9 +27,9 @@ std::string SettingsProblem(const KeySettings& settings) {
     return OutOfRange("key type", settings.type, "one of 0 to 4 (RGB, HSV, H, S or V difference)");
   }
   if (!InRange(settings.tolerance, kToleranceMin, kToleranceMax)) {
-    return OutOfRange("tolerance", settings.tolerance,
-                      "from " + std::to_string(kToleranceMin) + " to " +
-                          std::to_string(kToleranceMax));
+    return OutOfRange(
+        "tolerance", settings.tolerance,
+        "from " + std::to_string(kToleranceMin) + " to " + std::to_string(kToleranceMax));
   }
   if (!InRange(settings.curve, 0, 1)) return OutOfRange("curve", settings.curve, "0 or 1");
   if (!InRange(settings.invert, 0, 1)) return OutOfRange("invert", settings.invert, "0 or 1");

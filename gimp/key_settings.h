@@ -11,10 +11,10 @@
 namespace keyfade::gimp {
 
 struct KeySettings {
-  std::int32_t red = 255;    // the key colour's bytes
+  std::int32_t red = 255;  // the key colour's bytes
   std::int32_t green = 255;
   std::int32_t blue = 255;
-  std::int32_t type = 0;     // KeyType: 0 "RGB difference" ... 4 "V difference"
+  std::int32_t type = 0;  // KeyType: 0 "RGB difference" ... 4 "V difference"
   std::int32_t tolerance = kToleranceDefault;
   std::int32_t curve = 0;    // 0 or 1: the non-linear tolerance
   std::int32_t invert = 0;   // 0 or 1: 255 - keyed alpha, before it is combined

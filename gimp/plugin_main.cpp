@@ -25,7 +25,8 @@ GimpParamDef Param(GimpPDBArgType type, const char* name, const char* descriptio
 
 void Query() {
   static const GimpParamDef arguments[] = {
-      Param(GIMP_PDB_INT32, "run-mode", "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }"),
+      Param(GIMP_PDB_INT32, "run-mode",
+            "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }"),
       Param(GIMP_PDB_IMAGE, "image", "Input image"),
       Param(GIMP_PDB_DRAWABLE, "drawable", "Input drawable"),
       Param(GIMP_PDB_COLOR, "key-color", "The key color"),

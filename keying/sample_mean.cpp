@@ -19,11 +19,10 @@ SampleSquare SampleSquareAround(std::int32_t x, std::int32_t y, std::int32_t siz
                                 std::int32_t columns, std::int32_t rows) {
   // In 64 bits, so that no size near INT32_MAX can overflow.
   const std::int64_t half = size / 2;
-  return SampleSquare{
-      static_cast<std::int32_t>(std::max<std::int64_t>(0, x - half)),
-      static_cast<std::int32_t>(std::max<std::int64_t>(0, y - half)),
-      static_cast<std::int32_t>(std::min<std::int64_t>(columns - 1, x + half)),
-      static_cast<std::int32_t>(std::min<std::int64_t>(rows - 1, y + half))};
+  return SampleSquare{static_cast<std::int32_t>(std::max<std::int64_t>(0, x - half)),
+                      static_cast<std::int32_t>(std::max<std::int64_t>(0, y - half)),
+                      static_cast<std::int32_t>(std::min<std::int64_t>(columns - 1, x + half)),
+                      static_cast<std::int32_t>(std::min<std::int64_t>(rows - 1, y + half))};
 }
 
 KeyColor MeanColor(const std::uint8_t* rgba, std::size_t stride, std::int32_t columns,

@@ -30,9 +30,9 @@ struct Case {
   int invert = 0;
   int combine = 0;
   int sample = 1;
-  QRect selection = {};         // none when empty
+  QRect selection = {};           // none when empty
   const char* refusal = nullptr;  // part of the calling error expected, if any
-  bool lastValues = false;  // run once with these values, then again with the last values
+  bool lastValues = false;        // run once with these values, then again with the last values
   int feather = 0;  // > 0: the selection is an ellipse in `selection`, feathered so much
 };
 
@@ -56,8 +56,19 @@ const Case kKeyed[] = {
     {"own_alpha_min_inverted", "alpha", {58, 42, 28}, 4, 100, 1, 1, 2},
     {"selection", "photo", {58, 42, 28}, 1, 200, 0, 0, 0, 1, QRect(150, 100, 301, 151)},
     {"selection_own_alpha", "alpha", {120, 90, 60}, 0, 90, 0, 0, 1, 1, QRect(0, 37, 600, 90)},
-    {"feathered_selection", "alpha", {58, 42, 28}, 1, 200, 0, 1, 0, 1, QRect(100, 50, 400, 300),
-     nullptr, false, 60},
+    {"feathered_selection",
+     "alpha",
+     {58, 42, 28},
+     1,
+     200,
+     0,
+     1,
+     0,
+     1,
+     QRect(100, 50, 400, 300),
+     nullptr,
+     false,
+     60},
     {"last_values", "photo", {120, 90, 60}, 3, 70, 1, 1, 0, 1, {}, nullptr, true},
 };
 
@@ -106,13 +117,15 @@ QString Call(const Case& c, const char* mode, int tolerance) {
 // mask added to the layer of the image with alpha.
 QString Load(const Case& c) {
   const bool mask = QLatin1String(c.input) == u"mask";
-  QString load = QStringLiteral("(img (car (file-png-load RUN-NONINTERACTIVE %1 %1))) "
-                                "(drw (car (gimp-image-get-active-drawable img)))")
-                     .arg(SchemeString(QLatin1String(mask ? "alpha" : c.input) +
-                                       QStringLiteral(".png")));
+  QString load =
+      QStringLiteral(
+          "(img (car (file-png-load RUN-NONINTERACTIVE %1 %1))) "
+          "(drw (car (gimp-image-get-active-drawable img)))")
+          .arg(SchemeString(QLatin1String(mask ? "alpha" : c.input) + QStringLiteral(".png")));
   if (mask) {
-    load += QStringLiteral(" (mask (car (gimp-layer-create-mask drw ADD-MASK-WHITE))) "
-                           "(added (gimp-layer-add-mask drw mask)) (drw mask)");
+    load += QStringLiteral(
+        " (mask (car (gimp-layer-create-mask drw ADD-MASK-WHITE))) "
+        "(added (gimp-layer-add-mask drw mask)) (drw mask)");
   }
   return load;
 }
@@ -129,10 +142,11 @@ QString Script(const Case& c) {
   }
   QString select = QStringLiteral("#t");
   if (!c.selection.isEmpty()) {
-    select = QStringLiteral("(begin (gimp-context-set-feather %1) "
-                            "(gimp-context-set-feather-radius %2 %2) "
-                            "(gimp-context-set-antialias FALSE) "
-                            "(gimp-image-select-%3 img CHANNEL-OP-REPLACE %4 %5 %6 %7)")
+    select = QStringLiteral(
+                 "(begin (gimp-context-set-feather %1) "
+                 "(gimp-context-set-feather-radius %2 %2) "
+                 "(gimp-context-set-antialias FALSE) "
+                 "(gimp-image-select-%3 img CHANNEL-OP-REPLACE %4 %5 %6 %7)")
                  .arg(QLatin1String(c.feather > 0 ? "TRUE" : "FALSE"))
                  .arg(c.feather)
                  .arg(QLatin1String(c.feather > 0 ? "ellipse" : "rectangle"))
@@ -141,12 +155,13 @@ QString Script(const Case& c) {
                  .arg(c.selection.width())
                  .arg(c.selection.height());
     // The selection as GIMP holds it, to say how much each pixel is selected.
-    select += QStringLiteral(" (file-png-save2 RUN-NONINTERACTIVE img (car (gimp-selection-save img)) "
-                             "%1 %1 0 9 0 0 0 0 0 0 1))")
+    select += QStringLiteral(
+                  " (file-png-save2 RUN-NONINTERACTIVE img (car (gimp-selection-save img)) "
+                  "%1 %1 0 9 0 0 0 0 0 0 1))")
                   .arg(SchemeString(QLatin1String(c.name) + QStringLiteral(".selection.png")));
   }
-  const QString call = c.lastValues ? Call(c, "RUN-WITH-LAST-VALS", 0)
-                                    : Call(c, "RUN-NONINTERACTIVE", c.tolerance);
+  const QString call =
+      c.lastValues ? Call(c, "RUN-WITH-LAST-VALS", 0) : Call(c, "RUN-NONINTERACTIVE", c.tolerance);
   script += QStringLiteral(
                 "(let* (%1 (selected %2) (ran (catch #f %3 #t))) "
                 "(file-png-save2 RUN-NONINTERACTIVE img drw %4 %4 0 9 0 0 0 0 0 0 1) "
@@ -212,7 +227,7 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
   const QImage& Input(const Case& c) const {
     const QString name = QLatin1String(c.input);
     const Session& session = TheSession();
-    return name == u"alpha" ? session.alpha
+    return name == u"alpha"  ? session.alpha
            : name == u"grey" ? session.grey
            : name == u"mask" ? session.mask
                              : session.photo;
@@ -225,11 +240,16 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
     const QString folder = TheSession().gimp->folder() + QLatin1Char('/');
     const QString output = folder + QLatin1String(c.name) + QStringLiteral(".batch.png");
     QStringList arguments = {folder + QLatin1String(c.input) + QStringLiteral(".png"),
-                             QStringLiteral("-o"), output, QStringLiteral("--key"),
+                             QStringLiteral("-o"),
+                             output,
+                             QStringLiteral("--key"),
                              QStringLiteral("%1,%2,%3").arg(c.key[0]).arg(c.key[1]).arg(c.key[2]),
-                             QStringLiteral("--type"), QLatin1String(kTypes[c.type]),
-                             QStringLiteral("--tolerance"), QString::number(c.tolerance),
-                             QStringLiteral("--combine"), QLatin1String(kCombines[c.combine])};
+                             QStringLiteral("--type"),
+                             QLatin1String(kTypes[c.type]),
+                             QStringLiteral("--tolerance"),
+                             QString::number(c.tolerance),
+                             QStringLiteral("--combine"),
+                             QLatin1String(kCombines[c.combine])};
     if (c.curve) arguments << QStringLiteral("--curve");
     if (c.invert) arguments << QStringLiteral("--invert");
     QProcess batch;

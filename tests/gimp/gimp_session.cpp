@@ -84,7 +84,8 @@ GimpRun GimpSession::Start(const QStringList& arguments, int seconds) const {
 
 QString SchemeString(const QString& text) {
   QString quoted = text;
-  quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+      .replace(QLatin1Char('"'), QStringLiteral("\\\""));
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
