@@ -2,15 +2,18 @@
 // output formats and the plan of outputs.
 
 #include <QBuffer>
+#include <QFile>
 #include <QDir>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include "batch/compose_output.h"
 #include "batch/key_sample.h"
 #include "batch/output_format.h"
 #include "batch/output_plan.h"
+#include "batch/write_image.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -109,21 +112,51 @@ TEST(OutputFormat, FromTheExtensionWithPngByDefault) {
   EXPECT_EQ(FormatOfPath(QStringLiteral("x.unknownformat")), QByteArray());
 }
 
-// A format that is said to hold alpha must give back every alpha byte and the colour under
-// it, down to alpha 0; every other writable format must lose something.
+// The samples of an 8-bit RGBA TIFF as they are stored. Qt's reader premultiplies the
+// colour, which would hide what the file holds.
+QImage ReadTiffAsStored(const QString& path) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (tiff == nullptr) return QImage();
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t samples = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
+  for (std::uint32_t y = 0; samples == 4 && y < height; ++y) {
+    if (TIFFReadScanline(tiff, image.scanLine(static_cast<int>(y)), y, 0) != 1) image = QImage();
+  }
+  TIFFClose(tiff);
+  return samples == 4 ? image : QImage();
+}
+
+// A format that is said to hold alpha must keep every alpha byte, written as the tool
+// writes it, and the colour under it, down to alpha 0. Those that drop alpha or keep less
+// of it must lose something.
 TEST(OutputFormat, HoldsAlphaExactlyWhenItRoundTrips) {
   QImage image(16, 16, QImage::Format_RGBA8888);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) image.setPixelColor(x, y, QColor(x * 17, y * 16, 99, x + 16 * y));
   }
+  QTemporaryDir dir;
   for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(QImageWriter(&buffer, format).write(image)) << format.constData();
-    const QImage back = QImage::fromData(bytes).convertToFormat(QImage::Format_RGBA8888);
+    const QString path = dir.filePath(QStringLiteral("out.") + QString::fromLatin1(format));
+    WriteSettings how;
+    how.format = format;
+    WriteImageAtomically(image, path, how);
+    const QImage back = format == "tiff" ? ReadTiffAsStored(path)
+                                         : QImage(path).convertToFormat(QImage::Format_RGBA8888);
     const bool exact = back == image;
-    EXPECT_EQ(FormatHoldsAlpha(format), exact) << format.constData();
+    if (format == "tiff") {
+      // Qt reads it back with the alpha intact.
+      const QImage viaQt = QImage(path).convertToFormat(QImage::Format_RGBA8888);
+      for (int i = 0; i < 256; ++i) ASSERT_EQ(qAlpha(viaQt.pixel(i % 16, i / 16)), i);
+    }
+    if (FormatHoldsAlpha(format)) {
+      EXPECT_TRUE(exact) << format.constData();
+    } else if (format != "icns") {  // Apple's icons keep alpha, but only at icon sizes
+      EXPECT_FALSE(exact) << format.constData();
+    }
   }
 }
 
@@ -163,8 +196,9 @@ TEST_F(OutputPlanTest, RefusesWhatCannotWorkAsAWhole) {
     BatchOptions options;
     const char* mentions;
   } cases[] = {
-      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("out.png")), "existing directory"},
-      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("missing/")), "existing directory"},
+      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("out.png")), "name a directory"},
+      {Options({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("-")), "one input"},
+      {Options({QStringLiteral("-")}, dir_.path()), "standard input (-) has no name"},
       {Options({QStringLiteral("x/a.png"), QStringLiteral("y/a.jpg")}, dir_.path()),
        "both be written"},
       {Options({QStringLiteral("a"), QStringLiteral("a")}, dir_.path()), "both be written"},
@@ -177,6 +211,35 @@ TEST_F(OutputPlanTest, RefusesWhatCannotWorkAsAWhole) {
     EXPECT_TRUE(plan.jobs.empty());
     EXPECT_TRUE(plan.error.contains(QString::fromUtf8(c.mentions)))
         << c.options.output.toStdString() << " -> " << plan.error.toStdString();
+  }
+}
+
+TEST_F(OutputPlanTest, AMissingDirectoryEndingInASlashIsToBeMade) {
+  const OutputPlan plan = PlanOutputs(
+      Options({QStringLiteral("a.jpg"), QStringLiteral("b.png")}, In("new/")));
+  ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
+  EXPECT_EQ(plan.directoryToMake, In("new/"));
+  EXPECT_EQ(plan.jobs[1].output, In("new/b.png"));
+  EXPECT_TRUE(PlanOutputs(Options({QStringLiteral("a")}, dir_.path())).directoryToMake.isEmpty());
+}
+
+TEST_F(OutputPlanTest, StandardStreamsAndTheFormatsThatHoldAlpha) {
+  const struct {
+    const char* input;
+    QString output;
+    const char* format;
+  } cases[] = {
+      {"-", QStringLiteral("-"), "png"},
+      {"a.png", QStringLiteral("-"), "png"},
+      {"-", In("out.webp"), "webp"},
+      {"a", In("out.TIF"), "tiff"},
+      {"a", In("out.tiff"), "tiff"},
+  };
+  for (const auto& c : cases) {
+    const OutputPlan plan = PlanOutputs(Options({QString::fromUtf8(c.input)}, c.output));
+    ASSERT_TRUE(plan.error.isEmpty()) << c.input << " " << plan.error.toStdString();
+    EXPECT_EQ(plan.jobs[0].output, c.output);
+    EXPECT_EQ(plan.jobs[0].format, QByteArray(c.format)) << c.output.toStdString();
   }
 }
 
