@@ -21,10 +21,10 @@ enum class Combine { Replace, Multiply, Min };
 // The name that stands for standard input as an input and for standard output as -o.
 inline constexpr QLatin1String kStandardStream("-");
 
-// The default deflate level of PNG outputs, chosen by measurement: level 3 with the libpng
-// filters writes a 1920 x 1080 photo about 4 times faster than level 6 and within 3 % of
-// its size.
-inline constexpr int kDefaultCompression = 3;
+// The default deflate level of PNG outputs, chosen by measurement on 1920 x 1080 photos:
+// level 6 (zlib's own default) comes within 2 % of the size that ImageMagick writes, level
+// 5 within 4 % at two thirds of the time, and levels 1 to 4 are 6 to 22 % larger.
+inline constexpr int kDefaultCompression = 6;
 
 struct BatchOptions {
   QStringList inputs;                  // "-" is standard input; empty with --raw

@@ -184,6 +184,7 @@ class Run {
     WriteSettings how;
     how.format = job.format;
     how.compression = options_.compression;
+    how.threads = threadsPerFile_;
     how.rowsDone = [&](int rows) {
       rowsWritten += rows;
       const long long due = plan.rows * std::min<long long>(rowsWritten, height) / height;

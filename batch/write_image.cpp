@@ -9,6 +9,7 @@
 #include "batch/alpha_encoders.h"
 #include "batch/byte_sink.h"
 #include "batch/png_encoder.h"
+#include "batch/png_pieces.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -39,6 +40,16 @@ void WriteWithQt(const QImage& image, QSaveFile& file, const WriteSettings& how)
   if (how.rowsDone) how.rowsDone(image.height());
 }
 
+// A large image is deflated in pieces on the threads it is given; either way the bytes do
+// not depend on how many there are.
+void EncodePngOf(const QImage& image, const WriteSettings& how, ByteSink& sink) {
+  if (EncodesInPieces(image)) {
+    EncodePngInPieces(image, how.compression, how.threads, sink, how.rowsDone);
+  } else {
+    EncodePng(image, how.compression, sink, how.rowsDone);
+  }
+}
+
 }  // namespace
 
 void WriteImageAtomically(const QImage& image, const QString& path, const WriteSettings& how) {
@@ -50,7 +61,7 @@ void WriteImageAtomically(const QImage& image, const QString& path, const WriteS
   if (how.format == "png") {
     DeviceSink sink(file);
     try {
-      EncodePng(image, how.compression, sink, how.rowsDone);
+      EncodePngOf(image, how, sink);
     } catch (const Failure& failure) {
       file.cancelWriting();
       CannotWrite(path, failure.description());
@@ -69,7 +80,7 @@ void WriteImageAtomically(const QImage& image, const QString& path, const WriteS
 void WriteImageToStandardOutput(const QImage& image, const WriteSettings& how) {
   DescriptorSink sink(STDOUT_FILENO);
   try {
-    EncodePng(image, how.compression, sink, how.rowsDone);
+    EncodePngOf(image, how, sink);
   } catch (const Failure& failure) {
     if (sink.readerGone()) throw OutputReaderGone();
     throw Failure(failure::kFileAccess,

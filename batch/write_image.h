@@ -17,7 +17,8 @@ class OutputReaderGone : public std::exception {
 
 struct WriteSettings {
   QByteArray format = "png";           // the image writer's format
-  int compression = 6;                 // PNG's deflate level, 0..9
+  int compression = 6;                 // PNG's and TIFF's deflate level, 0..9
+  int threads = 1;                     // for a large PNG, deflated in pieces
   std::function<void(int rows)> rowsDone;  // told as rows are encoded (PNG), or all at the end
 };
 
