@@ -149,6 +149,9 @@ bool PrecisionAbove8Bits(QImage::Format format) {
 UserImage Read(QImageReader& reader) {
   const std::uint64_t budget = Budget();
   RaiseAllocationLimit(budget);
+  // The header's chunks (an ICC profile, say) are read before the pixels: the collector
+  // hears the reader from its first look at the file.
+  const ReaderWarnings collector;
   if (!reader.canRead()) {
     return Failed(ImageReadFailure::NotAnImage, QStringLiteral("not an image of a known format"));
   }
@@ -166,15 +169,9 @@ UserImage Read(QImageReader& reader) {
     }
   }
 
-  QImage image;
-  QStringList warnings;
-  QStringList notes;
-  {
-    const ReaderWarnings collector;
-    image = reader.read();
-    warnings = collector.warnings();
-    notes = collector.notes();
-  }
+  QImage image = reader.read();
+  const QStringList warnings = collector.warnings();
+  const QStringList notes = collector.notes();
   if (image.isNull()) {
     return Failed(ImageReadFailure::Damaged,
                   QStringLiteral("cannot be read as an image: %1").arg(reader.errorString()));
@@ -222,6 +219,7 @@ std::optional<UserImageHeader> ReadUserImageHeader(const QString& path) {
   }
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
+  const ReaderWarnings quiet;  // what it says is said when the image is read
   const QSize size = reader.size();
   if (!size.isValid()) return std::nullopt;
   return UserImageHeader{size, PrecisionAbove8Bits(reader.imageFormat())};
