@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 #include <tiffio.h>
 #include <unistd.h>
@@ -29,7 +30,12 @@ int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 
 
 }  // namespace
 
-void EncodeWebp(const QImage& image, QSaveFile& file) {
+void EncodeWebp(const QImage& given, QSaveFile& file) {
+  // WebP has no grey layout: a mask goes in as opaque RGB.
+  const QImage image = given.format() == QImage::Format_Grayscale8
+                           ? given.convertToFormat(QImage::Format_RGBA8888)
+                           : given;
+  if (image.isNull()) throw std::bad_alloc();
   WebPConfig config;
   WebPPicture picture;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) CannotWrite(file, QStringLiteral("the WebP encoder cannot start"));
@@ -62,8 +68,9 @@ void EncodeWebp(const QImage& image, QSaveFile& file) {
 
 void EncodeTiff(const QImage& image, int level, QSaveFile& file,
                 const std::function<void(int rows)>& rowsDone) {
+  const bool grey = image.format() == QImage::Format_Grayscale8;
   // libtiff's predictor rewrites the row it is given, so it gets a copy.
-  std::vector<uchar> row(static_cast<std::size_t>(image.width()) * 4);
+  std::vector<uchar> row(static_cast<std::size_t>(image.width()) * (grey ? 1 : 4));
   // libtiff closes the descriptor it is given, so it gets a copy of the save file's.
   if (!file.flush()) CannotWrite(file, file.errorString());
   const int fd = ::dup(file.handle());
@@ -82,9 +89,14 @@ void EncodeTiff(const QImage& image, int level, QSaveFile& file,
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width()));
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height()));
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-  TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  if (grey) {
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  } else {
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  }
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   if (level > 0) {

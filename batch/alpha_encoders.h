@@ -9,8 +9,9 @@
 
 namespace keyfade::batch {
 
-// `image` is Format_RGBA8888. Each writes into the open `file` and throws Failure with a
-// plain reason ("path: cannot be written: ...") when it fails.
+// `image` is Format_RGBA8888, or Format_Grayscale8 (a mask: opaque grey in WebP, one grey
+// sample in TIFF). Each writes into the open `file` and throws Failure with a plain reason
+// ("path: cannot be written: ...") when it fails.
 void EncodeWebp(const QImage& image, QSaveFile& file);
 // Deflate at `level` 0..9 with the horizontal predictor. `rowsDone` is told as rows go.
 void EncodeTiff(const QImage& image, int level, QSaveFile& file,

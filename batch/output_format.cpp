@@ -10,6 +10,8 @@ QByteArray FormatOfPath(const QString& path) {
   if (suffix.isEmpty()) return QByteArrayLiteral("png");
   QByteArray format = suffix.toUtf8();
   if (format == "tif") format = "tiff";
+  // PNG, WebP and TIFF are written by their own libraries, whichever plug-ins Qt has.
+  if (format == "png" || format == "webp" || format == "tiff") return format;
   return QImageWriter::supportedImageFormats().contains(format) ? format : QByteArray();
 }
 

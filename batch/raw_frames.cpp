@@ -1,9 +1,13 @@
 #include "batch/raw_frames.h"
 
 #include <QImage>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <omp.h>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -21,9 +25,13 @@ void PrintError(const QString& line) {
   std::fprintf(stderr, "keyfade-batch: standard input: %s\n", line.toLocal8Bit().constData());
 }
 
-// Fills `frame` from `in`: gives the bytes read, fewer only at the input's end, or -1 with
-// errno set.
-long long ReadFrame(int in, std::vector<std::uint8_t>& frame) {
+struct FrameRead {
+  long long bytes = 0;  // fewer than a frame only at the input's end; -1 on an error
+  int error = 0;        // errno of the error
+};
+
+// Fills `frame` from `in`.
+FrameRead ReadFrame(int in, std::vector<std::uint8_t>& frame) {
   std::size_t filled = 0;
   while (filled < frame.size()) {
     const ssize_t got = ::read(in, frame.data() + filled, frame.size() - filled);
@@ -32,50 +40,74 @@ long long ReadFrame(int in, std::vector<std::uint8_t>& frame) {
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
-      return -1;
+      return FrameRead{-1, errno};
     }
   }
-  return static_cast<long long>(filled);
+  return FrameRead{static_cast<long long>(filled), 0};
 }
 
-// The planes of one frame size, kept from frame to frame so that no frame allocates.
+// Keys frames band by band: each thread splits a band of rows into its own small planes,
+// keys them and writes the alpha back, so that a frame is read and written once, while it
+// is in the cache, in one parallel region. The planes are kept from frame to frame.
 class FrameKeyer {
  public:
-  FrameKeyer(int width, int height)
-      : width_(width),
-        height_(height),
-        r_(Columns(), Rows()),
-        g_(Columns(), Rows()),
-        b_(Columns(), Rows()),
-        a_(Columns(), Rows()) {}
+  FrameKeyer(int width, int height) : width_(width), height_(height) {}
 
   // Rewrites the alpha of the RGBA frame in place.
   void Key(std::uint8_t* frame, const PassSettings& settings, const Composition& how) {
-    const std::int64_t pixels = std::int64_t(width_) * height_;
-    std::uint8_t *r = r_.data(), *g = g_.data(), *b = b_.data();
-#pragma omp parallel for schedule(static)
-    for (std::int64_t i = 0; i < pixels; ++i) {
-      r[i] = frame[4 * i];
-      g[i] = frame[4 * i + 1];
-      b[i] = frame[4 * i + 2];
-    }
-    AlphaPass pass(r_, g_, b_, width_ - 1, height_ - 1);
-    pass.Run(settings, a_);
-    const std::uint8_t* a = a_.data();
+    const int bands = (height_ + kBandRows - 1) / kBandRows;
+    const int threads = std::max(1, std::min(omp_get_num_procs(), bands));
+    if (static_cast<int>(planes_.size()) < threads) planes_.resize(static_cast<std::size_t>(threads));
     const bool replace = how.combine == Combine::Replace && !how.invert;
-#pragma omp parallel for schedule(static)
-    for (std::int64_t i = 0; i < pixels; ++i) {
-      frame[4 * i + 3] = replace ? a[i] : CombinedAlpha(a[i], frame[4 * i + 3], how);
+    std::atomic<bool> outOfMemory{false};
+#pragma omp parallel for num_threads(threads) schedule(dynamic)
+    for (int band = 0; band < bands; ++band) {
+      try {
+        KeyBand(frame, band, settings, how, replace, planes_[static_cast<std::size_t>(omp_get_thread_num())]);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
     }
+    if (outOfMemory) throw std::bad_alloc();
   }
 
  private:
-  std::uint32_t Columns() const { return static_cast<std::uint32_t>(width_); }
-  std::uint32_t Rows() const { return static_cast<std::uint32_t>(height_); }
+  static constexpr int kBandRows = 16;
+
+  struct BandPlanes {
+    ChannelPlane r, g, b, a;
+  };
+
+  void KeyBand(std::uint8_t* frame, int band, const PassSettings& settings, const Composition& how,
+               bool replace, BandPlanes& planes) const {
+    const int first = band * kBandRows;
+    const int rows = std::min(kBandRows, height_ - first);
+    const auto columns = static_cast<std::uint32_t>(width_);
+    if (planes.r.columns() != columns || planes.r.rows() != static_cast<std::uint32_t>(kBandRows)) {
+      planes.r = ChannelPlane(columns, kBandRows);
+      planes.g = ChannelPlane(columns, kBandRows);
+      planes.b = ChannelPlane(columns, kBandRows);
+      planes.a = ChannelPlane(columns, kBandRows);
+    }
+    std::uint8_t* pixel = frame + std::size_t(first) * width_ * 4;
+    const std::size_t count = std::size_t(rows) * width_;
+    std::uint8_t *r = planes.r.data(), *g = planes.g.data(), *b = planes.b.data();
+    for (std::size_t i = 0; i < count; ++i) {
+      r[i] = pixel[4 * i];
+      g[i] = pixel[4 * i + 1];
+      b[i] = pixel[4 * i + 2];
+    }
+    AlphaPass pass(planes.r, planes.g, planes.b, width_ - 1, rows - 1);
+    pass.Run(settings, planes.a, 1);
+    const std::uint8_t* a = planes.a.data();
+    for (std::size_t i = 0; i < count; ++i) {
+      pixel[4 * i + 3] = replace ? a[i] : CombinedAlpha(a[i], pixel[4 * i + 3], how);
+    }
+  }
 
   int width_;
   int height_;
-  ChannelPlane r_, g_, b_, a_;
+  std::vector<BandPlanes> planes_;
 };
 
 }  // namespace
@@ -83,11 +115,12 @@ class FrameKeyer {
 int RunRawFrames(const BatchOptions& options, int in, int out) {
   const int width = options.raw->width();
   const int height = options.raw->height();
-  std::vector<std::uint8_t> frame;
-  std::optional<FrameKeyer> keyer;
+  // Two frames: the next one is read while this one is keyed and written.
+  std::vector<std::uint8_t> frame, next;
+  FrameKeyer keyer(width, height);
   try {
     frame.resize(std::size_t(width) * std::size_t(height) * 4);
-    keyer.emplace(width, height);
+    next.resize(frame.size());
   } catch (const std::bad_alloc&) {
     PrintError(QStringLiteral("a %1 x %2 frame is too large for the memory there is")
                    .arg(width)
@@ -97,23 +130,26 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
   DescriptorSink sink(out);
   std::optional<KeyColor> key = options.key;
   const Composition how{options.invert, options.combine, false};
+  FrameRead got = ReadFrame(in, frame);
   for (long long number = 1;; ++number) {
-    const long long got = ReadFrame(in, frame);
-    if (got < 0) {
-      PrintError(QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (got.bytes < 0) {
+      PrintError(QStringLiteral("cannot be read: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(got.error))));
       return 1;
     }
-    if (got == 0) return 0;
-    if (static_cast<std::size_t>(got) < frame.size()) {
+    if (got.bytes == 0) return 0;
+    if (static_cast<std::size_t>(got.bytes) < frame.size()) {
       PrintError(QStringLiteral("ends %1 bytes into frame %2, which needs %3 (%4 x %5 x 4); "
                                 "the whole frames before it were written")
-                     .arg(got)
+                     .arg(got.bytes)
                      .arg(number)
                      .arg(frame.size())
                      .arg(width)
                      .arg(height));
       return 1;
     }
+    std::future<FrameRead> reading =
+        std::async(std::launch::async, [&] { return ReadFrame(in, next); });
     if (!key) {
       try {
         key = SampleKeyColor(QImage(frame.data(), width, height, width * 4, QImage::Format_RGBA8888),
@@ -129,7 +165,7 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
     settings.toleranceFactor = ToleranceFactor(options.tolerance);
     settings.curve = options.curve;
     try {
-      keyer->Key(frame.data(), settings, how);
+      keyer.Key(frame.data(), settings, how);
     } catch (const std::bad_alloc&) {
       PrintError(QStringLiteral("frame %1 is too large to key in the memory there is").arg(number));
       return 1;
@@ -140,6 +176,8 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
                    sink.error().toLocal8Bit().constData());
       return 1;
     }
+    got = reading.get();
+    frame.swap(next);
   }
 }
 

@@ -66,10 +66,10 @@ void WriteImageAtomically(const QImage& image, const QString& path, const WriteS
       file.cancelWriting();
       CannotWrite(path, failure.description());
     }
-  } else if (how.format == "webp" && image.format() == QImage::Format_RGBA8888) {
+  } else if (how.format == "webp") {
     EncodeWebp(image, file);
     if (how.rowsDone) how.rowsDone(image.height());
-  } else if (how.format == "tiff" && image.format() == QImage::Format_RGBA8888) {
+  } else if (how.format == "tiff") {
     EncodeTiff(image, how.compression, file, how.rowsDone);
   } else {
     WriteWithQt(image, file, how);

@@ -23,9 +23,8 @@ struct WriteSettings {
 };
 
 // Writes `image` to a temporary file beside `path` and renames it over `path` once it is
-// complete. PNG is written by libpng at the settings' level; an RGBA image as lossless
-// WebP by libwebp and as TIFF with deflate by libtiff, every byte kept; anything else by
-// Qt's writers. Throws Failure (kFileAccess, "path: reason") when the file cannot be created or
+// complete. PNG is written by libpng at the settings' level, WebP losslessly by libwebp
+// and TIFF with deflate by libtiff, every byte kept; any other format by Qt's writers. Throws Failure (kFileAccess, "path: reason") when the file cannot be created or
 // written, or when `path` (after links) names something other than a regular file, such
 // as a device or a FIFO, which the rename would replace; then no new file is left and
 // whatever was at `path` is untouched.

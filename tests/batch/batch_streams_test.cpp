@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QFile>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "batch_fixtures.h"
+#include "stored_pixels.h"
 #include "imageio/user_image_reader.h"
 
 namespace keyfade::batch {
@@ -222,11 +224,28 @@ TEST_F(BatchStreamsTest, WebpAndTiffOutputsReadBackWithAlpha) {
   WriteFile(Path("in.png"), Encoded(picture, "png"));
   const QByteArray alpha = ExpectedAlpha(picture, KeyOf({30, 60, 90}));
   for (const char* name : {"out.webp", "out.tif", "out.TIFF"}) {
-    const ToolRun run = RunTool({Path("in.png"), "-o", Path(QString::fromLatin1(name)), "--key",
-                                 "30,60,90", "--tolerance", "200"});
+    const QString path = Path(QString::fromLatin1(name));
+    const ToolRun run = RunTool({Path("in.png"), "-o", path, "--key", "30,60,90", "--tolerance", "200"});
     ASSERT_EQ(run.exitCode, 0) << name << run.standardError.toStdString();
-    const QImage back = ReadBack(Path(QString::fromLatin1(name)));
+    const QImage back = QByteArray(name).endsWith("webp") ? ReadWebpAsStored(path) : ReadTiffAsStored(path);
     EXPECT_EQ(AlphaOf(back), alpha) << name;
+    QImage colour = back;
+    for (int i = 0; i < colour.width() * colour.height(); ++i) colour.bits()[4 * i + 3] = picture.constBits()[4 * i + 3];
+    EXPECT_EQ(colour, picture) << name;
+    // Qt reads them with the alpha too, where its plug-ins are installed.
+    if (QImageReader::supportedImageFormats().contains(QByteArray(name).endsWith("webp") ? "webp" : "tiff")) {
+      EXPECT_EQ(AlphaOf(ReadBack(path)), alpha) << name;
+    }
+  }
+  // A mask in either format is the alpha as grey.
+  for (const char* name : {"mask.webp", "mask.tiff"}) {
+    const QString path = Path(QString::fromLatin1(name));
+    ASSERT_EQ(RunTool({Path("in.png"), "-o", path, "--key", "30,60,90", "--tolerance", "200", "--mask"}).exitCode, 0);
+    const QImage back = QByteArray(name).endsWith("webp") ? ReadWebpAsStored(path) : ReadTiffAsStored(path);
+    ASSERT_EQ(back.size(), picture.size()) << name;
+    for (int i = 0; i < alpha.size(); ++i) {
+      ASSERT_EQ(qGray(back.pixel(i % 17, i / 17)), static_cast<std::uint8_t>(alpha[i])) << name << " " << i;
+    }
   }
 }
 

@@ -7,13 +7,13 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include "batch/compose_output.h"
 #include "batch/key_sample.h"
 #include "batch/output_format.h"
 #include "batch/output_plan.h"
 #include "batch/write_image.h"
+#include "stored_pixels.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -112,24 +112,6 @@ TEST(OutputFormat, FromTheExtensionWithPngByDefault) {
   EXPECT_EQ(FormatOfPath(QStringLiteral("x.unknownformat")), QByteArray());
 }
 
-// The samples of an 8-bit RGBA TIFF as they are stored. Qt's reader premultiplies the
-// colour, which would hide what the file holds.
-QImage ReadTiffAsStored(const QString& path) {
-  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
-  if (tiff == nullptr) return QImage();
-  std::uint32_t width = 0, height = 0;
-  std::uint16_t samples = 0;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
-  for (std::uint32_t y = 0; samples == 4 && y < height; ++y) {
-    if (TIFFReadScanline(tiff, image.scanLine(static_cast<int>(y)), y, 0) != 1) image = QImage();
-  }
-  TIFFClose(tiff);
-  return samples == 4 ? image : QImage();
-}
-
 // A format that is said to hold alpha must keep every alpha byte, written as the tool
 // writes it, and the colour under it, down to alpha 0. Those that drop alpha or keep less
 // of it must lose something.
@@ -139,19 +121,19 @@ TEST(OutputFormat, HoldsAlphaExactlyWhenItRoundTrips) {
     for (int x = 0; x < 16; ++x) image.setPixelColor(x, y, QColor(x * 17, y * 16, 99, x + 16 * y));
   }
   QTemporaryDir dir;
-  for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+  QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+  for (const char* own : {"png", "webp", "tiff"}) {
+    if (!formats.contains(own)) formats.append(own);  // written by their own libraries
+  }
+  for (const QByteArray& format : formats) {
     const QString path = dir.filePath(QStringLiteral("out.") + QString::fromLatin1(format));
     WriteSettings how;
     how.format = format;
     WriteImageAtomically(image, path, how);
-    const QImage back = format == "tiff" ? ReadTiffAsStored(path)
-                                         : QImage(path).convertToFormat(QImage::Format_RGBA8888);
+    const QImage back = format == "tiff"   ? testing::ReadTiffAsStored(path)
+                        : format == "webp" ? testing::ReadWebpAsStored(path)
+                                           : QImage(path).convertToFormat(QImage::Format_RGBA8888);
     const bool exact = back == image;
-    if (format == "tiff") {
-      // Qt reads it back with the alpha intact.
-      const QImage viaQt = QImage(path).convertToFormat(QImage::Format_RGBA8888);
-      for (int i = 0; i < 256; ++i) ASSERT_EQ(qAlpha(viaQt.pixel(i % 16, i / 16)), i);
-    }
     if (FormatHoldsAlpha(format)) {
       EXPECT_TRUE(exact) << format.constData();
     } else if (format != "icns") {  // Apple's icons keep alpha, but only at icon sizes
@@ -160,7 +142,7 @@ TEST(OutputFormat, HoldsAlphaExactlyWhenItRoundTrips) {
   }
 }
 
-class OutputPlanTest : public testing::Test {
+class OutputPlanTest : public ::testing::Test {
  protected:
   BatchOptions Options(QStringList inputs, QString output, bool mask = false) {
     BatchOptions options;
