@@ -46,13 +46,29 @@ void PrintError(const QString& line) {
 }
 
 UserImage ReadStandardInput() {
+  UserImage failed;
   QFile in;
   if (!in.open(STDIN_FILENO, QIODevice::ReadOnly)) {
-    UserImage failed;
     failed.error = QStringLiteral("cannot be read: %1").arg(in.errorString());
     return failed;
   }
-  QByteArray bytes = in.readAll();
+  // The encoded image is held whole; it may take no more than one image may.
+  const std::uint64_t most = UserImageBudget();
+  QByteArray bytes;
+  for (;;) {
+    const QByteArray piece = in.read(1 << 20);
+    if (piece.isEmpty()) break;
+    if (std::uint64_t(bytes.size()) + std::uint64_t(piece.size()) > most) {
+      failed.error = QStringLiteral("more than %1, this machine's limit for one image")
+                         .arg(ByteSizeText(most));
+      return failed;
+    }
+    bytes += piece;
+  }
+  if (in.error() != QFileDevice::NoError) {
+    failed.error = QStringLiteral("cannot be read: %1").arg(in.errorString());
+    return failed;
+  }
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   return ReadUserImage(buffer);
@@ -76,6 +92,8 @@ JobPlan PlanJob(const Job& job) {
   return plan;
 }
 
+int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
 struct Outcome {
   QStringList messages;  // without the program's name
   bool failed = false;
@@ -84,11 +102,10 @@ struct Outcome {
 
 class Run {
  public:
-  Run(const BatchOptions& options, std::vector<JobPlan> plans, int threadsPerFile,
-      ProgressBar& progress)
+  Run(const BatchOptions& options, std::vector<JobPlan> plans, int workers, ProgressBar& progress)
       : options_(options),
         plans_(std::move(plans)),
-        threadsPerFile_(threadsPerFile),
+        workers_(workers),
         progress_(progress),
         outcomes_(plans_.size()) {
     for (const JobPlan& plan : plans_) {
@@ -107,8 +124,13 @@ class Run {
       advanced += steps;
       progress_.Advance(steps);
     };
+    // The cores are shared among the files that can still be in flight: the last files of
+    // a run get the threads that the finished ones left.
+    const int inFlight =
+        std::max(1, std::min(workers_, static_cast<int>(plans_.size() - index)));
+    const int threads = std::max(1, Cores() / inFlight);
     try {
-      Key(plan, outcome, advance);
+      Key(plan, threads, outcome, advance);
     } catch (const Failure& failure) {
       outcome.failed = true;
       outcome.messages.append(failure.description());
@@ -130,7 +152,7 @@ class Run {
 
  private:
   template <typename Advance>
-  void Key(const JobPlan& plan, Outcome& outcome, const Advance& advance) {
+  void Key(const JobPlan& plan, int threads, Outcome& outcome, const Advance& advance) {
     const Job& job = plan.job;
     if (job.output != Stream()) {
       if (const std::optional<FileIdentity> output = IdentityOf(job.output);
@@ -171,7 +193,7 @@ class Run {
     settings.curve = options_.curve;
     QImage output;
     {
-      const ChannelPlane keyed = KeyedAlpha(image, settings, threadsPerFile_);
+      const ChannelPlane keyed = KeyedAlpha(image, settings, threads);
       output = ComposeOutput(std::move(image), keyed,
                              Composition{options_.invert, options_.combine, options_.mask});
     }
@@ -184,7 +206,7 @@ class Run {
     WriteSettings how;
     how.format = job.format;
     how.compression = options_.compression;
-    how.threads = threadsPerFile_;
+    how.threads = threads;
     how.rowsDone = [&](int rows) {
       rowsWritten += rows;
       const long long due = plan.rows * std::min<long long>(rowsWritten, height) / height;
@@ -214,7 +236,7 @@ class Run {
 
   const BatchOptions& options_;
   std::vector<JobPlan> plans_;
-  int threadsPerFile_;
+  int workers_;
   ProgressBar& progress_;
   std::set<FileIdentity> inputs_;  // no output may overwrite an input still to be read
   std::mutex reportLock_;
@@ -222,8 +244,6 @@ class Run {
   std::size_t nextReport_ = 0;
   bool failed_ = false;
 };
-
-int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 int RunFiles(const BatchOptions& options, const OutputPlan& outputs) {
   std::vector<JobPlan> plans;
@@ -234,11 +254,10 @@ int RunFiles(const BatchOptions& options, const OutputPlan& outputs) {
   }
   const int workers =
       std::max(1, std::min(options.jobs > 0 ? options.jobs : Cores(), static_cast<int>(plans.size())));
-  const int threadsPerFile = std::max(1, Cores() / workers);
   MemoryGate gate(options.memory > 0 ? options.memory : ImageMemoryBudgetBytes());
 
   ProgressBar progress = ProgressBar::ForStandardError(steps, static_cast<int>(plans.size()));
-  Run run(options, plans, threadsPerFile, progress);
+  Run run(options, plans, workers, progress);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t index = next++; index < plans.size(); index = next++) {
