@@ -92,16 +92,31 @@ class FrameKeyer {
     std::uint8_t* pixel = frame + std::size_t(first) * width_ * 4;
     const std::size_t count = std::size_t(rows) * width_;
     std::uint8_t *r = planes.r.data(), *g = planes.g.data(), *b = planes.b.data();
+    // Whole pixels as little-endian words (R in the low byte), which vectorise well where
+    // strided bytes do not.
+#pragma omp simd
     for (std::size_t i = 0; i < count; ++i) {
-      r[i] = pixel[4 * i];
-      g[i] = pixel[4 * i + 1];
-      b[i] = pixel[4 * i + 2];
+      std::uint32_t word;
+      std::memcpy(&word, pixel + 4 * i, 4);
+      r[i] = static_cast<std::uint8_t>(word);
+      g[i] = static_cast<std::uint8_t>(word >> 8);
+      b[i] = static_cast<std::uint8_t>(word >> 16);
     }
     AlphaPass pass(planes.r, planes.g, planes.b, width_ - 1, rows - 1);
     pass.Run(settings, planes.a, 1);
     const std::uint8_t* a = planes.a.data();
-    for (std::size_t i = 0; i < count; ++i) {
-      pixel[4 * i + 3] = replace ? a[i] : CombinedAlpha(a[i], pixel[4 * i + 3], how);
+    if (replace) {
+#pragma omp simd
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, pixel + 4 * i, 4);
+        word = (word & 0x00ffffffu) | (std::uint32_t{a[i]} << 24);
+        std::memcpy(pixel + 4 * i, &word, 4);
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        pixel[4 * i + 3] = CombinedAlpha(a[i], pixel[4 * i + 3], how);
+      }
     }
   }
 
