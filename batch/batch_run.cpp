@@ -141,6 +141,11 @@ class Run {
       outcome.failed = true;
       outcome.messages.append(
           QStringLiteral("%1: too large to key in the memory there is").arg(Shown(plan.job.input)));
+    } catch (const std::exception& unexpected) {
+      // Nothing else is thrown on purpose; the other files still get done.
+      outcome.failed = true;
+      outcome.messages.append(QStringLiteral("%1: failed: %2")
+                                  .arg(Shown(plan.job.input), QString::fromLocal8Bit(unexpected.what())));
     }
     // The steps that a failed input did not reach still count as done.
     progress_.Advance(3 * plan.rows - advanced);

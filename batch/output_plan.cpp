@@ -20,16 +20,19 @@ OutputPlan Refused(const QString& error) {
 OutputPlan PlanOutputs(const BatchOptions& options) {
   const QString stream(kStandardStream);
   const bool toStandardOutput = options.output == stream;
-  const bool intoDirectory =
-      !toStandardOutput && (QFileInfo(options.output).isDir() || options.output.endsWith(u'/'));
-  if (options.inputs.size() > 1 && !intoDirectory) {
-    if (toStandardOutput) {
-      return Refused(QStringLiteral("-o - writes one image to standard output; give one input"));
-    }
-    return Refused(QStringLiteral("%1: with several inputs, -o must name a directory (end it "
-                                  "with / to have it made)")
+  const QFileInfo target(options.output);
+  const bool several = options.inputs.size() > 1;
+  if (several && toStandardOutput) {
+    return Refused(QStringLiteral("-o - writes one image to standard output; give one input"));
+  }
+  if (several && target.exists() && !target.isDir()) {
+    return Refused(QStringLiteral("%1: with several inputs, -o must name a directory; this is "
+                                  "a file")
                        .arg(options.output));
   }
+  // Several inputs can only go into a directory, so a missing one is made.
+  const bool intoDirectory =
+      !toStandardOutput && (target.isDir() || options.output.endsWith(u'/') || several);
 
   OutputPlan plan;
   if (intoDirectory && !QFileInfo::exists(options.output)) plan.directoryToMake = options.output;

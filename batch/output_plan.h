@@ -24,7 +24,7 @@ struct OutputPlan {
 
 // With one input, -o names the output file, "-" for standard output (PNG), or a directory:
 // an existing one or any path ending in "/", made when missing, to write INPUT's base name
-// with .png into. With several, -o must be such a directory. Two inputs that would be
+// with .png into. With several, -o is a directory, made when missing. Two inputs that would be
 // written to the same file are refused, and so is standard input written into a directory,
 // which gives it no name.
 OutputPlan PlanOutputs(const BatchOptions& options);

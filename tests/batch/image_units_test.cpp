@@ -174,11 +174,12 @@ TEST_F(OutputPlanTest, IntoADirectoryUnderEachInputsNameAsPng) {
 }
 
 TEST_F(OutputPlanTest, RefusesWhatCannotWorkAsAWhole) {
+  ASSERT_TRUE(QFile(In("file.png")).open(QIODevice::WriteOnly));
   const struct {
     BatchOptions options;
     const char* mentions;
   } cases[] = {
-      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("out.png")), "name a directory"},
+      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("file.png")), "this is a file"},
       {Options({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("-")), "one input"},
       {Options({QStringLiteral("-")}, dir_.path()), "standard input (-) has no name"},
       {Options({QStringLiteral("x/a.png"), QStringLiteral("y/a.jpg")}, dir_.path()),
@@ -203,6 +204,14 @@ TEST_F(OutputPlanTest, AMissingDirectoryEndingInASlashIsToBeMade) {
   EXPECT_EQ(plan.directoryToMake, In("new/"));
   EXPECT_EQ(plan.jobs[1].output, In("new/b.png"));
   EXPECT_TRUE(PlanOutputs(Options({QStringLiteral("a")}, dir_.path())).directoryToMake.isEmpty());
+  // Several inputs can only go into a directory, slash or not.
+  const OutputPlan several =
+      PlanOutputs(Options({QStringLiteral("a.jpg"), QStringLiteral("b.png")}, In("made")));
+  ASSERT_TRUE(several.error.isEmpty()) << several.error.toStdString();
+  EXPECT_EQ(several.directoryToMake, In("made"));
+  EXPECT_EQ(several.jobs[0].output, In("made/a.png"));
+  // One input without a slash is a file.
+  EXPECT_EQ(PlanOutputs(Options({QStringLiteral("a")}, In("made"))).jobs[0].output, In("made"));
 }
 
 TEST_F(OutputPlanTest, StandardStreamsAndTheFormatsThatHoldAlpha) {
