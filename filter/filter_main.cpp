@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "filter/command_line.h"
 #include "filter/filter_start.h"
 #include "hostlink/host_departure.h"
 #include "hostlink/module1.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv) {
   using namespace keyfade;
+  if (const auto status = AnswerFilterInfoRequest(argc, argv)) return *status;
   PreferSleepingIdleThreads(argv);
   QApplication app(argc, argv);
   RegisterDBusTypes();
