@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -92,7 +93,13 @@ JobPlan PlanJob(const Job& job) {
   return plan;
 }
 
-int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+// The cores this process may run on (taskset and cgroups narrow them), not the machine's.
+int Cores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 struct Outcome {
   QStringList messages;  // without the program's name

@@ -40,7 +40,7 @@ QString HelpText() {
       "  --combine MODE       how the keyed alpha meets the input's own alpha: replace\n"
       "                       (the default), multiply or min\n"
       "  --mask               write the alpha alone, as a greyscale image\n"
-      "  -j, --jobs N         key N files side by side (default: one per core)\n"
+      "  -j, --jobs N         key N files side by side (default: one per core it may use)\n"
       "  --memory SIZE        the most that the files in flight may take, as 512M or 8G\n"
       "                       (default: half of physical memory). A file that does not fit\n"
       "                       beside the others waits for them\n"
