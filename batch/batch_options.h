@@ -9,14 +9,12 @@
 #include <optional>
 
 #include "batch/option_values.h"
+#include "keying/alpha_combine.h"
 #include "keying/key_distance.h"
 #include "keying/key_parameters.h"
 #include "keying/key_type.h"
 
 namespace keyfade::batch {
-
-// How the keyed alpha meets the input's own alpha.
-enum class Combine { Replace, Multiply, Min };
 
 // The name that stands for standard input as an input and for standard output as -o.
 inline constexpr QLatin1String kStandardStream("-");
