@@ -1,14 +1,15 @@
 #include "batch/alpha_encoders.h"
 
+#include <tiffio.h>
+#include <unistd.h>
+#include <webp/encode.h>
+
 #include <QFile>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
-#include <tiffio.h>
-#include <unistd.h>
-#include <webp/encode.h>
 
 #include "platform/failure.h"
 
@@ -38,7 +39,8 @@ void EncodeWebp(const QImage& given, QSaveFile& file) {
   if (image.isNull()) throw std::bad_alloc();
   WebPConfig config;
   WebPPicture picture;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) CannotWrite(file, QStringLiteral("the WebP encoder cannot start"));
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+    CannotWrite(file, QStringLiteral("the WebP encoder cannot start"));
   config.lossless = 1;
   config.exact = 1;  // keep the colour under alpha 0
   picture.use_argb = 1;
@@ -48,9 +50,9 @@ void EncodeWebp(const QImage& given, QSaveFile& file) {
   WebPMemoryWriterInit(&memory);
   picture.writer = WebPMemoryWrite;
   picture.custom_ptr = &memory;
-  const bool encoded = WebPPictureImportRGBA(&picture, image.constBits(),
-                                             static_cast<int>(image.bytesPerLine())) &&
-                       WebPEncode(&config, &picture);
+  const bool encoded =
+      WebPPictureImportRGBA(&picture, image.constBits(), static_cast<int>(image.bytesPerLine())) &&
+      WebPEncode(&config, &picture);
   const int error = picture.error_code;
   WebPPictureFree(&picture);
   if (!encoded) {
@@ -59,8 +61,8 @@ void EncodeWebp(const QImage& given, QSaveFile& file) {
                           ? QStringLiteral("WebP holds at most 16383 x 16383 pixels")
                           : QStringLiteral("the WebP encoder failed (error %1)").arg(error));
   }
-  const qint64 written = file.write(reinterpret_cast<const char*>(memory.mem),
-                                    static_cast<qint64>(memory.size));
+  const qint64 written =
+      file.write(reinterpret_cast<const char*>(memory.mem), static_cast<qint64>(memory.size));
   const bool whole = written == static_cast<qint64>(memory.size);
   WebPMemoryWriterClear(&memory);
   if (!whole) CannotWrite(file, file.errorString());
@@ -113,7 +115,9 @@ void EncodeTiff(const QImage& image, int level, QSaveFile& file,
   }
   written = written && TIFFFlush(tiff) == 1;
   TIFFClose(tiff);
-  if (!written) CannotWrite(file, error[0] != '\0' ? QString::fromLocal8Bit(error) : QStringLiteral("the TIFF encoder failed"));
+  if (!written)
+    CannotWrite(file, error[0] != '\0' ? QString::fromLocal8Bit(error)
+                                       : QStringLiteral("the TIFF encoder failed"));
 }
 
 }  // namespace keyfade::batch

@@ -1,17 +1,18 @@
 #include "batch/byte_sink.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QIODevice>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace keyfade::batch {
 
 bool DeviceSink::Write(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
-    const qint64 written = device_.write(reinterpret_cast<const char*>(bytes),
-                                         static_cast<qint64>(size));
+    const qint64 written =
+        device_.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size));
     if (written <= 0) return false;
     bytes += written;
     size -= static_cast<std::size_t>(written);

@@ -4,9 +4,8 @@ namespace keyfade::batch {
 
 void MemoryGate::Enter(std::size_t ticket, std::uint64_t bytes) {
   std::unique_lock<std::mutex> guard(lock_);
-  changed_.wait(guard, [&] {
-    return ticket == nextTicket_ && (inside_ == 0 || inUse_ + bytes <= budget_);
-  });
+  changed_.wait(
+      guard, [&] { return ticket == nextTicket_ && (inside_ == 0 || inUse_ + bytes <= budget_); });
   inUse_ += bytes;
   ++inside_;
   ++nextTicket_;

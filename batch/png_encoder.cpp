@@ -1,8 +1,9 @@
 #include "batch/png_encoder.h"
 
+#include <png.h>
+
 #include <csetjmp>
 #include <cstdio>
-#include <png.h>
 
 #include "platform/failure.h"
 
@@ -84,13 +85,14 @@ void EncodePng(const QImage& image, int level, ByteSink& sink,
   encoding.sink = &sink;
   encoding.rowsDone = &rowsDone;
   if (image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_Grayscale8) {
-    throw Failure(failure::kInvalidPicture, QStringLiteral("internal: no PNG layout for this image"));
+    throw Failure(failure::kInvalidPicture,
+                  QStringLiteral("internal: no PNG layout for this image"));
   }
   if (!Encode(image, level, encoding)) {
-    throw Failure(failure::kFileAccess,
-                  encoding.sinkFailed ? sink.error()
-                                      : QStringLiteral("the PNG encoder failed: %1")
-                                            .arg(QString::fromLatin1(encoding.error)));
+    throw Failure(failure::kFileAccess, encoding.sinkFailed
+                                            ? sink.error()
+                                            : QStringLiteral("the PNG encoder failed: %1")
+                                                  .arg(QString::fromLatin1(encoding.error)));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "batch/png_pieces.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-#include <zlib.h>
 
 #include "platform/failure.h"
 
@@ -55,11 +56,20 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* previous, std::size_
       const int c = i >= bpp && previous != nullptr ? previous[i - bpp] : 0;
       int predicted = 0;
       switch (filter) {
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = Paeth(a, b, c); break;
-        default: break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4:
+          predicted = Paeth(a, b, c);
+          break;
+        default:
+          break;
       }
       t[i] = static_cast<std::uint8_t>(row[i] - predicted);
       sum += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(t[i]))));
@@ -75,7 +85,7 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* previous, std::size_
 
 struct Piece {
   std::vector<std::uint8_t> deflated;
-  uLong adler = 1;   // of the raw (filtered) bytes
+  uLong adler = 1;  // of the raw (filtered) bytes
   uLong rawBytes = 0;
   bool failed = false;
 };
@@ -99,7 +109,8 @@ void EncodePiece(const QImage& image, int level, int first, int last, bool final
     }
   }
   piece.rawBytes = static_cast<uLong>(filtered.size());
-  piece.adler = adler32(adler32(0L, Z_NULL, 0), filtered.data(), static_cast<uInt>(filtered.size()));
+  piece.adler =
+      adler32(adler32(0L, Z_NULL, 0), filtered.data(), static_cast<uInt>(filtered.size()));
 
   z_stream stream{};
   // A raw stream: the zlib header and checksum are written once for the whole image. The
@@ -142,7 +153,8 @@ class ChunkWriter {
   }
 
   // A chunk whose data is `parts`, one after another.
-  void Chunk(const char type[4], std::initializer_list<std::pair<const std::uint8_t*, std::size_t>> parts) {
+  void Chunk(const char type[4],
+             std::initializer_list<std::pair<const std::uint8_t*, std::size_t>> parts) {
     std::size_t length = 0;
     for (const auto& part : parts) length += part.second;
     std::uint8_t header[8];
@@ -218,7 +230,7 @@ void EncodePngInPieces(const QImage& image, int level, int threads, ByteSink& si
   std::uint8_t header[13];
   PutBigEndian(header, static_cast<std::uint32_t>(image.width()));
   PutBigEndian(header + 4, static_cast<std::uint32_t>(image.height()));
-  header[8] = 8;                                                     // bits a sample
+  header[8] = 8;                                                    // bits a sample
   header[9] = image.format() == QImage::Format_Grayscale8 ? 0 : 6;  // grey, or RGBA
   header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, no interlace
   out.Chunk("IHDR", {{header, sizeof header}});

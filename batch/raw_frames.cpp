@@ -1,15 +1,16 @@
 #include "batch/raw_frames.h"
 
+#include <omp.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <omp.h>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 #include "batch/byte_sink.h"
@@ -57,13 +58,15 @@ class FrameKeyer {
   void Key(std::uint8_t* frame, const PassSettings& settings, const Composition& how) {
     const int bands = (height_ + kBandRows - 1) / kBandRows;
     const int threads = std::max(1, std::min(omp_get_num_procs(), bands));
-    if (static_cast<int>(planes_.size()) < threads) planes_.resize(static_cast<std::size_t>(threads));
+    if (static_cast<int>(planes_.size()) < threads)
+      planes_.resize(static_cast<std::size_t>(threads));
     const bool replace = how.combine == Combine::Replace && !how.invert;
     std::atomic<bool> outOfMemory{false};
 #pragma omp parallel for num_threads(threads) schedule(dynamic)
     for (int band = 0; band < bands; ++band) {
       try {
-        KeyBand(frame, band, settings, how, replace, planes_[static_cast<std::size_t>(omp_get_thread_num())]);
+        KeyBand(frame, band, settings, how, replace,
+                planes_[static_cast<std::size_t>(omp_get_thread_num())]);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
       }
@@ -167,8 +170,9 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
         std::async(std::launch::async, [&] { return ReadFrame(in, next); });
     if (!key) {
       try {
-        key = SampleKeyColor(QImage(frame.data(), width, height, width * 4, QImage::Format_RGBA8888),
-                             *options.pick, options.sample);
+        key =
+            SampleKeyColor(QImage(frame.data(), width, height, width * 4, QImage::Format_RGBA8888),
+                           *options.pick, options.sample);
       } catch (const Failure& failure) {
         PrintError(failure.description());
         return 1;

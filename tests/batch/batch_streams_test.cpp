@@ -2,18 +2,19 @@
 // standard input and output, raw frames, ffmpeg and GNU parallel around it, the formats
 // that hold alpha, EXIF orientation, 16-bit input and the messages a new user meets.
 
-#include <QBuffer>
-#include <QDir>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include "batch_fixtures.h"
-#include "stored_pixels.h"
 #include "imageio/user_image_reader.h"
+#include "stored_pixels.h"
 
 namespace keyfade::batch {
 namespace {
@@ -30,7 +31,8 @@ PassSettings KeyOf(KeyColor key, int tolerance = 200) {
 QByteArray AlphaOf(const QImage& rgba) {
   QByteArray alpha;
   for (int y = 0; y < rgba.height(); ++y) {
-    for (int x = 0; x < rgba.width(); ++x) alpha.append(static_cast<char>(rgba.constScanLine(y)[4 * x + 3]));
+    for (int x = 0; x < rgba.width(); ++x)
+      alpha.append(static_cast<char>(rgba.constScanLine(y)[4 * x + 3]));
   }
   return alpha;
 }
@@ -87,9 +89,12 @@ TEST_F(BatchStreamsTest, TheAlphaIsTheSameForEveryJobCountAndDeflateLevel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("-j ") + c.jobs + " --compression " + c.compression);
     const QString out = Path(QStringLiteral("out-%1-%2/").arg(c.jobs, c.compression));
-    const ToolRun run = RunTool(QStringList(inputs) << "-o" << out << "--key" << "30,60,90"
-                                                    << "--tolerance" << "200" << "-j" << c.jobs
-                                                    << "--compression" << c.compression);
+    const ToolRun run =
+        RunTool(QStringList(inputs) << "-o" << out << "--key"
+                                    << "30,60,90"
+                                    << "--tolerance"
+                                    << "200"
+                                    << "-j" << c.jobs << "--compression" << c.compression);
     EXPECT_EQ(run.exitCode, 1);  // the broken input
     if (firstError.isEmpty()) firstError = run.standardError;
     EXPECT_EQ(run.standardError.toStdString(), firstError.toStdString());
@@ -102,7 +107,8 @@ TEST_F(BatchStreamsTest, TheAlphaIsTheSameForEveryJobCountAndDeflateLevel) {
       // Every level reads back to the same pixels through Qt's libpng reader.
       QImage colour = output;
       for (int y = 0; y < colour.height(); ++y) {
-        for (int x = 0; x < colour.width(); ++x) colour.scanLine(y)[4 * x + 3] = input.constScanLine(y)[4 * x + 3];
+        for (int x = 0; x < colour.width(); ++x)
+          colour.scanLine(y)[4 * x + 3] = input.constScanLine(y)[4 * x + 3];
       }
       EXPECT_EQ(colour, input) << name.toStdString();
       // The same level gives the same bytes on any number of threads.
@@ -114,7 +120,8 @@ TEST_F(BatchStreamsTest, TheAlphaIsTheSameForEveryJobCountAndDeflateLevel) {
       firstBytes.insert(level, bytes);
     }
   }
-  EXPECT_TRUE(firstError.contains(QStringLiteral("broken.png: not an image"))) << firstError.toStdString();
+  EXPECT_TRUE(firstError.contains(QStringLiteral("broken.png: not an image")))
+      << firstError.toStdString();
 }
 
 TEST_F(BatchStreamsTest, StandardInputToStandardOutput) {
@@ -125,7 +132,8 @@ TEST_F(BatchStreamsTest, StandardInputToStandardOutput) {
     ASSERT_EQ(run.exitCode, 0) << format << run.standardError.toStdString();
     EXPECT_TRUE(run.outputBytes.startsWith("\x89PNG")) << format;
     const QImage input = QImage::fromData(encoded).convertToFormat(QImage::Format_RGBA8888);
-    const QImage output = QImage::fromData(run.outputBytes).convertToFormat(QImage::Format_RGBA8888);
+    const QImage output =
+        QImage::fromData(run.outputBytes).convertToFormat(QImage::Format_RGBA8888);
     EXPECT_EQ(AlphaOf(output), ExpectedAlpha(input, KeyOf({30, 60, 90}, 128))) << format;
   }
   EXPECT_FALSE(QFile::exists(QStringLiteral("-")));
@@ -148,14 +156,15 @@ TEST_F(BatchStreamsTest, RawFramesKeyedOneAfterAnother) {
     ASSERT_EQ(run.outputBytes.size(), frameBytes * count);
     for (int f = 0; f < count; ++f) {
       for (qsizetype i = 0; i < frameBytes; ++i) {
-        const char expected = i % 4 == 3 ? alpha[i / 4] : reinterpret_cast<const char*>(frame.constBits())[i];
+        const char expected =
+            i % 4 == 3 ? alpha[i / 4] : reinterpret_cast<const char*>(frame.constBits())[i];
         ASSERT_EQ(run.outputBytes[f * frameBytes + i], expected) << "frame " << f << " byte " << i;
       }
     }
   }
   // A short last frame: the whole frames are written, then a message and status 1.
-  const ToolRun shortRun = RunTool({"--raw", "13x11", "--key", "30,60,90"},
-                                   RawFrames(frame, 2) + QByteArray(100, 'x'));
+  const ToolRun shortRun =
+      RunTool({"--raw", "13x11", "--key", "30,60,90"}, RawFrames(frame, 2) + QByteArray(100, 'x'));
   EXPECT_EQ(shortRun.exitCode, 1);
   EXPECT_EQ(shortRun.outputBytes.size(), 2 * frameBytes);
   EXPECT_TRUE(shortRun.standardError.contains(QStringLiteral("ends 100 bytes into frame 3")))
@@ -171,9 +180,9 @@ TEST_F(BatchStreamsTest, AClosedReaderEndsTheToolQuietlyWithStatusOne) {
   for (const char* command :
        {R"("$TOOL" --raw 64x64 --key 1,2,3 < frames.rgba 2>err | head -c 10 >/dev/null)",
         R"("$TOOL" big.png -o - --key 1,2,3 --compression 0 2>err | head -c 10 >/dev/null)"}) {
-    const ToolRun run = RunShell(QString::fromUtf8(command) +
-                                     QStringLiteral("; echo ${PIPESTATUS[0]}; cat err"),
-                                 dir_.path());
+    const ToolRun run =
+        RunShell(QString::fromUtf8(command) + QStringLiteral("; echo ${PIPESTATUS[0]}; cat err"),
+                 dir_.path());
     EXPECT_EQ(run.standardOutput, QStringLiteral("1\n")) << command;
   }
 }
@@ -182,18 +191,21 @@ TEST_F(BatchStreamsTest, FfmpegRoundTripKeepsTheAlphaExact) {
   if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
     GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps installs it)";
   }
-  const ToolRun run = RunShell(QStringLiteral(
-      "set -o pipefail; ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=1 -frames:v 3 "
-      "-f rawvideo -pix_fmt rgba - | tee in.rgba | \"$TOOL\" --raw 32x24 --key 200,30,40 "
-      "--tolerance 220 | ffmpeg -v error -f rawvideo -pix_fmt rgba -s 32x24 -i - "
-      "-pix_fmt rgba out%d.png"), dir_.path());
+  const ToolRun run = RunShell(
+      QStringLiteral(
+          "set -o pipefail; ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=1 -frames:v 3 "
+          "-f rawvideo -pix_fmt rgba - | tee in.rgba | \"$TOOL\" --raw 32x24 --key 200,30,40 "
+          "--tolerance 220 | ffmpeg -v error -f rawvideo -pix_fmt rgba -s 32x24 -i - "
+          "-pix_fmt rgba out%d.png"),
+      dir_.path());
   ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
   const QByteArray in = ReadFile(Path("in.rgba"));
   const qsizetype frameBytes = 32 * 24 * 4;
   ASSERT_EQ(in.size(), 3 * frameBytes);
   for (int f = 0; f < 3; ++f) {
-    const QImage frame = QImage(reinterpret_cast<const uchar*>(in.constData() + f * frameBytes),
-                                32, 24, QImage::Format_RGBA8888).copy();
+    const QImage frame = QImage(reinterpret_cast<const uchar*>(in.constData() + f * frameBytes), 32,
+                                24, QImage::Format_RGBA8888)
+                             .copy();
     const QImage back = ReadBack(Path(QStringLiteral("out%1.png").arg(f + 1)));
     EXPECT_EQ(AlphaOf(back), ExpectedAlpha(frame, KeyOf({200, 30, 40}, 220))) << "frame " << f;
   }
@@ -208,9 +220,10 @@ TEST_F(BatchStreamsTest, GnuParallelRunsTheToolOverAFolder) {
     WriteFile(Path(QStringLiteral("photos/p%1.png").arg(i)), Encoded(Picture(20, 10, i), "png"));
   }
   // The local form of the README's recipe.
-  const ToolRun run = RunShell(QStringLiteral(
-      "mkdir -p keyed && parallel --will-cite --halt soon,fail=1 \"$TOOL\" {} -o keyed/{/.}.png "
-      "--key 30,60,90 -j 1 ::: photos/*.png"), dir_.path());
+  const ToolRun run = RunShell(QStringLiteral("mkdir -p keyed && parallel --will-cite --halt "
+                                              "soon,fail=1 \"$TOOL\" {} -o keyed/{/.}.png "
+                                              "--key 30,60,90 -j 1 ::: photos/*.png"),
+                               dir_.path());
   ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
   for (int i = 0; i < 4; ++i) {
     const QImage input = ReadBack(Path(QStringLiteral("photos/p%1.png").arg(i)));
@@ -225,26 +238,35 @@ TEST_F(BatchStreamsTest, WebpAndTiffOutputsReadBackWithAlpha) {
   const QByteArray alpha = ExpectedAlpha(picture, KeyOf({30, 60, 90}));
   for (const char* name : {"out.webp", "out.tif", "out.TIFF"}) {
     const QString path = Path(QString::fromLatin1(name));
-    const ToolRun run = RunTool({Path("in.png"), "-o", path, "--key", "30,60,90", "--tolerance", "200"});
+    const ToolRun run =
+        RunTool({Path("in.png"), "-o", path, "--key", "30,60,90", "--tolerance", "200"});
     ASSERT_EQ(run.exitCode, 0) << name << run.standardError.toStdString();
-    const QImage back = QByteArray(name).endsWith("webp") ? ReadWebpAsStored(path) : ReadTiffAsStored(path);
+    const QImage back =
+        QByteArray(name).endsWith("webp") ? ReadWebpAsStored(path) : ReadTiffAsStored(path);
     EXPECT_EQ(AlphaOf(back), alpha) << name;
     QImage colour = back;
-    for (int i = 0; i < colour.width() * colour.height(); ++i) colour.bits()[4 * i + 3] = picture.constBits()[4 * i + 3];
+    for (int i = 0; i < colour.width() * colour.height(); ++i)
+      colour.bits()[4 * i + 3] = picture.constBits()[4 * i + 3];
     EXPECT_EQ(colour, picture) << name;
     // Qt reads them with the alpha too, where its plug-ins are installed.
-    if (QImageReader::supportedImageFormats().contains(QByteArray(name).endsWith("webp") ? "webp" : "tiff")) {
+    if (QImageReader::supportedImageFormats().contains(
+            QByteArray(name).endsWith("webp") ? "webp" : "tiff")) {
       EXPECT_EQ(AlphaOf(ReadBack(path)), alpha) << name;
     }
   }
   // A mask in either format is the alpha as grey.
   for (const char* name : {"mask.webp", "mask.tiff"}) {
     const QString path = Path(QString::fromLatin1(name));
-    ASSERT_EQ(RunTool({Path("in.png"), "-o", path, "--key", "30,60,90", "--tolerance", "200", "--mask"}).exitCode, 0);
-    const QImage back = QByteArray(name).endsWith("webp") ? ReadWebpAsStored(path) : ReadTiffAsStored(path);
+    ASSERT_EQ(
+        RunTool({Path("in.png"), "-o", path, "--key", "30,60,90", "--tolerance", "200", "--mask"})
+            .exitCode,
+        0);
+    const QImage back =
+        QByteArray(name).endsWith("webp") ? ReadWebpAsStored(path) : ReadTiffAsStored(path);
     ASSERT_EQ(back.size(), picture.size()) << name;
     for (int i = 0; i < alpha.size(); ++i) {
-      ASSERT_EQ(qGray(back.pixel(i % 17, i / 17)), static_cast<std::uint8_t>(alpha[i])) << name << " " << i;
+      ASSERT_EQ(qGray(back.pixel(i % 17, i / 17)), static_cast<std::uint8_t>(alpha[i]))
+          << name << " " << i;
     }
   }
 }
@@ -275,7 +297,8 @@ TEST_F(BatchStreamsTest, ExifOrientationIsAppliedAsTheHostReadsIt) {
     for (int x = 0; x < 5; ++x) colour.scanLine(y)[4 * x + 3] = 255;
   }
   EXPECT_EQ(colour, seen);
-  EXPECT_EQ(AlphaOf(out), ExpectedAlpha(seen, KeyOf({picked.red(), picked.green(), picked.blue()}, 128)));
+  EXPECT_EQ(AlphaOf(out),
+            ExpectedAlpha(seen, KeyOf({picked.red(), picked.green(), picked.blue()}, 128)));
   // And a pick inside the stored size but outside the turned one is refused.
   const ToolRun outside = RunTool({Path("turned.jpg"), "-o", Path("o2.png"), "--pick", "7,0"});
   EXPECT_EQ(outside.exitCode, 1);
@@ -286,8 +309,8 @@ TEST_F(BatchStreamsTest, SixteenBitInputIsKeyedOnItsEightBitValuesWithOneWarning
   QImage deep(6, 4, QImage::Format_RGBA64);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 6; ++x) {
-      deep.setPixelColor(x, y, QColor::fromRgba64(x * 9000 + 77, y * 15000 + 3, 40000 + x * 33,
-                                                  65535 - x * 1000));
+      deep.setPixelColor(
+          x, y, QColor::fromRgba64(x * 9000 + 77, y * 15000 + 3, 40000 + x * 33, 65535 - x * 1000));
     }
   }
   const QByteArray png = Encoded(deep, "png");
@@ -308,7 +331,8 @@ TEST_F(BatchStreamsTest, MessagesANewUserMeets) {
   WriteFile(Path("photo.png"), png);
   // libpng passes over a damaged ancillary chunk and a profile it cannot use.
   WriteFile(Path("crc.png"), WithChunk(png, "tEXt", "Comment\0hello", true));
-  WriteFile(Path("icc.png"), WithChunk(png, "iCCP", QByteArray("bad\0\0", 5) + QByteArray(20, 'x')));
+  WriteFile(Path("icc.png"),
+            WithChunk(png, "iCCP", QByteArray("bad\0\0", 5) + QByteArray(20, 'x')));
   const QString photo = Path("photo.png");
   const struct {
     const char* name;
@@ -317,19 +341,37 @@ TEST_F(BatchStreamsTest, MessagesANewUserMeets) {
     QString error;  // all of standard error; empty is none
   } cases[] = {
       {"type in any case", {photo, "-o", Path("a.png"), "--key", "1,2,3", "--type", "HSV"}, 0, {}},
-      {"unknown option as typed", {photo, "-o", Path("a.png"), "--key", "1,2,3", "--frobnicate"}, 2,
-       "keyfade-batch: unknown option \"--frobnicate\"\nTry 'keyfade-batch --help' for more information.\n"},
-      {"key with pick", {photo, "-o", Path("a.png"), "--key", "1,2,3", "--pick", "0,0"}, 2,
+      {"unknown option as typed",
+       {photo, "-o", Path("a.png"), "--key", "1,2,3", "--frobnicate"},
+       2,
+       "keyfade-batch: unknown option \"--frobnicate\"\nTry 'keyfade-batch --help' for more "
+       "information.\n"},
+      {"key with pick",
+       {photo, "-o", Path("a.png"), "--key", "1,2,3", "--pick", "0,0"},
+       2,
        "keyfade-batch: --key and --pick cannot be given together; give one of them\nTry "
        "'keyfade-batch --help' for more information.\n"},
-      {"no such file", {Path("nope.png"), "-o", Path("a.png"), "--key", "1,2,3"}, 1,
+      {"no such file",
+       {Path("nope.png"), "-o", Path("a.png"), "--key", "1,2,3"},
+       1,
        QStringLiteral("keyfade-batch: %1: no such file\n").arg(Path("nope.png"))},
-      {"not an image", {Path("crc.png") + "x", "-o", Path("a.png"), "--key", "1,2,3"}, 1,
+      {"not an image",
+       {Path("crc.png") + "x", "-o", Path("a.png"), "--key", "1,2,3"},
+       1,
        QStringLiteral("keyfade-batch: %1x: no such file\n").arg(Path("crc.png"))},
-      {"a flaw said once in our words", {Path("crc.png"), "-o", Path("b.png"), "--key", "1,2,3"}, 0,
-       QStringLiteral("keyfade-batch: %1: the PNG reader passed over a flaw in the file (tEXt: CRC error)\n").arg(Path("crc.png"))},
-      {"a harmless profile dropped", {Path("icc.png"), "-o", Path("c.png"), "--key", "1,2,3"}, 0, {}},
-      {"pick outside", {photo, "-o", Path("a.png"), "--pick", "6,0"}, 1,
+      {"a flaw said once in our words",
+       {Path("crc.png"), "-o", Path("b.png"), "--key", "1,2,3"},
+       0,
+       QStringLiteral(
+           "keyfade-batch: %1: the PNG reader passed over a flaw in the file (tEXt: CRC error)\n")
+           .arg(Path("crc.png"))},
+      {"a harmless profile dropped",
+       {Path("icc.png"), "-o", Path("c.png"), "--key", "1,2,3"},
+       0,
+       {}},
+      {"pick outside",
+       {photo, "-o", Path("a.png"), "--pick", "6,0"},
+       1,
        QStringLiteral("keyfade-batch: %1: the pick 6,0 lies outside the 6 x 4 image\n").arg(photo)},
   };
   for (const auto& c : cases) {
@@ -339,10 +381,12 @@ TEST_F(BatchStreamsTest, MessagesANewUserMeets) {
   }
 
   // -o DIR/ makes the folder, and -o - writes no file named "-".
-  const ToolRun made = RunTool({photo, Path("crc.png"), "-o", Path("new/deeper/"), "--key", "1,2,3"});
+  const ToolRun made =
+      RunTool({photo, Path("crc.png"), "-o", Path("new/deeper/"), "--key", "1,2,3"});
   EXPECT_EQ(made.exitCode, 0);
   EXPECT_TRUE(QFile::exists(Path("new/deeper/photo.png")));
-  const ToolRun piped = RunShell(QStringLiteral("\"$TOOL\" photo.png -o - --key 1,2,3 | head -c 4"), dir_.path());
+  const ToolRun piped =
+      RunShell(QStringLiteral("\"$TOOL\" photo.png -o - --key 1,2,3 | head -c 4"), dir_.path());
   EXPECT_EQ(piped.outputBytes, QByteArray("\x89PNG"));
   EXPECT_FALSE(QFile::exists(Path("-")));
 }

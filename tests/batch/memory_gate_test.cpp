@@ -1,13 +1,14 @@
 // The memory budget of files in flight: a file that does not fit waits, files enter in
 // their order, and one larger than the whole budget runs alone.
 
+#include "batch/memory_gate.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
-#include <gtest/gtest.h>
-
-#include "batch/memory_gate.h"
 
 namespace keyfade::batch {
 namespace {

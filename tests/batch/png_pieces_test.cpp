@@ -1,14 +1,16 @@
 // A large PNG deflated in pieces: the same bytes on any number of threads, and the image
 // read back exactly by libpng itself and by Qt.
 
-#include <QImage>
+#include "batch/png_pieces.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
+
+#include <QImage>
 #include <vector>
 
 #include "batch/byte_sink.h"
 #include "batch/png_encoder.h"
-#include "batch/png_pieces.h"
 
 namespace keyfade::batch {
 namespace {
@@ -30,8 +32,8 @@ QImage ReadWithLibpng(const std::vector<std::uint8_t>& png, QImage::Format forma
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return QImage();
   image.format = format == QImage::Format_Grayscale8 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
   QImage out(static_cast<int>(image.width), static_cast<int>(image.height), format);
-  if (!png_image_finish_read(&image, nullptr, out.bits(), static_cast<png_int_32>(out.bytesPerLine()),
-                             nullptr)) {
+  if (!png_image_finish_read(&image, nullptr, out.bits(),
+                             static_cast<png_int_32>(out.bytesPerLine()), nullptr)) {
     return QImage();
   }
   return out;
@@ -64,8 +66,8 @@ TEST(PngPieces, SameBytesOnAnyThreadsAndExactThroughLibpngAndQt) {
       EXPECT_EQ(rows, image.height());
       EXPECT_TRUE(one.data == many.data);
       EXPECT_EQ(ReadWithLibpng(one.data, format), image);
-      const QImage viaQt =
-          QImage::fromData(one.data.data(), static_cast<int>(one.data.size())).convertToFormat(format);
+      const QImage viaQt = QImage::fromData(one.data.data(), static_cast<int>(one.data.size()))
+                               .convertToFormat(format);
       EXPECT_EQ(viaQt, image);
     }
   }

@@ -1,9 +1,10 @@
 #include "stored_pixels.h"
 
-#include <QFile>
-#include <cstring>
 #include <tiffio.h>
 #include <webp/decode.h>
+
+#include <QFile>
+#include <cstring>
 
 namespace keyfade::batch::testing {
 
