@@ -2,7 +2,7 @@
 
 namespace keyfade {
 
-void HostDocument::replace(const QImage& image, const QString& path) {
+void HostDocument::Replace(const QImage& image, const QString& path) {
   image_ = HostImage(image);
   path_ = path;
   alphaShown_ = image.hasAlphaChannel();
@@ -10,17 +10,17 @@ void HostDocument::replace(const QImage& image, const QString& path) {
   emit imageReplaced();
 }
 
-void HostDocument::showAlpha() {
+void HostDocument::ShowAlpha() {
   if (alphaShown_) return;
   alphaShown_ = true;
   emit alphaShownChanged();
 }
 
-void HostDocument::rebuildOutline() {
+void HostDocument::RebuildOutline() {
   outlineShown_ = true;
   emit outlineRebuildRequested();
 }
 
-void HostDocument::refresh() { emit refreshRequested(); }
+void HostDocument::Refresh() { emit refreshRequested(); }
 
 }  // namespace keyfade

@@ -24,10 +24,10 @@ class HostDocument : public QObject {
   bool outlineShown() const { return outlineShown_; }
 
   // A new image; alpha shown when the file had an alpha channel; no outline.
-  void replace(const QImage& image, const QString& path);
-  void showAlpha();
-  void rebuildOutline();  // from the alpha plane as it is now
-  void refresh();
+  void Replace(const QImage& image, const QString& path);
+  void ShowAlpha();
+  void RebuildOutline();  // from the alpha plane as it is now
+  void Refresh();
 
  signals:
   void imageReplaced();

@@ -55,21 +55,21 @@ HostImage::HostImage(const QImage& image)
 }
 
 const QImage& HostImage::image() const {
-  if (!alphaMerged_) mergeAlpha();
+  if (!alphaMerged_) MergeAlpha();
   return image_;
 }
 
-void HostImage::mergeAlpha() const {
+void HostImage::MergeAlpha() const {
   ScatterChannel(image_, Channel::Alpha, alpha_.data());
   alphaMerged_ = true;
 }
 
-void HostImage::copyChannelTo(Channel channel, std::uint8_t* plane) const {
+void HostImage::CopyChannelTo(Channel channel, std::uint8_t* plane) const {
   if (channel == Channel::Alpha) CopyPlane(plane, alpha_.data(), alpha_.size());
   else GatherChannel(image_, channel, plane);
 }
 
-void HostImage::setChannel(Channel channel, const std::uint8_t* plane) {
+void HostImage::SetChannel(Channel channel, const std::uint8_t* plane) {
   if (empty()) return;
   if (channel != Channel::Alpha) {
     ScatterChannel(image_, channel, plane);

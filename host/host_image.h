@@ -40,12 +40,12 @@ class HostImage {
   std::int32_t maxY() const { return height() - 1; }
 
   // One channel as a plane: width * height bytes, x fastest.
-  void copyChannelTo(Channel channel, std::uint8_t* plane) const;
+  void CopyChannelTo(Channel channel, std::uint8_t* plane) const;
   // Takes a plane of width * height bytes as the channel.
-  void setChannel(Channel channel, const std::uint8_t* plane);
+  void SetChannel(Channel channel, const std::uint8_t* plane);
 
  private:
-  void mergeAlpha() const;
+  void MergeAlpha() const;
 
   mutable QImage image_;  // its alpha bytes are current unless alphaMerged_ is false
   std::vector<std::uint8_t> alpha_;

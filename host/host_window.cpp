@@ -29,24 +29,24 @@ HostWindow::HostWindow(HostDocument& document, HeldPanel& panel, QWidget* parent
   scroll->setAlignment(Qt::AlignCenter);
   scroll->setWidget(view_);
   setCentralWidget(scroll);
-  buildMenus();
+  BuildMenus();
   status_ = new QLabel;
   statusBar()->addPermanentWidget(status_, 1);
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
-    updateTitle();
-    updateActions();
+    UpdateTitle();
+    UpdateActions();
   });
-  connect(&panel_, &HeldPanel::busyChanged, this, &HostWindow::updateActions);
-  connect(view_, &ImageView::zoomChanged, this, &HostWindow::updateStatus);
-  updateTitle();
-  updateActions();
+  connect(&panel_, &HeldPanel::busyChanged, this, &HostWindow::UpdateActions);
+  connect(view_, &ImageView::zoomChanged, this, &HostWindow::UpdateStatus);
+  UpdateTitle();
+  UpdateActions();
 }
 
-void HostWindow::buildMenus() {
+void HostWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
-  open_ = file->addAction(tr("&Open\u2026"), this, &HostWindow::chooseAndOpen);
+  open_ = file->addAction(tr("&Open\u2026"), this, &HostWindow::ChooseAndOpen);
   open_->setShortcut(QKeySequence::Open);
-  saveAs_ = file->addAction(tr("Save &As\u2026"), this, &HostWindow::chooseAndSave);
+  saveAs_ = file->addAction(tr("Save &As\u2026"), this, &HostWindow::ChooseAndSave);
   saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"), qApp, &QApplication::closeAllWindows);
@@ -54,26 +54,26 @@ void HostWindow::buildMenus() {
 
   QMenu* filter = menuBar()->addMenu(tr("Fi&lter"));
   filterMenu_ = filter->menuAction();
-  filter_ = filter->addAction(QStringLiteral("Color key to alpha\u2026"), this, &HostWindow::startFilter);
+  filter_ = filter->addAction(QStringLiteral("Color key to alpha\u2026"), this, &HostWindow::StartFilter);
 
   QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
-  QAction* zoomIn = viewMenu->addAction(tr("Zoom &In"), this, [this] { view_->setZoom(view_->zoom() * std::sqrt(2.0)); });
+  QAction* zoomIn = viewMenu->addAction(tr("Zoom &In"), this, [this] { view_->SetZoom(view_->zoom() * std::sqrt(2.0)); });
   zoomIn->setShortcut(QKeySequence::ZoomIn);
-  QAction* zoomOut = viewMenu->addAction(tr("Zoom &Out"), this, [this] { view_->setZoom(view_->zoom() / std::sqrt(2.0)); });
+  QAction* zoomOut = viewMenu->addAction(tr("Zoom &Out"), this, [this] { view_->SetZoom(view_->zoom() / std::sqrt(2.0)); });
   zoomOut->setShortcut(QKeySequence::ZoomOut);
-  QAction* actual = viewMenu->addAction(tr("&Actual Size"), this, [this] { view_->setZoom(1); });
+  QAction* actual = viewMenu->addAction(tr("&Actual Size"), this, [this] { view_->SetZoom(1); });
   actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  QAction* fit = viewMenu->addAction(tr("&Fit to Window"), this, &HostWindow::fitToWindow);
+  QAction* fit = viewMenu->addAction(tr("&Fit to Window"), this, &HostWindow::FitToWindow);
   fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
   viewMenu->addSeparator();
   QAction* mask = viewMenu->addAction(QStringLiteral("Show alpha as mask"));
   mask->setCheckable(true);
   mask->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-  connect(mask, &QAction::toggled, view_, &ImageView::setMaskShown);
-  reapplyLook_ = viewMenu->addAction(QStringLiteral("Reapply look"), &panel_, &HeldPanel::reapplyLook);
+  connect(mask, &QAction::toggled, view_, &ImageView::SetMaskShown);
+  reapplyLook_ = viewMenu->addAction(QStringLiteral("Reapply look"), &panel_, &HeldPanel::ReapplyLook);
 }
 
-void HostWindow::updateActions() {
+void HostWindow::UpdateActions() {
   // A held panel works on this image: nothing may replace it, and one filter at a time.
   const bool busy = panel_.busy();
   open_->setEnabled(!busy);
@@ -81,10 +81,10 @@ void HostWindow::updateActions() {
   filter_->setEnabled(!busy && !document_.image().empty());
   saveAs_->setEnabled(!document_.image().empty());
   reapplyLook_->setEnabled(busy);
-  updateStatus();
+  UpdateStatus();
 }
 
-void HostWindow::updateStatus() {
+void HostWindow::UpdateStatus() {
   const HostImage& image = document_.image();
   QString text = image.empty() ? tr("No image")
                                : tr("%1 × %2 pixels, zoom %3 %")
@@ -95,44 +95,44 @@ void HostWindow::updateStatus() {
   status_->setText(text);
 }
 
-void HostWindow::updateTitle() {
+void HostWindow::UpdateTitle() {
   const QString name = document_.path().isEmpty() ? tr("no image") : QFileInfo(document_.path()).fileName();
   setWindowTitle(QStringLiteral("%1 \u2014 pimbrel-host").arg(name));
 }
 
-std::optional<QString> HostWindow::openFile(const QString& path) {
+std::optional<QString> HostWindow::OpenFile(const QString& path) {
   if (panel_.busy()) return tr("a filter is working on the image; close it first");
   LoadedImage loaded = LoadImageFile(path);
   if (loaded.image.isNull()) return loaded.error;
-  document_.replace(loaded.image, QFileInfo(path).absoluteFilePath());
-  fitToWindow();
+  document_.Replace(loaded.image, QFileInfo(path).absoluteFilePath());
+  FitToWindow();
   return std::nullopt;
 }
 
-std::optional<QString> HostWindow::saveAs(const QString& path) {
+std::optional<QString> HostWindow::SaveAs(const QString& path) {
   if (document_.image().empty()) return tr("there is no image to save");
   return SavePng(document_.image().image(), path);
 }
 
-void HostWindow::chooseAndOpen() {
+void HostWindow::ChooseAndOpen() {
   QStringList patterns;
   for (const QByteArray& format : QImageReader::supportedImageFormats()) patterns << "*." + QString::fromLatin1(format);
   const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"), QFileInfo(document_.path()).path(),
                                                     tr("Images (%1);;All files (*)").arg(patterns.join(' ')));
   if (path.isEmpty()) return;
-  if (const auto error = openFile(path)) QMessageBox::warning(this, tr("Open Image"), *error);
+  if (const auto error = OpenFile(path)) QMessageBox::warning(this, tr("Open Image"), *error);
 }
 
-void HostWindow::chooseAndSave() {
+void HostWindow::ChooseAndSave() {
   QString suggestion = document_.path();
   if (!suggestion.isEmpty()) suggestion = QFileInfo(suggestion).path() + '/' + QFileInfo(suggestion).completeBaseName() + ".png";
   QString path = QFileDialog::getSaveFileName(this, tr("Save Image As PNG"), suggestion, tr("PNG images (*.png)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".png";
-  if (const auto error = saveAs(path)) QMessageBox::warning(this, tr("Save Image As PNG"), *error);
+  if (const auto error = SaveAs(path)) QMessageBox::warning(this, tr("Save Image As PNG"), *error);
 }
 
-void HostWindow::startFilter() {
+void HostWindow::StartFilter() {
   const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/keyfade");
   const QFileInfo info(program);
   if (!info.isFile() || !info.isExecutable()) {
@@ -144,19 +144,19 @@ void HostWindow::startFilter() {
   }
 }
 
-void HostWindow::fitZoomTo(const QSize& space) {
+void HostWindow::FitZoomTo(const QSize& space) {
   const HostImage& image = document_.image();
   if (image.empty() || space.isEmpty()) return;
   double zoom = 1;
   while (zoom > ImageView::kMinZoom && (image.width() * zoom > space.width() || image.height() * zoom > space.height())) {
     zoom /= 2;
   }
-  view_->setZoom(zoom);
+  view_->SetZoom(zoom);
 }
 
-void HostWindow::fitToWindow() {
+void HostWindow::FitToWindow() {
   auto* scroll = static_cast<QScrollArea*>(centralWidget());
-  fitZoomTo(scroll->maximumViewportSize());
+  FitZoomTo(scroll->maximumViewportSize());
 }
 
 }  // namespace keyfade

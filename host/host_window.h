@@ -20,20 +20,20 @@ class HostWindow : public QMainWindow {
 
   ImageView& view() { return *view_; }
   // Each returns the reason on failure and leaves the image as it was.
-  std::optional<QString> openFile(const QString& path);
-  std::optional<QString> saveAs(const QString& path);
+  std::optional<QString> OpenFile(const QString& path);
+  std::optional<QString> SaveAs(const QString& path);
   // The largest power-of-two zoom, at most 1, that shows the whole image in `space`.
-  void fitZoomTo(const QSize& space);
+  void FitZoomTo(const QSize& space);
 
  private:
-  void buildMenus();
-  void chooseAndOpen();
-  void chooseAndSave();
-  void startFilter();
-  void updateActions();
-  void updateTitle();
-  void updateStatus();
-  void fitToWindow();
+  void BuildMenus();
+  void ChooseAndOpen();
+  void ChooseAndSave();
+  void StartFilter();
+  void UpdateActions();
+  void UpdateTitle();
+  void UpdateStatus();
+  void FitToWindow();
 
   HostDocument& document_;
   HeldPanel& panel_;

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   HeldPanel panel(bus, CallTimeoutMs());
   HostWindow window(document, panel);
   if (!parser.positionalArguments().isEmpty()) {
-    if (const auto error = window.openFile(parser.positionalArguments().first())) return Fail(*error);
+    if (const auto error = window.OpenFile(parser.positionalArguments().first())) return Fail(*error);
   }
 
   HostService service(document, panel, wallpaper);
@@ -75,10 +75,10 @@ int main(int argc, char** argv) {
   }
 
   SettingsWatcher settings(SettingsFilePath());
-  QObject::connect(&settings, &SettingsWatcher::changed, &panel, &HeldPanel::reapplyLook);
+  QObject::connect(&settings, &SettingsWatcher::changed, &panel, &HeldPanel::ReapplyLook);
 
   const QSize space = window.screen()->availableGeometry().size() * 0.85;
-  window.fitZoomTo(space - QSize(40, 80));
+  window.FitZoomTo(space - QSize(40, 80));
   window.resize((window.view().size() + QSize(40, 80)).boundedTo(space).expandedTo(QSize(480, 360)));
   window.show();
   return app.exec();

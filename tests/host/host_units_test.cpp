@@ -102,41 +102,41 @@ class HostUnitsTest : public QObject {
     image.setPixelColor(1, 0, QColor(255, 0, 0, 0));
     image.setPixelColor(2, 0, QColor(0, 0, 255, 255));
     image.setPixelColor(3, 0, QColor(0, 0, 255, 255));
-    document.replace(image.convertToFormat(QImage::Format_RGBX8888), QString());  // opaque file
+    document.Replace(image.convertToFormat(QImage::Format_RGBX8888), QString());  // opaque file
     document.image() = HostImage(image);
     ImageView view(document);
-    view.setZoom(8);  // one checkerboard square per image pixel
+    view.SetZoom(8);  // one checkerboard square per image pixel
     QCOMPARE(view.size(), QSize(32, 8));
     const auto pixel = [&view](int x) { return view.grab().toImage().pixelColor(x, 4).rgb(); };
 
     QCOMPARE(pixel(4), QColor(255, 0, 0).rgb());  // alpha off: the colour, opaque
     QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
 
-    document.showAlpha();
+    document.ShowAlpha();
     QVERIFY(pixel(4) == QColor(0x99, 0x99, 0x99).rgb() || pixel(4) == QColor(0xcc, 0xcc, 0xcc).rgb());
     QVERIFY(pixel(4) != pixel(12));  // a checkerboard, not a flat fill
     QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
 
-    view.setMaskShown(true);
+    view.SetMaskShown(true);
     QCOMPARE(pixel(4), QColor(0, 0, 0).rgb());
     QCOMPARE(pixel(20), QColor(255, 255, 255).rgb());
   }
 
   void viewBuildsTheOutlineFromTheAlphaAtTheCall() {
     HostDocument document;
-    document.replace(AlphaPattern({"...", ".#.", "..."}), QString());
+    document.Replace(AlphaPattern({"...", ".#.", "..."}), QString());
     ImageView view(document);
-    view.setZoom(2);
+    view.SetZoom(2);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.outline().count, std::size_t(0));  // no outline until asked for
-    document.rebuildOutline();
+    document.RebuildOutline();
     QCOMPARE(Drawn(view.outline(), view.size()),
              (QStringList{"......", "......", "..oo..", "..oo..", "......", "......"}));
     // The ants are drawn over the image: black or white on the outline.
     const QColor ant = view.grab().toImage().pixelColor(2, 2);
     QVERIFY(ant == Qt::black || ant == Qt::white);
-    document.replace(AlphaPattern({"#"}), QString());
+    document.Replace(AlphaPattern({"#"}), QString());
     QCOMPARE(view.outline().count, std::size_t(0));
   }
 
@@ -144,44 +144,44 @@ class HostUnitsTest : public QObject {
     // A new alpha plane, then a colour plane on top: the whole image, the planes read back,
     // the mask view and the outline all show both.
     HostDocument document;
-    document.replace(AlphaPattern({"####", "####"}), QString());
+    document.Replace(AlphaPattern({"####", "####"}), QString());
     const std::uint8_t alpha[8] = {0, 127, 128, 255, 0, 0, 0, 0};
     const std::uint8_t red[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    document.image().setChannel(Channel::Alpha, alpha);
-    document.image().setChannel(Channel::Red, red);
+    document.image().SetChannel(Channel::Alpha, alpha);
+    document.image().SetChannel(Channel::Red, red);
     const QImage whole = document.image().image();
     for (int i = 0; i < 8; ++i) {
       QCOMPARE(whole.pixelColor(i % 4, i / 4), QColor(red[i], (i / 4) * 40, 90, alpha[i]));
     }
     std::uint8_t back[8];
     for (const auto& [channel, wanted] : {std::pair{Channel::Alpha, alpha}, std::pair{Channel::Red, red}}) {
-      document.image().copyChannelTo(channel, back);
+      document.image().CopyChannelTo(channel, back);
       QVERIFY(std::equal(back, back + 8, wanted));
     }
     // Taken again after the whole image was asked for: merged anew.
     const std::uint8_t opaque[8] = {255, 255, 255, 255, 255, 255, 255, 255};
-    document.image().setChannel(Channel::Alpha, opaque);
+    document.image().SetChannel(Channel::Alpha, opaque);
     QCOMPARE(document.image().image().pixelColor(0, 0).alpha(), 255);
     QCOMPARE(whole.pixelColor(0, 0).alpha(), 0);  // a copy taken before keeps its pixels
-    document.image().setChannel(Channel::Alpha, alpha);
+    document.image().SetChannel(Channel::Alpha, alpha);
 
     ImageView view(document);
-    view.setZoom(1);
-    view.setMaskShown(true);
+    view.SetZoom(1);
+    view.SetMaskShown(true);
     const QImage mask = view.grab().toImage();
     for (int i = 0; i < 8; ++i) QCOMPARE(mask.pixelColor(i % 4, i / 4), QColor(alpha[i], alpha[i], alpha[i]));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    document.rebuildOutline();
+    document.RebuildOutline();
     QCOMPARE(Drawn(view.outline(), view.size()), (QStringList{"..oo", "...."}));
 
     // A new colour plane shows at the next refresh, though the view keeps the colours it drew.
-    view.setMaskShown(false);
-    document.image().setChannel(Channel::Alpha, opaque);
+    view.SetMaskShown(false);
+    document.image().SetChannel(Channel::Alpha, opaque);
     QCOMPARE(view.grab().toImage().pixelColor(3, 1), QColor(8, 40, 90));
     const std::uint8_t green[8] = {0, 0, 0, 0, 0, 0, 0, 77};
-    document.image().setChannel(Channel::Green, green);
-    document.refresh();
+    document.image().SetChannel(Channel::Green, green);
+    document.Refresh();
     QCOMPARE(view.grab().toImage().pixelColor(3, 1), QColor(8, 77, 90));
   }
 
