@@ -90,6 +90,7 @@ void HostService::Take(Channel channel, const PlaneHandle& plane) {
     }
     const MappedPlane& mapped = mappings_.Map(plane.columns, plane.rows, plane.fd.fileDescriptor());
     image.SetChannel(channel, mapped.data());
+    document_.MarkChanged();
     if (channel != Channel::Alpha) colourFds_[static_cast<int>(channel)] = UniqueFd();
   } catch (const Failure& failure) {
     Refuse(failure);

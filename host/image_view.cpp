@@ -19,6 +19,12 @@ constexpr int kCheckerShift = 3;  // squares of 8 view pixels
 constexpr std::uint32_t kCheckerDark = 0x99;
 constexpr std::uint32_t kCheckerLight = 0xcc;
 
+// Zoom steps that read as round percentages, from kMinZoom to kMaxZoom.
+constexpr double kZoomSteps[] = {1.0 / 64, 1.0 / 48, 1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6,
+                                 1.0 / 4,  1.0 / 3,  1.0 / 2,  2.0 / 3,  1,        1.5,      2,       3,
+                                 4,        6,        8,        12,       16,       24,       32};
+constexpr double kStepTolerance = 1e-6;
+
 // Exact round(c / 255) for c in 0..255 * 255.
 inline std::uint32_t DivideBy255(std::uint32_t c) { return (c + 128 + ((c + 128) >> 8)) >> 8; }
 
@@ -56,6 +62,42 @@ void ImageView::SetZoom(double zoom) {
   emit zoomChanged(zoom_);
 }
 
+double ImageView::NextZoomStep(double zoom) {
+  for (double step : kZoomSteps) {
+    if (step > zoom * (1 + kStepTolerance)) return step;
+  }
+  return kMaxZoom;
+}
+
+double ImageView::PreviousZoomStep(double zoom) {
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+    if (*it < zoom * (1 - kStepTolerance)) return *it;
+  }
+  return kMinZoom;
+}
+
+QString ImageView::ZoomText(double zoom) {
+  const double percent = zoom * 100;
+  if (percent >= 99.95) return QStringLiteral("%1 %").arg(std::round(percent), 0, 'f', 0);
+  return QStringLiteral("%1 %").arg(percent, 0, 'g', 3);
+}
+
+void ImageView::ZoomIn() { SetZoom(NextZoomStep(zoom_)); }
+void ImageView::ZoomOut() { SetZoom(PreviousZoomStep(zoom_)); }
+
+void ImageView::SetOutlineEnabled(bool enabled) {
+  if (enabled == outlineEnabled_) return;
+  outlineEnabled_ = enabled;
+  outlineStale_ = true;
+  frameStale_ = true;
+  if (!enabled) antsTimer_.stop();
+  update();
+}
+
+bool ImageView::AntsShown() const {
+  return outlineEnabled_ && document_.outlineShown() && !document_.image().AlphaOpaque();
+}
+
 void ImageView::SetMaskShown(bool shown) {
   maskShown_ = shown;
   ImageChanged();
@@ -84,6 +126,16 @@ void ImageView::Cover(const QRect& needed) {
 }
 
 void ImageView::RebuildOutline() {
+  if (!AntsShown()) {
+    // Ants drawn before (a selection since undone, say) leave the frame.
+    if (antsTimer_.isActive() || outline_.count != 0) {
+      antsTimer_.stop();
+      outline_ = OutlineMask();
+      frameStale_ = true;
+      update();
+    }
+    return;
+  }
   const QRect visible = VisibleArea();
   if (visible.isEmpty()) {
     // Hidden: the next paint builds it, for what it shows.
@@ -237,7 +289,8 @@ void ImageView::paintEvent(QPaintEvent* event) {
   const QRect target = exposed & ViewRect();
   if (target.isEmpty()) return;
   Cover(target);
-  const bool ants = document_.outlineShown();
+  const bool ants = AntsShown();
+  if (!ants && antsTimer_.isActive()) antsTimer_.stop();
   if (ants && outlineStale_) BuildOutline();
   if (frameStale_) ComposeFrame();
   if (frame_.isNull()) return;
@@ -252,7 +305,8 @@ void ImageView::wheelEvent(QWheelEvent* event) {
     event->ignore();  // the scroll area scrolls
     return;
   }
-  SetZoom(zoom_ * (event->angleDelta().y() > 0 ? std::sqrt(2.0) : 1 / std::sqrt(2.0)));
+  if (event->angleDelta().y() > 0) ZoomIn();
+  else ZoomOut();
   event->accept();
 }
 

@@ -28,6 +28,16 @@ class ImageView : public QWidget {
 
   double zoom() const { return zoom_; }
   void SetZoom(double zoom);  // clamped to kMinZoom..kMaxZoom
+  // The next zoom step in or out (…, 25, 33.3, 50, 66.7, 100, 150, 200, 300, 400 … %).
+  void ZoomIn();
+  void ZoomOut();
+  static double NextZoomStep(double zoom);
+  static double PreviousZoomStep(double zoom);
+  // The zoom as a readout: "33.3 %", "100 %".
+  static QString ZoomText(double zoom);
+  // The selection outline is drawn when the document shows one and this is on (the default).
+  bool outlineEnabled() const { return outlineEnabled_; }
+  void SetOutlineEnabled(bool enabled);
   bool maskShown() const { return maskShown_; }
   void SetMaskShown(bool shown);
   // Builds the outline anew from the image's alpha as it is now.
@@ -56,10 +66,13 @@ class ImageView : public QWidget {
   void ComposeFrame();
   void DrawAnts();
   void StepAnts();
+  // Ants are drawn: the document shows an outline, it is enabled, and not all is opaque.
+  bool AntsShown() const;
 
   const HostDocument& document_;
   double zoom_ = 1;
   bool maskShown_ = false;
+  bool outlineEnabled_ = true;
 
   QRect area_;         // the composed part of the view
   double areaZoom_ = 0;
