@@ -111,7 +111,7 @@ ObjectRef HostService::Pim_SendFormObject(const ObjectRef& panel, qint16 mode) {
   }
   if (panel_.busy()) {
     Refuse(Failure(failure::kAccessDenied,
-                   QStringLiteral("the host already holds a panel (%1 %2)").arg(panel_.ref().busName, panel_.ref().path)));
+                   QStringLiteral("another filter is already open on this image; finish it before starting one more")));
     return {};
   }
   setDelayedReply(true);

@@ -233,12 +233,15 @@ void HostWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void HostWindow::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  event->acceptProposedAction();
+  if (Drop(event->mimeData()->urls())) event->acceptProposedAction();
+}
+
+bool HostWindow::Drop(const QList<QUrl>& urls) {
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
   const QString path = urls.first().toLocalFile();
   // Out of the drop's own handling: the drag source waits for it to return.
   QMetaObject::invokeMethod(this, [this, path] { OpenAsked(path); }, Qt::QueuedConnection);
+  return true;
 }
 
 // Saving ------------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 // history; unsaved changes are asked about before anything lets them go.
 
 #include <QLabel>
+#include <QList>
 #include <QMainWindow>
+#include <QUrl>
 #include <cstdint>
 #include <optional>
 
@@ -40,6 +42,9 @@ class HostWindow : public QMainWindow {
   // Asks about unsaved changes, then opens `path` (File → Open, a drop, a recent file);
   // a failure is shown. True once opened.
   bool OpenAsked(const QString& path);
+  // A drop of files: the first opens (as OpenAsked, once the drop has returned). False when
+  // it names no local file.
+  bool Drop(const QList<QUrl>& urls);
   // Save: to the current file when its format holds what the image has, else as Save As.
   bool Save();
   // Writes the image to `path` in the format its extension names (.png when none), asking

@@ -12,10 +12,10 @@ struct Entry {
   SaveFormat format;
 };
 
-// WebP at quality 100 is lossless in Qt's writer.
+// WebP and TIFF are written by the host's own writers (exact_writers.h); quality is for Qt's.
 const std::array<Entry, 8> kFormats{{
     {"png", {"png", QStringLiteral("PNG"), true, -1}},
-    {"webp", {"webp", QStringLiteral("WebP"), true, 100}},
+    {"webp", {"webp", QStringLiteral("WebP"), true, -1}},
     {"tif", {"tiff", QStringLiteral("TIFF"), true, -1}},
     {"tiff", {"tiff", QStringLiteral("TIFF"), true, -1}},
     {"jpg", {"jpeg", QStringLiteral("JPEG"), false, 95}},

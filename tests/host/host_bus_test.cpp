@@ -331,7 +331,7 @@ class HostBusTest : public QObject {
     for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QTest::qWait(20)) {
       reply = HandOver(OwnPanel());
       if (reply.type() == QDBusMessage::ReplyMessage) break;
-      QVERIFY2(reply.errorMessage().contains("already holds"), qPrintable(reply.errorMessage()));
+      QVERIFY2(reply.errorMessage().contains("another filter is already open on this image"), qPrintable(reply.errorMessage()));
     }
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(panel_.shows, 1);
