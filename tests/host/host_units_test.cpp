@@ -2,7 +2,9 @@
 // saving and opening files, and the settings watcher.
 #include <sys/stat.h>
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QSaveFile>
 #include <QSignalSpy>
@@ -11,7 +13,9 @@
 #include <atomic>
 #include <thread>
 
+#include "host/held_panel.h"
 #include "host/host_document.h"
+#include "host/host_window.h"
 #include "host/image_file.h"
 #include "host/image_view.h"
 #include "host/selection_outline.h"
@@ -211,6 +215,113 @@ class HostUnitsTest : public QObject {
       // Every row done by the time the call returns.
       for (int r = 0; r < rows; ++r) QCOMPARE(visits[r].exchange(0), 1);
     }
+  }
+
+  void openGivesEightBitRgbaForEveryKindOfImage_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reduced");  // the status bar says precision was reduced
+    QTest::newRow("grey") << "grey" << false;
+    QTest::newRow("indexed") << "indexed" << false;
+    QTest::newRow("16-bit RGBA") << "rgba64" << true;
+    QTest::newRow("16-bit grey") << "grey16" << true;
+    QTest::newRow("CMYK JPEG") << "cmyk" << false;
+  }
+
+  void openGivesEightBitRgbaForEveryKindOfImage() {
+    QFETCH(QString, kind);
+    QFETCH(bool, reduced);
+    QTemporaryDir dir;
+    QString path = dir.filePath(kind + ".png");
+    QImage image(4, 2, QImage::Format_RGBA8888);
+    image.fill(QColor(120, 120, 120, 255));
+    if (kind == "grey") image = image.convertToFormat(QImage::Format_Grayscale8);
+    if (kind == "indexed") image = image.convertToFormat(QImage::Format_Indexed8);
+    if (kind == "rgba64") image = image.convertToFormat(QImage::Format_RGBA64);
+    if (kind == "grey16") image = image.convertToFormat(QImage::Format_Grayscale16);
+    if (kind == "cmyk") {
+      // Qt writes no CMYK: ImageMagick (a set-up package) makes one from the PNG.
+      QVERIFY(image.save(path));
+      const QString jpeg = dir.filePath("cmyk.jpg");
+      QProcess convert;
+      convert.start("convert", {path, "-colorspace", "CMYK", jpeg});
+      if (!convert.waitForFinished(20000) || convert.exitCode() != 0) QSKIP("ImageMagick's convert is not there");
+      path = jpeg;
+    } else {
+      QVERIFY(image.save(path));
+    }
+    const LoadedImage loaded = LoadImageFile(path);
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.format(), QImage::Format_RGBA8888);
+    QCOMPARE(loaded.image.size(), QSize(4, 2));
+    QCOMPARE(loaded.precisionReduced, reduced);
+    const QColor pixel = loaded.image.pixelColor(1, 1);
+    // What the file holds (an indexed palette may not have 120 itself); JPEG is lossy.
+    const QColor held = kind == "cmyk" ? QColor(120, 120, 120) : image.pixelColor(1, 1);
+    QVERIFY2(std::abs(pixel.red() - held.red()) <= 3 && std::abs(pixel.green() - held.green()) <= 3 &&
+                 std::abs(pixel.blue() - held.blue()) <= 3,
+             qPrintable(pixel.name() + " for " + held.name()));
+    QCOMPARE(pixel.alpha(), 255);
+  }
+
+  void zoomSteps_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QString>("in");   // the readout one step in
+    QTest::addColumn<QString>("out");  // one step out
+    QTest::newRow("100 %") << 1.0 << "150 %" << "66.7 %";
+    QTest::newRow("50 %") << 0.5 << "66.7 %" << "33.3 %";
+    QTest::newRow("25 %") << 0.25 << "33.3 %" << "16.7 %";
+    QTest::newRow("300 %") << 3.0 << "400 %" << "200 %";
+    QTest::newRow("between steps (a fit)") << 0.43 << "50 %" << "33.3 %";
+    QTest::newRow("the largest") << 32.0 << "3200 %" << "2400 %";
+    QTest::newRow("the smallest") << 1.0 / 64 << "2.08 %" << "1.56 %";
+  }
+
+  void zoomSteps() {
+    QFETCH(double, zoom);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(ImageView::ZoomText(ImageView::NextZoomStep(zoom)), in);
+    QCOMPARE(ImageView::ZoomText(ImageView::PreviousZoomStep(zoom)), out);
+  }
+
+  void fitToWindow_data() {
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("space");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("room for 100 %: not halved") << QSize(640, 427) << QSize(800, 600) << QSize(640, 427);
+    QTest::newRow("small: enlarged up to 100 % only") << QSize(50, 20) << QSize(800, 600) << QSize(50, 20);
+    QTest::newRow("wide: the width decides") << QSize(2000, 500) << QSize(800, 600) << QSize(800, 200);
+    QTest::newRow("tall: the height decides, nothing cut") << QSize(1000, 3000) << QSize(800, 601) << QSize(201, 601);
+  }
+
+  void fitToWindow() {
+    QFETCH(QSize, image);
+    QFETCH(QSize, space);
+    QFETCH(QSize, shown);
+    HostDocument document;
+    document.Replace(AlphaPattern(QStringList(image.height(), QString(image.width(), '#'))), QString());
+    HeldPanel panel(QDBusConnection::sessionBus(), 1000);
+    HostWindow window(document, panel);
+    window.FitZoomTo(space);
+    QCOMPARE(window.view().size(), shown);
+  }
+
+  void noOutlineForAnAllOpaqueAlphaOrWhenSwitchedOff() {
+    HostDocument document;
+    document.Replace(AlphaPattern({"###", "###"}), QString());
+    ImageView view(document);
+    view.resize(3, 2);
+    view.show();
+    document.RebuildOutline();
+    QCOMPARE(view.grab().toImage().pixelColor(0, 0), QColor(0, 0, 90));  // the colour, not an ant
+    QCOMPARE(view.outline().count, std::size_t(0));
+    document.Replace(AlphaPattern({"#..", "..."}), QString());
+    document.RebuildOutline();
+    view.grab();
+    QCOMPARE(view.outline().count, std::size_t(1));
+    view.SetOutlineEnabled(false);
+    document.RebuildOutline();
+    QCOMPARE(view.outline().count, std::size_t(0));
   }
 
   void saveAsRoundTrip() {
