@@ -11,3 +11,8 @@ add_executable(roundtrip_bench ${CMAKE_CURRENT_LIST_DIR}/roundtrip_bench.cpp)
 # Plays the filter, so its pass threads sleep when idle as the filter's do.
 target_link_libraries(roundtrip_bench PRIVATE keyed_photo keying keying_idle_threads platform_dbus platform_core Qt6::DBus)
 add_dependencies(roundtrip_bench pimbrel-host)
+
+# Filter → Color key to alpha to the panel on screen; starts bin/keyfade as the menu does.
+add_executable(filter_open_bench ${CMAKE_CURRENT_LIST_DIR}/filter_open_bench.cpp)
+target_link_libraries(filter_open_bench PRIVATE keyed_photo pimbrel_host_core keying platform_core)
+add_dependencies(filter_open_bench pimbrel-host)
