@@ -36,6 +36,13 @@ namespace {
 
 constexpr int kNoteMs = 10000;
 
+// "cannot read x: no such file" as a sentence of a dialog.
+QString Sentence(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  if (!text.endsWith('.')) text += '.';
+  return text;
+}
+
 QString DisplayName(const QString& path) {
   return path.isEmpty() ? QObject::tr("Untitled") : QFileInfo(path).fileName();
 }
@@ -58,7 +65,7 @@ HostWindow::HostWindow(HostDocument& document, HeldPanel& panel, QWidget* parent
   view_->SetOutlineEnabled(OutlineShownPreference());
   BuildMenus();
   status_ = new QLabel;
-  statusBar()->addPermanentWidget(status_, 1);
+  statusBar()->addPermanentWidget(status_);  // at the right: notes show at the left
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
     UpdateTitle();
     UpdateActions();
@@ -215,7 +222,7 @@ bool HostWindow::OpenAsked(const QString& path) {
   }
   if (!MayLetGo()) return false;
   if (const auto error = OpenFile(path)) {
-    ShowError(tr("Open Image"), tr("The image could not be opened."), *error);
+    ShowError(tr("Open Image"), Sentence(*error));
     return false;
   }
   return true;
@@ -297,7 +304,7 @@ bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
     }
   }
   if (const auto error = SaveImageFile(state.image.image(), path, *format)) {
-    ShowError(title, tr("The image could not be saved."), *error);
+    ShowError(title, Sentence(*error));
     return false;
   }
   const QString absolute = QFileInfo(path).absoluteFilePath();
