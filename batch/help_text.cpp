@@ -4,9 +4,8 @@ namespace keyfade::batch {
 
 QString HelpText() {
   return QStringLiteral(
-      "Usage: keyfade-batch INPUT -o OUTPUT (--key R,G,B | --key '#RRGGBB' | --pick X,Y)\n"
-      "                     [--type NAME] [--tolerance N] [--curve] [more options]\n"
-      "       keyfade-batch INPUT... -o DIRECTORY ...\n"
+      "Usage: keyfade-batch INPUT -o OUTPUT (--key COLOUR | --pick X,Y) [OPTION...]\n"
+      "  or:  keyfade-batch INPUT... -o DIR (--key COLOUR | --pick X,Y) [OPTION...]\n"
       "\n"
       "Keys the alpha of every pixel by its colour's distance from a key colour: 255 for\n"
       "the key colour, falling towards 0 the further a pixel lies from it, exactly as the\n"

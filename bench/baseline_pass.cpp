@@ -1,4 +1,4 @@
-#include "baseline_pass.h"
+#include "bench/baseline_pass.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "bench_image.h"
+#include "bench/bench_image.h"
 
 #include <cmath>
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "baseline_pass.h"
-#include "bench_image.h"
+#include "bench/baseline_pass.h"
+#include "bench/bench_image.h"
+#include "bench/ratio_reporter.h"
 #include "keying/alpha_pass.h"
-#include "ratio_reporter.h"
 
 namespace keyfade::bench {
 namespace {

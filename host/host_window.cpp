@@ -435,7 +435,7 @@ void HostWindow::ShowAbout() {
       tr("<p><b>pimbrel-host</b> %1</p>"
          "<p>The reference host of the keyfade filter: an image window that the filter attaches to "
          "over the session bus.</p>"
-         "<p>Licence: not chosen yet; until it is, ask the authors before passing the program on.</p>"
+         "<p>keyfade is free software under the MIT licence.</p>"
          "<p>The sample photo (a cup of coffee) is by Rachel Michetti, released under CC0, from "
          "scikit-image's sample data.</p>")
           .arg(QStringLiteral(KEYFADE_VERSION)));

@@ -1,12 +1,15 @@
-// pimbrel-host [--wallpaper FILE] [IMAGE]: the reference host.
+// pimbrel-host [--wallpaper FILE] [FILE...]: the reference host.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
 
 #include "host/call_timeout.h"
+#include "host/command_line.h"
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_service.h"
@@ -27,21 +30,20 @@ int Fail(const QString& message) {
 
 int main(int argc, char** argv) {
   using namespace keyfade;
+  if (const auto status = AnswerHostInfoRequest(argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pimbrel-host"));
+  // The installed desktop entry and icon carry this name; a build tree has neither.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.keyfade.PimbrelHost"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.keyfade.PimbrelHost")));
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The reference host of the keyfade filter: an image window "
-                                                  "serving Pimbrel.Pimbrel_Class on the session bus."));
-  parser.addHelpOption();
-  const QCommandLineOption wallpaperOption(QStringLiteral("wallpaper"),
-                                           QStringLiteral("The wallpaper picture offered to the filter."),
-                                           QStringLiteral("FILE"));
-  parser.addOption(wallpaperOption);
-  parser.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The image to open."), QStringLiteral("[IMAGE]"));
-  parser.process(app);
-  if (parser.positionalArguments().size() > 1) return Fail(QStringLiteral("give at most one image"));
-  const QString wallpaper = parser.isSet(wallpaperOption) ? parser.value(wallpaperOption) : QString();
+  // Qt has taken out its own options by now.
+  const HostCommandLine line = ParseHostCommandLine(QApplication::arguments().mid(1));
+  if (!line.error.isEmpty()) {
+    QTextStream(stderr) << "pimbrel-host: " << line.error << "\nTry 'pimbrel-host --help'." << Qt::endl;
+    return 2;
+  }
+  const QString& wallpaper = line.wallpaper;
 
   RegisterDBusTypes();
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -55,9 +57,11 @@ int main(int argc, char** argv) {
   HostDocument document;
   HeldPanel panel(bus, CallTimeoutMs());
   HostWindow window(document, panel);
-  if (!parser.positionalArguments().isEmpty()) {
-    if (const auto error = window.OpenFile(parser.positionalArguments().first())) return Fail(*error);
+  if (!line.files.isEmpty()) {
+    if (const auto error = window.OpenFile(line.files.first())) return Fail(*error);
   }
+  const QString notOpened = FilesNotOpenedNote(line);
+  if (!notOpened.isEmpty()) QTextStream(stderr) << "pimbrel-host: " << notOpened << Qt::endl;
 
   HostService service(document, panel, wallpaper);
   if (!bus.registerObject(HostService::kPath, HostService::kServiceName, &service,
@@ -81,5 +85,18 @@ int main(int argc, char** argv) {
   window.FitZoomTo(space - QSize(40, 80));
   window.resize((window.view().size() + QSize(40, 80)).boundedTo(space).expandedTo(QSize(480, 360)));
   window.show();
+  if (!notOpened.isEmpty()) {
+    // Started from a file manager with several files, the user sees no standard error. The
+    // box does not block: the host serves the bus meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("pimbrel-host"),
+                                QStringLiteral("The host holds one image at a time."), QMessageBox::Ok, &window);
+    QStringList rest;
+    for (const QString& file : line.files.mid(1)) rest << QFileInfo(file).fileName();
+    box->setInformativeText(QStringLiteral("Opened: %1\nNot opened: %2")
+                                .arg(QFileInfo(line.files.first()).fileName(), rest.join(QStringLiteral(", "))));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+  }
   return app.exec();
 }

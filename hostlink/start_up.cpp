@@ -8,7 +8,7 @@
 #include "hostlink/plane_budget.h"
 #include "platform/failure.h"
 #include "platform/memfd_plane.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 
 namespace keyfade {
 namespace {

@@ -1,6 +1,6 @@
 #include "keying/key_distance.h"
 
-#include "platform/rgb_to_hsv.h"
+#include "keying/rgb_to_hsv.h"
 
 namespace keyfade {
 namespace {

@@ -26,7 +26,7 @@
 #include "platform/controls/styled_button.h"
 #include "platform/controls/styled_slider.h"
 #include "platform/failure.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 
 namespace keyfade {
 namespace {

@@ -110,11 +110,13 @@ TEST(OutputFormat, FromTheExtensionWithPngByDefault) {
 }
 
 // A format that is said to hold alpha must give back every alpha byte and the colour under
-// it, down to alpha 0; every other writable format must lose something.
+// it, down to alpha 0; every other writable format must lose something. The image is of a
+// size that no icon format keeps (ICNS, from Qt's extra image plug-ins, holds a 16 x 16
+// image exactly but scales any other size to one of its own).
 TEST(OutputFormat, HoldsAlphaExactlyWhenItRoundTrips) {
-  QImage image(16, 16, QImage::Format_RGBA8888);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) image.setPixelColor(x, y, QColor(x * 17, y * 16, 99, x + 16 * y));
+  QImage image(17, 15, QImage::Format_RGBA8888);
+  for (int y = 0; y < 15; ++y) {
+    for (int x = 0; x < 17; ++x) image.setPixelColor(x, y, QColor(x * 15, y * 17, 99, x + 17 * y));
   }
   for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
     QByteArray bytes;

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "filter/filter_start.h"
 #include "hostlink/module1.h"
-#include "hostlink/filter_start.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/failure.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 #include "tests/e2e/programs.h"
 #include "tests/platform/scripted_peer.h"
 

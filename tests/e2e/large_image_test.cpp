@@ -15,14 +15,14 @@
 #include <cstring>
 #include <memory>
 
-#include "hostlink/filter_start.h"
+#include "filter/filter_start.h"
 #include "hostlink/module1.h"
 #include "platform/controls/picture_box.h"
 #include "platform/controls/styled_button.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/failure.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 #include "tests/e2e/programs.h"
 
 namespace keyfade {

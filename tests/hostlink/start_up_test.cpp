@@ -11,7 +11,7 @@
 
 #include "hostlink/module1.h"
 #include "platform/failure.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 #include "tests/hostlink/stand_in_panel.h"
 #include "tests/support/fake_host.h"
 
@@ -244,7 +244,9 @@ TEST_F(StartUpTest, EachFailureIsReportedAndStopsAtItsStep) {
       EXPECT_EQ(panelsMade, 0);
       EXPECT_EQ(exports, 0);
     }
-    if (c.heldAfter == std::nullopt && handOverBegun) EXPECT_EQ(panel->shown, 0);
+    if (c.heldAfter == std::nullopt && handOverBegun) {
+      EXPECT_EQ(panel->shown, 0);
+    }
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "hostlink/module1.h"
 #include "platform/controls/picture_box.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 
 namespace keyfade {
 

@@ -39,8 +39,12 @@ QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, int fd) {
 int SealedMemfd(const std::vector<std::uint8_t>& bytes, int seals) {
   const int fd = memfd_create("test-plane", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   EXPECT_GE(fd, 0);
-  if (!bytes.empty()) EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  if (seals != 0) EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+  if (!bytes.empty()) {
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  if (seals != 0) {
+    EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+  }
   return fd;
 }
 
@@ -48,7 +52,9 @@ std::vector<std::uint8_t> BytesOfFd(int fd) {
   struct stat info {};
   fstat(fd, &info);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  if (!bytes.empty()) EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), info.st_size);
+  if (!bytes.empty()) {
+    EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), info.st_size);
+  }
   return bytes;
 }
 

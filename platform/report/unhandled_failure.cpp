@@ -1,4 +1,4 @@
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -5,18 +5,20 @@
 #include <QApplication>
 #include <memory>
 
+#include "filter/command_line.h"
+#include "filter/filter_start.h"
 #include "hostlink/host_departure.h"
 #include "hostlink/module1.h"
-#include "hostlink/filter_start.h"
 #include "keying/sleeping_idle_threads.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/dbus/host_watcher.h"
 #include "platform/failure.h"
-#include "platform/unhandled_failure.h"
+#include "platform/report/unhandled_failure.h"
 
 int main(int argc, char** argv) {
   using namespace keyfade;
+  if (const auto status = AnswerFilterInfoRequest(argc, argv)) return *status;
   PreferSleepingIdleThreads(argv);
   QApplication app(argc, argv);
   RegisterDBusTypes();

@@ -1,4 +1,4 @@
-#include "hostlink/filter_start.h"
+#include "filter/filter_start.h"
 
 #include "hostlink/start_up.h"
 

@@ -1,4 +1,4 @@
-#include "platform/rgb_to_hsv.h"
+#include "keying/rgb_to_hsv.h"
 
 #include <algorithm>
 

@@ -1,0 +1,85 @@
+#include "host/command_line.h"
+
+#include <cstdio>
+
+namespace keyfade {
+
+HostCommandLine ParseHostCommandLine(const QStringList& arguments) {
+  HostCommandLine line;
+  const auto fail = [&line](const QString& error) {
+    if (line.error.isEmpty()) line.error = error;
+  };
+  const QString wallpaperPrefix = QStringLiteral("--wallpaper=");
+  bool optionsEnded = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (optionsEnded || argument == QLatin1String("-") || !argument.startsWith('-')) {
+      line.files << argument;
+    } else if (argument == QLatin1String("--")) {
+      optionsEnded = true;
+    } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+      line.help = true;
+    } else if (argument == QLatin1String("--version")) {
+      line.version = true;
+    } else if (argument == QLatin1String("--wallpaper")) {
+      if (i + 1 < arguments.size()) {
+        line.wallpaper = arguments[++i];
+      } else {
+        fail(QStringLiteral("--wallpaper needs a file"));
+      }
+    } else if (argument.startsWith(wallpaperPrefix)) {
+      line.wallpaper = argument.mid(wallpaperPrefix.size());
+    } else {
+      fail(QStringLiteral("unknown option %1").arg(argument));
+    }
+  }
+  return line;
+}
+
+std::optional<int> AnswerHostInfoRequest(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const HostCommandLine line = ParseHostCommandLine(arguments);
+  if (!line.help && !line.version) return std::nullopt;
+  const QByteArray text = (line.help ? HostHelpText() : HostVersionText()).toLocal8Bit();
+  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+QString HostHelpText() {
+  return QStringLiteral(
+      "Usage: pimbrel-host [--wallpaper FILE] [FILE...]\n"
+      "\n"
+      "The reference host of the keyfade filter: an image window that serves the host's\n"
+      "automation interface (Pimbrel.Pimbrel_Class) on the D-Bus session bus. Its Filter\n"
+      "menu starts the filter \"Color key to alpha\", which keys the image's alpha live;\n"
+      "File > Save As writes the result as a PNG with alpha.\n"
+      "\n"
+      "The host holds one image at a time, since only one program can own its name on the\n"
+      "bus. Given several files, it opens the first and says which were not opened. The\n"
+      "formats are those that Qt's image plug-ins read: PNG, JPEG, WebP, TIFF, BMP, GIF,\n"
+      "and more.\n"
+      "\n"
+      "  --wallpaper FILE     the picture offered to the filter, tiled behind its controls\n"
+      "  -h, --help           show this text\n"
+      "  --version            show the version\n"
+      "\n"
+      "Qt's own options, such as -platform NAME, are taken too.\n"
+      "\n"
+      "Environment: PIMBREL_CALL_TIMEOUT_MS, in place of 10000, bounds every call to the\n"
+      "filter in milliseconds. The look settings are read from\n"
+      "$XDG_CONFIG_HOME/pimbrel/pimbrel.conf (~/.config/pimbrel/pimbrel.conf).\n"
+      "\n"
+      "Exit status: 0 when the window is closed; 1 when an image given cannot be opened or\n"
+      "the session bus cannot be used (another host already runs, say); 2 bad usage.\n");
+}
+
+QString HostVersionText() { return QStringLiteral("pimbrel-host " KEYFADE_VERSION "\n"); }
+
+QString FilesNotOpenedNote(const HostCommandLine& line) {
+  if (line.files.size() < 2) return {};
+  return QStringLiteral("one image at a time: opened %1; not opened: %2")
+      .arg(line.files.first(), line.files.mid(1).join(QStringLiteral(", ")));
+}
+
+}  // namespace keyfade

@@ -1,0 +1,67 @@
+# The Debian package, read once every folder has given its install rules. The main package
+# `keyfade` holds every install rule of the component `keyfade` (the default one); the
+# component `gimp` becomes a package of its own, `keyfade-gimp`, so that GIMP's libraries
+# are no dependency of the main package.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME keyfade)
+set(CPACK_PACKAGE_VENDOR "The keyfade developers")
+set(CPACK_PACKAGE_CONTACT "${KEYFADE_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# Each package's description starts with its own synopsis line. CPackDeb would put
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY before every package's, so that is left unset.
+# Debian wraps nothing: every line of the long description is at most 79 characters.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+colour-key-to-alpha filter with a reference host and a batch tool
+keyfade sets the alpha of every pixel of an image from its colour's distance
+to a key colour: fully opaque for the key colour, fading towards transparent
+the further a pixel's colour lies from it. Colour difference is measured in
+RGB or HSV, or by hue, saturation or value alone, with a linear or a smooth
+tolerance.
+.
+The package holds three programs:
+ * keyfade, the filter: a small window that attaches to a running host over
+   the D-Bus session bus, with a live preview, a key-colour picker and a
+   tolerance slider;
+ * pimbrel-host, the reference host: an image window that opens PNG, JPEG,
+   WebP, TIFF, BMP and more, starts the filter from its Filter menu and saves
+   the result as a PNG with alpha;
+ * keyfade-batch, the same keying engine from the command line, for scripts
+   and many files.
+.
+Every change shows in the host at once; Ok keeps the result and Cancel gives
+the image back exactly.]=])
+set(CPACK_STRIP_FILES ON)
+# Files 0644 and directories 0755 whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_KEYFADE_PACKAGE_NAME keyfade)
+set(CPACK_COMPONENT_KEYFADE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+# The image formats beyond PNG, JPEG, GIF and BMP that the desktop entry offers (WebP,
+# TIFF, TGA, ...) are Qt plug-ins, which no program links against.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
+set(CPACK_DEBIAN_KEYFADE_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+set(CPACK_DEBIAN_GIMP_PACKAGE_NAME keyfade-gimp)
+set(CPACK_DEBIAN_GIMP_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_GIMP_PACKAGE_DEPENDS "")
+if(NOT DEFINED CPACK_COMPONENT_GIMP_DESCRIPTION)
+  set(CPACK_COMPONENT_GIMP_DESCRIPTION [=[
+colour-key-to-alpha plug-in for GIMP
+The keyfade keying engine as a GIMP 2.10 plug-in: it sets the alpha of every
+pixel of a layer from its colour's distance to a key colour, exactly as the
+keyfade filter and keyfade-batch compute it.]=])
+endif()
+# Every Debian package carries its own copyright file and changelog.
+get_cmake_property(components COMPONENTS)
+if("gimp" IN_LIST components)
+  install(FILES ${KEYFADE_PACKAGING_BINARY_DIR}/copyright ${KEYFADE_PACKAGING_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/keyfade-gimp COMPONENT gimp)
+endif()
+
+include(CPack)

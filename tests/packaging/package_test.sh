@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The Debian package and the installed tree, checked as a user would meet them.
+#   package_test.sh <check> <source dir> <build dir> <work dir>
+# `unpack` builds the package with CPack and unpacks it into <work dir>/root; every other
+# check works on what it left there. CPACK and CMAKE name the tools of the build's CMake.
+set -euo pipefail
+check=$1 source=$2 build=$3 work=$4
+root=$work/root
+bin=$root/usr/bin
+programs=(pimbrel-host keyfade keyfade-batch)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Every file and link a tree holds, one relative path a line, sorted.
+tree_files() { (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort); }
+
+# The options an --help text defines: the leading -x and --long of its indented lines.
+help_options() {
+  sed -n -E 's/^ {1,4}(-[^ ].*)/\1/p' | grep -oE '(^|, )--?[A-Za-z][A-Za-z-]*' | sed -E 's/^, //' | LC_ALL=C sort -u
+}
+
+check_unpack() {
+  rm -rf "$work"
+  mkdir -p "$work/deb" "$root"
+  "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack did not build the package"; }
+  local debs=("$work"/deb/*.deb)
+  [ -f "${debs[0]}" ] || fail "cpack left no .deb"
+  local deb
+  for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
+  local version
+  version=$(sed -n -E 's/^project\(keyfade VERSION ([0-9.]+).*/\1/p' "$source/CMakeLists.txt")
+  [ -f "$work/deb/keyfade_${version}_amd64.deb" ] || fail "no keyfade_${version}_amd64.deb in $work/deb"
+  for p in "${programs[@]}"; do [ -x "$bin/$p" ] || fail "the package has no usr/bin/$p"; done
+}
+
+# The installed batch tool keys the sample byte for byte as the build tree's does.
+check_batch() {
+  local out=$work/batch
+  rm -rf "$out" && mkdir -p "$out"
+  local -a cases=(
+    "--pick 300,200 --tolerance 200"
+    "--key #20a040 --type hsv --curve --invert"
+    "--pick 10,10 --sample 5 --type h --combine min --mask"
+  )
+  local i=0 c
+  for c in "${cases[@]}"; do
+    read -r -a options <<<"$c"
+    "$bin/keyfade-batch" "$source/assets/coffee.png" -o "$out/installed$i.png" "${options[@]}" ||
+      fail "installed keyfade-batch failed on: $c"
+    "$build/bin/keyfade-batch" "$source/assets/coffee.png" -o "$out/built$i.png" "${options[@]}" ||
+      fail "built keyfade-batch failed on: $c"
+    cmp "$out/installed$i.png" "$out/built$i.png" || fail "the installed and the built tool differ on: $c"
+    i=$((i + 1))
+  done
+}
+
+# The installed host, on a display of its own and a private bus, starts the installed
+# filter from its Filter menu, and the filter's window comes up attached.
+check_host() {
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    exec dbus-run-session -- "$0" host "$source" "$build" "$work"
+  fi
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null || fail "needs Xvfb and xdotool"
+  local home=$work/host-home
+  rm -rf "$home" && mkdir -p "$home/config" "$home/runtime" && chmod 700 "$home/runtime"
+  export XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+  local display pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+  for display in $(shuf -i 200-900 -n 20); do
+    [ -e "/tmp/.X11-unix/X$display" ] && continue
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    local up=""
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && { up=1; break; }; sleep 0.1; done
+    [ -n "$up" ] && break
+    kill "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
+  done
+  export DISPLAY=:$display
+  xdotool getmouselocation >/dev/null 2>&1 || fail "no X display came up"
+
+  # Given two files, as a file manager may, it opens the first and names the other.
+  "$bin/pimbrel-host" "$source/assets/coffee.png" "$work/second.png" >"$work/host.log" 2>&1 &
+  local host=$!
+  pids=("$host" "${pids[@]}")
+  local window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name 'coffee.png' 2>/dev/null | head -n1) && [ -n "$window" ] && break
+    kill -0 "$host" 2>/dev/null || { cat "$work/host.log" >&2; fail "the installed host ended"; }
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "the host's window did not appear"
+  grep -qF "not opened: $work/second.png" "$work/host.log" || { cat "$work/host.log" >&2; fail "the host did not name the file it left"; }
+
+  # The Filter menu by its mnemonic, then its one entry.
+  local panel=""
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$window" key --delay 100 alt+l sleep 0.5 key Return 2>/dev/null || true
+    for _ in $(seq 100); do
+      panel=$(xdotool search --onlyvisible --name '^Color key to alpha$' 2>/dev/null | head -n1) && [ -n "$panel" ] && break
+      sleep 0.1
+    done
+    [ -n "$panel" ] && break
+  done
+  [ -n "$panel" ] || { cat "$work/host.log" >&2; fail "the filter's window did not appear"; }
+
+  local pid exe
+  pid=$(xdotool getwindowpid "$panel") || fail "the filter's window names no process"
+  # The host's own message box bears the same title when the filter cannot be started.
+  [ "$pid" != "$host" ] || { cat "$work/host.log" >&2; fail "the host could not start the filter"; }
+  pids=("$pid" "${pids[@]}")
+  exe=$(readlink -f "/proc/$pid/exe")
+  [ "$exe" = "$(readlink -f "$bin/keyfade")" ] || fail "the host started $exe, not the installed filter"
+  # Attached: the filter has switched the host's alpha on and serves its panel on the bus.
+  busctl --user introspect "$(busctl --user list --no-legend | awk -v p="$pid" '$2 == p && $1 ~ /^:/ {print $1; exit}')" \
+    /Keyfade_Panel >/dev/null 2>&1 || fail "the filter serves no panel on the bus"
+}
+
+# desktop-file-validate, appstreamcli and lintian find no error.
+check_validate() {
+  local desktop
+  desktop=$(ls "$root"/usr/share/applications/*.desktop)
+  desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
+  grep -q '^Categories=Graphics;2DGraphics;RasterGraphics;$' "$desktop" || fail "the desktop entry's categories"
+  appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
+  local report=$work/lintian.txt
+  lintian --pedantic --display-info "$work"/deb/*.deb >"$report" 2>&1 || true
+  grep -E '^[WE]: ' "$report" >&2 || true
+  if grep -qE '^E: ' "$report"; then fail "lintian reports errors"; fi
+}
+
+# Each page renders without a warning and names every option its program's --help gives.
+check_man() {
+  local p page text options missing
+  for p in "${programs[@]}"; do
+    page=$root/usr/share/man/man1/$p.1.gz
+    [ -f "$page" ] || fail "no page for $p"
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E ascii -l "$page" 2>"$work/man-$p.err") || fail "man -l $p"
+    [ ! -s "$work/man-$p.err" ] || { cat "$work/man-$p.err" >&2; fail "man -l warns on $p"; }
+    options=$(env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "$bin/$p" --help | help_options)
+    [ -n "$options" ] || fail "$p --help lists no option"
+    missing=$(comm -23 <(echo "$options") <(grep -oE -- '--?[A-Za-z][A-Za-z-]*' <<<"$text" | LC_ALL=C sort -u))
+    [ -z "$missing" ] || fail "the page of $p lacks: $missing"
+  done
+}
+
+# The completion offers exactly the options that --help lists, and the fixed values.
+check_completion() {
+  local script=$root/usr/share/bash-completion/completions/keyfade-batch
+  [ -f /usr/share/bash-completion/bash_completion ] || fail "needs bash-completion"
+  complete_words() {
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+             COMP_WORDS=("$@"); COMP_CWORD=$(( $# - 1 )); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+             _keyfade_batch keyfade-batch "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+             printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort' _ "$script" "$@"
+  }
+  local expected
+  expected=$("$bin/keyfade-batch" --help | help_options)
+  [ "$(complete_words keyfade-batch -)" = "$expected" ] || fail "the completion's options differ from --help"
+  [ "$(complete_words keyfade-batch --type '')" = "$(printf '%s\n' h hsv rgb s v)" ] || fail "--type values"
+  [ "$(complete_words keyfade-batch a.png --combine m)" = "$(printf '%s\n' min multiply)" ] || fail "--combine values"
+}
+
+# cmake --install gives the files the packages hold, no more and no fewer.
+check_install_tree() {
+  local prefix=$work/prefix
+  rm -rf "$prefix"
+  "${CMAKE:-cmake}" --install "$build" --prefix "$prefix/usr" >/dev/null || fail "cmake --install"
+  diff <(tree_files "$prefix") <(tree_files "$root") || fail "cmake --install and the package differ"
+}
+
+"check_${check//-/_}"
