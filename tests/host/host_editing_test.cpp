@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QImageReader>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -372,6 +373,34 @@ class HostEditingTest : public QObject {
     if (action == "quit" || action == "close") QCOMPARE(!editor.window.isVisible(), wentOn);
     else QTRY_COMPARE_WITH_TIMEOUT(editor.document.path() == QFileInfo(other).absoluteFilePath(), wentOn, 2000);
     QCOMPARE(Planes(QImage(path)), Expected(saved ? "photo~" : "photo"));
+  }
+
+  void openRecentKeepsTheLastTenNewestFirst() {
+    Editor editor;
+    QStringList opened;
+    for (int i = 0; i < 12; ++i) {
+      opened.prepend(QFileInfo(Fixture(QStringLiteral("recent%1.png").arg(i))).absoluteFilePath());
+      QVERIFY(!editor.window.OpenFile(opened.first()).has_value());
+    }
+    QVERIFY(!editor.window.OpenFile(opened[3]).has_value());  // opened again: to the top, once
+    opened.move(3, 0);
+    QMenu* recent = nullptr;
+    for (QMenu* menu : editor.window.findChildren<QMenu*>())
+      if (menu->title().remove('&') == "Open Recent") recent = menu;
+    QVERIFY(recent);
+    QStringList listed;
+    for (QAction* a : recent->actions()) listed << a->text().section(QStringLiteral("  \u2014  "), 0, 0);
+    QStringList expected;
+    for (const QString& path : opened.mid(0, 10)) expected << QFileInfo(path).fileName();
+    QCOMPARE(listed, expected);
+    // A new window reads the same list back.
+    Editor again;
+    recent = nullptr;
+    for (QMenu* menu : again.window.findChildren<QMenu*>())
+      if (menu->title().remove('&') == "Open Recent") recent = menu;
+    QCOMPARE(recent->actions().size(), 10);
+    recent->actions().first()->trigger();
+    QCOMPARE(again.document.path(), opened.first());
   }
 
   void quitWithAFilterAttachedAsksFirst() {
