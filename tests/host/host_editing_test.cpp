@@ -17,6 +17,7 @@
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_window.h"
+#include "host/image_view.h"
 #include "platform/dbus/dbus_types.h"
 
 using namespace keyfade;
@@ -401,6 +402,22 @@ class HostEditingTest : public QObject {
     QCOMPARE(recent->actions().size(), 10);
     recent->actions().first()->trigger();
     QCOMPARE(again.document.path(), opened.first());
+  }
+
+  void theOutlineChoiceIsRemembered() {
+    for (bool shown : {false, true}) {
+      {
+        Editor editor;
+        QAction* outline = ActionNamed(editor.window, "Show selection outline");
+        QVERIFY(outline && outline->isCheckable());
+        outline->setChecked(!shown);
+        outline->setChecked(shown);
+        QCOMPARE(editor.window.view().outlineEnabled(), shown);
+      }
+      Editor next;
+      QCOMPARE(next.window.view().outlineEnabled(), shown);
+      QCOMPARE(ActionNamed(next.window, "Show selection outline")->isChecked(), shown);
+    }
   }
 
   void quitWithAFilterAttachedAsksFirst() {
