@@ -27,6 +27,7 @@
 #include "bench/keyed_photo.h"
 #include "keying/alpha_pass.h"
 #include "keying/sleeping_idle_threads.h"
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/failure.h"
 #include "platform/memfd_plane.h"
@@ -36,13 +37,14 @@ using namespace keyfade::bench;
 
 namespace {
 
-const QString kService = QStringLiteral("Pimbrel.Pimbrel_Class");
+const QString kService = QString::fromLatin1(kHostServiceName);
 constexpr int kCallTimeoutMs = 60000;
 
 double MsSince(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
 QDBusMessage Call(const QString& member, const QVariantList& arguments = {}) {
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/Pimbrel_Class"), kService, member);
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, QString::fromLatin1(kHostObjectPath),
+                                                     QString::fromLatin1(kHostInterface), member);
   call.setArguments(arguments);
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -17,7 +17,7 @@
 #include <limits>
 #include <optional>
 
-#include "fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
 #include "platform/host_number.h"
 

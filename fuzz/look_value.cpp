@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 #include "look/look_value.h"
 #include "platform/failure.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
 #include "platform/memfd_plane.h"
 

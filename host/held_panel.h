@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/bus_names.h"
 #include "platform/object_ref.h"
 
 namespace keyfade {
@@ -16,7 +17,7 @@ namespace keyfade {
 class HeldPanel : public QObject {
   Q_OBJECT
  public:
-  inline static const QString kInterface = QStringLiteral("Pimbrel.Keyfade_Panel");
+  inline static const QString kInterface = QString::fromLatin1(kPanelInterface);
 
   // `callTimeoutMs` bounds PrefsCallback; Show() gets twice as long.
   HeldPanel(QDBusConnection bus, int callTimeoutMs, QObject* parent = nullptr);

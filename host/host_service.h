@@ -11,6 +11,7 @@
 
 #include "host/channel_memfd.h"
 #include "host/plane_mapping_cache.h"
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 
 namespace keyfade {
@@ -21,12 +22,13 @@ class HostDocument;
 
 class HostService : public QObject, protected QDBusContext {
   Q_OBJECT
+  // moc takes only a literal here: the same name as kHostInterface.
   Q_CLASSINFO("D-Bus Interface", "Pimbrel.Pimbrel_Class")
 
  public:
-  inline static const QString kServiceName = QStringLiteral("Pimbrel.Pimbrel_Class");
-  inline static const QString kPath = QStringLiteral("/Pimbrel_Class");
-  inline static const QString kErrorName = QStringLiteral("Pimbrel.Error.Failed");
+  inline static const QString kServiceName = QString::fromLatin1(kHostServiceName);
+  inline static const QString kPath = QString::fromLatin1(kHostObjectPath);
+  inline static const QString kErrorName = QString::fromLatin1(kFailedErrorName);
 
   // `wallpaper` is the --wallpaper option, null when not given.
   HostService(HostDocument& document, HeldPanel& panel, QString wallpaper, QObject* parent = nullptr);

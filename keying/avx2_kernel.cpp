@@ -77,7 +77,7 @@ struct Mode {
   bool negativeFactor;
 };
 
-// Steps 1 to 5 of AlphaFromDistance: w = 255 - |limited(d / 255 * factor)|.
+// Steps 1 to 5 of AlphaFromDistance (see its header): w = 255 - |limited(d / 255 * factor)|.
 template <Mode M>
 KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
   const __m256 c255 = _mm256_set1_ps(255.0f);
@@ -133,7 +133,7 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
   }
 }
 
-// The distance of types 1 to 4 in single precision throughout: an estimate, see kMargin.
+// The distance of every type but RgbDifference in single precision throughout: an estimate, see kMargin.
 template <KeyType Type>
 KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t* pr,
                                         const std::uint8_t* pg, const std::uint8_t* pb,
@@ -153,7 +153,7 @@ KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t*
   }
 }
 
-// The alpha bytes of 8 pixels of types 1 to 4: from the estimate where it is safely far from
+// The alpha bytes of 8 pixels of every type but RgbDifference: from the estimate where it is safely far from
 // a midpoint, otherwise exactly.
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* pr,

@@ -19,7 +19,8 @@ void KeyRunAvx2(const KernelSettings& settings, const PixelRun& run);
 // test can hold it against true division over every value that occurs. Needs Avx2Available().
 void DivideBy255Avx2(const float* x, float* quotient, std::size_t n);
 void DivideBy255Avx2(const float* x, double* quotient, std::size_t n);
-// Step 7 after the curve for values w (0..255) from step 5, as the kernels compute it.
+// Steps 6 and 7 of AlphaFromDistance (the curve, then the byte) for values w (0..255) from
+// step 5, as the kernels compute them.
 void CurvedBytesAvx2(const float* w, std::uint8_t* alpha, std::size_t n);
 
 }  // namespace keyfade

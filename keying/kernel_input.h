@@ -13,8 +13,8 @@ namespace keyfade {
 struct KernelSettings {
   KeyType type = KeyType::RgbDifference;
   KeyColor key;            // bytes 0..255
-  ScaledHsv keyHsv;        // the key's scaled HSV (types 1 to 3)
-  float keyBrightness = 0; // the key's weighted brightness (type 4)
+  ScaledHsv keyHsv;         // the key's scaled HSV (HsvDifference, HDifference, SDifference)
+  float keyBrightness = 0;  // the key's weighted brightness (VDifference)
   std::int32_t toleranceFactor = 0;  // |factor| <= kLargestExactFactor
   bool curve = false;
 };
@@ -27,8 +27,9 @@ struct PixelRun {
   const std::uint8_t* r = nullptr;
   const std::uint8_t* g = nullptr;
   const std::uint8_t* b = nullptr;
-  // What the pass keeps per pixel, for the vector kernel: the scaled hue for types 1 and 2,
-  // the scaled saturation for type 3, the weighted brightness for type 4; unused for type 0.
+  // What the pass keeps per pixel, for the vector kernel: the scaled hue for HsvDifference
+  // and HDifference, the scaled saturation for SDifference, the weighted brightness for
+  // VDifference; unused for RgbDifference.
   const float* kept = nullptr;
   std::uint8_t* a = nullptr;
   std::size_t count = 0;

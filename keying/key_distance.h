@@ -27,7 +27,8 @@ ScaledHsv ScaledHsvOf(std::int32_t r, std::int32_t g, std::int32_t b);
 // The scaling step alone, for a conversion result h (degrees), s and v (fractions).
 ScaledHsv ScaleHsv(float h, float s, float v);
 
-// The distance step of the HSV measures (types 1 to 3) on scaled quantities.
+// The distance step of the HSV measures (HsvDifference, HDifference, SDifference) on scaled
+// quantities.
 // Any other type gives 0.
 float HsvDistance(KeyType type, const ScaledHsv& key, const ScaledHsv& pixel);
 

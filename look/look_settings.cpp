@@ -4,6 +4,7 @@
 #include <array>
 
 #include "look/look_value.h"
+#include "platform/controls/packed_color.h"
 #include "platform/failure.h"
 #include "platform/settings/settings_store.h"
 
@@ -18,21 +19,21 @@ struct LookKey {
 
 // In the order the host's settings are read.
 constexpr std::array<LookKey, 19> kLookKeys{{
-    {"Shine_Color", &LookSettings::Shine_Color, 14737632},
-    {"Shadow_Color", &LookSettings::Shadow_Color, 2105376},
-    {"Half_Shine_Color", &LookSettings::Half_Shine_Color, 12632256},
-    {"Half_Shadow_Color", &LookSettings::Half_Shadow_Color, 7368816},
-    {"Button_Fill_Color", &LookSettings::Button_Fill_Color, 12632256},
-    {"Scroll_Fill_Color", &LookSettings::Scroll_Fill_Color, 10392975},
-    {"Scroll_Bar_Color", &LookSettings::Scroll_Bar_Color, 16777215},
-    {"Tab_Highlight_Color", &LookSettings::Tab_Highlight_Color, 13694207},
-    {"Ruler_Color", &LookSettings::Ruler_Color, 12118266},
-    {"Textbox_Fill_Color", &LookSettings::Textbox_Fill_Color, 6706517},
-    {"Textbox_Text_Color", &LookSettings::Textbox_Text_Color, 8974079},
-    {"Special_Backdrop_Color", &LookSettings::Special_Backdrop_Color, 10392975},
-    {"Special_Tool_Color", &LookSettings::Special_Tool_Color, 12697289},
-    {"Special_Setting_Color", &LookSettings::Special_Setting_Color, 12961206},
-    {"Special_Action_Color", &LookSettings::Special_Action_Color, 11911101},
+    {"Shine_Color", &LookSettings::Shine_Color, PackedColor(224, 224, 224)},
+    {"Shadow_Color", &LookSettings::Shadow_Color, PackedColor(32, 32, 32)},
+    {"Half_Shine_Color", &LookSettings::Half_Shine_Color, PackedColor(192, 192, 192)},
+    {"Half_Shadow_Color", &LookSettings::Half_Shadow_Color, PackedColor(112, 112, 112)},
+    {"Button_Fill_Color", &LookSettings::Button_Fill_Color, PackedColor(192, 192, 192)},
+    {"Scroll_Fill_Color", &LookSettings::Scroll_Fill_Color, PackedColor(143, 149, 158)},
+    {"Scroll_Bar_Color", &LookSettings::Scroll_Bar_Color, PackedColor(255, 255, 255)},
+    {"Tab_Highlight_Color", &LookSettings::Tab_Highlight_Color, PackedColor(255, 244, 208)},
+    {"Ruler_Color", &LookSettings::Ruler_Color, PackedColor(250, 232, 184)},
+    {"Textbox_Fill_Color", &LookSettings::Textbox_Fill_Color, PackedColor(85, 85, 102)},
+    {"Textbox_Text_Color", &LookSettings::Textbox_Text_Color, PackedColor(255, 238, 136)},
+    {"Special_Backdrop_Color", &LookSettings::Special_Backdrop_Color, PackedColor(143, 149, 158)},
+    {"Special_Tool_Color", &LookSettings::Special_Tool_Color, PackedColor(201, 190, 193)},
+    {"Special_Setting_Color", &LookSettings::Special_Setting_Color, PackedColor(182, 197, 197)},
+    {"Special_Action_Color", &LookSettings::Special_Action_Color, PackedColor(189, 191, 181)},
     {"Borderless_Buttons", &LookSettings::Borderless_Buttons, 0},
     {"Borderless_Scrollers", &LookSettings::Borderless_Scrollers, 0},
     {"Borderless_Strings", &LookSettings::Borderless_Strings, 0},

@@ -22,6 +22,7 @@
 #include "platform/controls/label.h"
 #include "platform/controls/line.h"
 #include "platform/controls/member_access.h"
+#include "platform/controls/packed_color.h"
 #include "platform/controls/picture_box.h"
 #include "platform/controls/styled_button.h"
 #include "platform/controls/styled_slider.h"
@@ -71,7 +72,7 @@ KeyfadePanel::KeyfadePanel() {
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
-  setBackColor(10392975);  // 143, 149, 158
+  setBackColor(kPackedSlate);
   BuildControls();
   ConnectEvents();
 }
@@ -79,12 +80,12 @@ KeyfadePanel::KeyfadePanel() {
 KeyfadePanel::~KeyfadePanel() = default;
 
 void KeyfadePanel::BuildControls() {
-  const QFont styledFont = StoredFont(QStringLiteral("MS Sans Serif"), 8.25);
+  const QFont styledFont = DefaultStoredFont();
 
   Check1 = AddControl<CheckBox>(QStringLiteral("Check1"));
   Check1->setGeometry(310, 96, 13, 13);
   Check1->setText(QStringLiteral("Check1"));
-  Check1->setBackColor(8421504);  // 128, 128, 128
+  Check1->setBackColor(kPackedGrey);
   Check1->setValue(0);
 
   Combo1 = AddControl<ComboBox>(QStringLiteral("Combo1"));
@@ -106,9 +107,9 @@ void KeyfadePanel::BuildControls() {
   HProp1->setMinText(QString::number(kToleranceMin));
   HProp1->setMaxText(QString::number(kToleranceMax));
   HProp1->setValue(kToleranceDefault);
-  HProp1->setBackColor(10392975);  // 143, 149, 158
-  HProp1->setForeColor(16777215);  // 255, 255, 255
-  HProp1->setHighlight(14737632);  // 224, 224, 224
+  HProp1->setBackColor(kPackedSlate);
+  HProp1->setForeColor(kPackedWhite);
+  HProp1->setHighlight(kPackedLightGrey);
   HProp1->setStoredFont(styledFont);
 
   sk_button1 = AddControl<StyledButton>(QStringLiteral("sk_button1"));
@@ -123,7 +124,7 @@ void KeyfadePanel::BuildControls() {
 
   Picture1 = AddControl<PictureBox>(QStringLiteral("Picture1"));
   Picture1->setGeometry(4, 4, 240, 210);
-  Picture1->setBackColor(12632256);  // 192, 192, 192
+  Picture1->setBackColor(kPackedSilver);
   Picture1->setCursor(EyedropperCursor());
 
   struct LabelPlace {
@@ -154,10 +155,10 @@ void KeyfadePanel::BuildControls() {
   // Two lines a pixel apart, light under dark, make the sunken rule above the buttons.
   Line2 = AddControl<Line>(QStringLiteral("Line2"));
   Line2->SetEnds(0, 221, 454, 221);
-  Line2->setBorderColor(14737632);  // 224, 224, 224
+  Line2->setBorderColor(kPackedLightGrey);
   Line1 = AddControl<Line>(QStringLiteral("Line1"));
   Line1->SetEnds(1, 219, 454, 219);
-  Line1->setBorderColor(4210752);  // 64, 64, 64
+  Line1->setBorderColor(kPackedDarkGrey);
 
   Image1 = AddControl<ImageBox>(QStringLiteral("Image1"));
   Image1->setGeometry(462, 230, 129, 113);

@@ -5,6 +5,21 @@
 // every change of an input runs one keying pass over PlaneA and hands it to the host.
 // The host reaches it through PanelOperations; Show() loads it (runs Form_Load) once.
 // When it has unloaded (Ok, Cancel or closing) it emits unloaded().
+//
+// The controls keep the names that the host and its look settings know them by:
+//   Picture1              the preview; pressing or dragging on it picks the key colour
+//   sk_button3            the key swatch, filled with the key colour
+//   Combo1, Label3        the key type (kKeyTypeTexts) and its caption "Key type"
+//   HProp1, Label1        the tolerance slider and its caption "Tolerance"
+//   Label6                the slider's value, beside it
+//   Check1, Label10       "Non-linear tolerance"; clicking the caption toggles the box
+//   Label7 to Label9      empty: placed in the layout, so that the look may style them
+//   sk_button1, sk_button2  Ok and Cancel
+//   Line1, Line2          the two-tone rule above Ok and Cancel
+//   Image1                holds the wallpaper, outside the visible area, for Draw_Pattern
+// doscale draws the image into Picture1 at its size. HProp2_Change to HProp4_Change and
+// Picture1_Paint do nothing: they are members of the panel's bus interface, which the host
+// may call, so they answer and change nothing.
 
 #include <memory>
 

@@ -9,7 +9,9 @@
 
 namespace keyfade {
 
-// The one list of failure numbers.
+// The one list of failure numbers. Those below 1000 are the host interface's long-standing
+// numbers, which hosts and filters already know by number: they keep their values. From 1001
+// up are this filter's own, for failures that list has no number for (the bus, the planes).
 namespace failure {
 inline constexpr int kTypeMismatch = 13;        // a value of the wrong type
 inline constexpr int kOverflow = 6;             // a number outside the signed 32-bit range

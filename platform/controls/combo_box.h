@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 
+#include "platform/controls/packed_color.h"
+
 namespace keyfade {
 
 class ComboBox : public QComboBox {
@@ -31,7 +33,7 @@ class ComboBox : public QComboBox {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  int backColor_ = 16777215;
+  int backColor_ = kPackedWhite;
   int foreColor_ = 0;
 };
 

@@ -14,8 +14,12 @@ QFont SansSerif(double points) {
 
 QFont IntrinsicFont() { return SansSerif(8.25); }
 
+QFont DefaultStoredFont() {
+  return StoredFont(QString::fromLatin1(kStoredFontFace), kStoredFontPoints);
+}
+
 QFont StoredFont(const QString& face, double points, bool bold) {
-  QFont font = face.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0
+  QFont font = face.compare(QLatin1String(kStoredFontFace), Qt::CaseInsensitive) == 0
                    ? SansSerif(points)
                    : QFont(face);
   font.setPointSizeF(points);

@@ -8,7 +8,13 @@
 
 namespace keyfade {
 
+// The font stored with the styled controls (buttons and sliders), as the panel sets it too.
+inline constexpr char kStoredFontFace[] = "MS Sans Serif";
+inline constexpr double kStoredFontPoints = 8.25;
+
 QFont IntrinsicFont();
+// kStoredFontFace at kStoredFontPoints, drawn as StoredFont draws it.
+QFont DefaultStoredFont();
 // A stored font: face, size in points, bold or not.
 QFont StoredFont(const QString& face, double points, bool bold = false);
 

@@ -6,6 +6,8 @@
 
 #include <QPalette>
 
+#include "platform/controls/packed_color.h"
+
 class QWidget;
 
 namespace keyfade {
@@ -24,7 +26,7 @@ class PaletteColours {
   QWidget* widget_;
   QPalette::ColorRole backRole_;
   QPalette::ColorRole foreRole_;
-  int backColor_ = 16777215;
+  int backColor_ = kPackedWhite;
   int foreColor_ = 0;
 };
 

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/controls/packed_color.h"
+
 namespace keyfade {
 
 class PictureBox : public QWidget {
@@ -52,7 +54,7 @@ class PictureBox : public QWidget {
   // before any resize event arrives.
   void FitImage() const;
 
-  int backColor_ = 12632256;
+  int backColor_ = kPackedSilver;
   mutable QImage image_;
 };
 

@@ -25,7 +25,7 @@ QColor Scaled(const QColor& color, double factor) {
 }  // namespace
 
 StyledButton::StyledButton(QWidget* parent)
-    : QWidget(parent), font_(StoredFont(QStringLiteral("MS Sans Serif"), 8.25)) {
+    : QWidget(parent), font_(DefaultStoredFont()) {
   setFocusPolicy(Qt::TabFocus);
 }
 
@@ -35,8 +35,8 @@ void StyledButton::setCaption(const QString& caption) {
 }
 
 void StyledButton::setStoredFont(const QFont& font) {
-  font_ = font.family().compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0
-              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 8.25, font.bold())
+  font_ = font.family().compare(QLatin1String(kStoredFontFace), Qt::CaseInsensitive) == 0
+              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : kStoredFontPoints, font.bold())
               : font;
   update();
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/controls/packed_color.h"
+
 namespace keyfade {
 
 class StyledButton : public QWidget {
@@ -62,9 +64,9 @@ class StyledButton : public QWidget {
   QFont font_;
   bool borderless_ = false;
   double gradient_ = 1.0;
-  int backColor_ = 12632256;  // 192, 192, 192
-  int highlight_ = 14737632;  // 224, 224, 224
-  int shadow_ = 2105376;      // 32, 32, 32
+  int backColor_ = kPackedSilver;
+  int highlight_ = kPackedLightGrey;
+  int shadow_ = kPackedNearBlack;
   QString tag_;
   bool pressed_ = false;  // a left press inside, not yet released
   bool down_ = false;     // drawn pressed: pressed_ and the pointer inside

@@ -36,7 +36,7 @@ bool ReadBound(const QString& text, int& bound) {
 }  // namespace
 
 StyledSlider::StyledSlider(QWidget* parent)
-    : QWidget(parent), font_(StoredFont(QStringLiteral("MS Sans Serif"), 8.25)) {
+    : QWidget(parent), font_(DefaultStoredFont()) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -94,8 +94,8 @@ void StyledSlider::setShadow(int packed) {
 }
 
 void StyledSlider::setStoredFont(const QFont& font) {
-  font_ = font.family().compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0
-              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 8.25, font.bold())
+  font_ = font.family().compare(QLatin1String(kStoredFontFace), Qt::CaseInsensitive) == 0
+              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : kStoredFontPoints, font.bold())
               : font;
   update();
 }

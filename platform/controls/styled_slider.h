@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/controls/packed_color.h"
+
 namespace keyfade {
 
 class StyledSlider : public QWidget {
@@ -76,10 +78,10 @@ class StyledSlider : public QWidget {
   int value_ = 0;
   int min_ = 0;
   int max_ = 100;
-  int backColor_ = 10392975;  // 143, 149, 158
-  int foreColor_ = 16777215;  // white
-  int highlight_ = 14737632;  // 224, 224, 224
-  int shadow_ = 2105376;      // 32, 32, 32
+  int backColor_ = kPackedSlate;
+  int foreColor_ = kPackedWhite;
+  int highlight_ = kPackedLightGrey;
+  int shadow_ = kPackedNearBlack;
   QFont font_;
   QString tag_;
   bool dragging_ = false;

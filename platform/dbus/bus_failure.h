@@ -6,12 +6,10 @@
 #include <QDBusMessage>
 #include <QString>
 
+#include "platform/bus_names.h"
 #include "platform/failure.h"
 
 namespace keyfade {
-
-// The error name of a failure that crosses the bus.
-inline constexpr char kFailedErrorName[] = "Pimbrel.Error.Failed";
 
 // `error` is an error reply to a call of `member`:
 //   UnknownMethod, UnknownObject, UnknownInterface  -> 438 (no such member)

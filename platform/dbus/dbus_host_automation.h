@@ -15,13 +15,10 @@
 #include <QVariantList>
 #include <memory>
 
+#include "platform/bus_names.h"
 #include "platform/host_automation.h"
 
 namespace keyfade {
-
-inline constexpr char kHostServiceName[] = "Pimbrel.Pimbrel_Class";
-inline constexpr char kHostObjectPath[] = "/Pimbrel_Class";
-inline constexpr char kHostInterface[] = "Pimbrel.Pimbrel_Class";
 
 class DBusHostAutomation final : public HostAutomation {
  public:

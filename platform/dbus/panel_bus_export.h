@@ -10,13 +10,12 @@
 #include <QDBusVirtualObject>
 #include <QString>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/window_registry.h"
 #include "platform/object_ref.h"
 #include "platform/panel_operations.h"
 
 namespace keyfade {
-
-inline constexpr char kPanelInterface[] = "Pimbrel.Keyfade_Panel";
 
 class PanelBusExport final : public QDBusVirtualObject {
   Q_OBJECT

@@ -8,12 +8,10 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/bus_names.h"
 #include "platform/object_ref.h"
 
 namespace keyfade {
-
-inline constexpr char kPanelPath[] = "/Keyfade_Panel";
-inline constexpr char kWindowPathPrefix[] = "/Keyfade_Window/";
 
 class WindowRegistry {
  public:

@@ -1,4 +1,4 @@
-#include "batch_fixtures.h"
+#include "tests/batch/batch_fixtures.h"
 
 #include <QBuffer>
 #include <QFile>

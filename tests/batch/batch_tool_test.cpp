@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "batch_fixtures.h"
+#include "keying/key_parameters.h"
+#include "tests/batch/batch_fixtures.h"
 
 namespace keyfade::batch {
 namespace {
@@ -61,7 +62,7 @@ PassSettings Settings(KeyType type, int tolerance, bool curve, KeyColor key = {3
   PassSettings settings;
   settings.type = type;
   settings.key = key;
-  settings.toleranceFactor = 255 - tolerance;
+  settings.toleranceFactor = ToleranceFactor(tolerance);
   settings.curve = curve;
   return settings;
 }

@@ -15,6 +15,7 @@
 #include <QXmlStreamReader>
 #include <memory>
 
+#include "platform/bus_names.h"
 #include "tests/e2e/programs.h"
 #include "tests/platform/scripted_peer.h"
 
@@ -158,8 +159,8 @@ TEST_F(FilterProcessTest, AStrangerCallingThePanelIsRefused) {
   ASSERT_FALSE(panelOwner.isEmpty()) << FilterErrors().toStdString();
   for (const char* member : {"Show", "DoChange", "Check1_Click"}) {
     SCOPED_TRACE(member);
-    QDBusMessage call = QDBusMessage::createMethodCall(panelOwner, QStringLiteral("/Keyfade_Panel"),
-                                                       QStringLiteral("Pimbrel.Keyfade_Panel"), QString::fromLatin1(member));
+    QDBusMessage call = QDBusMessage::createMethodCall(panelOwner, QString::fromLatin1(kPanelPath),
+                                                       QString::fromLatin1(kPanelInterface), QString::fromLatin1(member));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
   }
@@ -170,8 +171,8 @@ TEST_F(FilterProcessTest, BothProgramsOfferExactlyTheInterfacesOfTheDescription)
   QFile file(QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) + QStringLiteral("/platform/pimbrel.xml"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString description = QString::fromUtf8(file.readAll());
-  const QString hostInterface = QStringLiteral("Pimbrel.Pimbrel_Class");
-  const QString panelInterface = QStringLiteral("Pimbrel.Keyfade_Panel");
+  const QString hostInterface = QString::fromLatin1(kHostInterface);
+  const QString panelInterface = QString::fromLatin1(kPanelInterface);
 
   StartHost();
   const QString panelOwner = StartFilterAndWaitForHeldPanel();
@@ -182,8 +183,8 @@ TEST_F(FilterProcessTest, BothProgramsOfferExactlyTheInterfacesOfTheDescription)
   ASSERT_EQ(wantedHost.value(hostInterface).size(), 16);
   ASSERT_EQ(wantedPanel.value(panelInterface).size(), 11);
   const InterfaceShape servedHost =
-      ShapeOf(Introspect(QStringLiteral("Pimbrel.Pimbrel_Class"), QStringLiteral("/Pimbrel_Class")), {hostInterface});
-  const InterfaceShape servedPanel = ShapeOf(Introspect(panelOwner, QStringLiteral("/Keyfade_Panel")), {panelInterface});
+      ShapeOf(Introspect(QString::fromLatin1(kHostServiceName), QString::fromLatin1(kHostObjectPath)), {hostInterface});
+  const InterfaceShape servedPanel = ShapeOf(Introspect(panelOwner, QString::fromLatin1(kPanelPath)), {panelInterface});
   EXPECT_EQ(servedHost.value(hostInterface).join('\n').toStdString(), wantedHost.value(hostInterface).join('\n').toStdString());
   EXPECT_EQ(servedPanel.value(panelInterface).join('\n').toStdString(), wantedPanel.value(panelInterface).join('\n').toStdString());
 }

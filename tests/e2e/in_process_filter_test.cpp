@@ -12,6 +12,7 @@
 
 #include "filter/filter_start.h"
 #include "hostlink/module1.h"
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/failure.h"
 #include "platform/report/unhandled_failure.h"
@@ -90,8 +91,8 @@ TEST(InProcessFilter, AttachesAndTheHostShowsThePanelOverTheImageItHolds) {
   const QString strangerName = QStringLiteral("stranger");
   {
     QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, strangerName);
-    QDBusMessage call = QDBusMessage::createMethodCall(connection.baseService(), QStringLiteral("/Keyfade_Panel"),
-                                                       QStringLiteral("Pimbrel.Keyfade_Panel"), QStringLiteral("DoChange"));
+    QDBusMessage call = QDBusMessage::createMethodCall(connection.baseService(), QString::fromLatin1(kPanelPath),
+                                                       QString::fromLatin1(kPanelInterface), QStringLiteral("DoChange"));
     const QDBusMessage reply = stranger.call(call, QDBus::BlockWithGui, 10000);
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
   }

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include "platform/bus_names.h"
 #include "tests/platform/scripted_peer.h"
 
 namespace keyfade {
@@ -33,7 +34,7 @@ bool WaitForHostName(bool owned, int timeoutMs) {
       [owned] {
         const bool registered = QDBusConnection::sessionBus()
                                     .interface()
-                                    ->isServiceRegistered(QStringLiteral("Pimbrel.Pimbrel_Class"))
+                                    ->isServiceRegistered(QString::fromLatin1(kHostServiceName))
                                     .value();
         return registered == owned;
       },

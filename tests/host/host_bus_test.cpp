@@ -17,6 +17,7 @@
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_window.h"
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "tests/host/host_process.h"
 #include "tests/host/test_memfd.h"
@@ -30,7 +31,7 @@ using namespace keyfade::test;
 
 namespace {
 
-const QString kService = QStringLiteral("Pimbrel.Pimbrel_Class");
+const QString kService = QString::fromLatin1(keyfade::kHostServiceName);
 constexpr int kWidth = 5;
 constexpr int kHeight = 3;
 
@@ -72,7 +73,7 @@ class FakePanel : public QObject, protected QDBusContext {
   void Show() {
     ++shows;
     if (hangShow) setDelayedReply(true);
-    else if (failShow) sendErrorReply(QStringLiteral("Pimbrel.Error.Failed"), QStringLiteral("7: no memory"));
+    else if (failShow) sendErrorReply(QString::fromLatin1(keyfade::kFailedErrorName), QStringLiteral("7: no memory"));
   }
   void PrefsCallback(const keyfade::ObjectRef& window) { prefsCallbacks << window; }
 };
@@ -98,7 +99,7 @@ class HostBusTest : public QObject {
 
   static QDBusMessage Call(const QString& member, const QVariantList& arguments = {},
                            QDBusConnection bus = QDBusConnection::sessionBus()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/Pimbrel_Class"), kService, member);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QString::fromLatin1(keyfade::kHostObjectPath), kService, member);
     call.setArguments(arguments);
     // Serves the host's calls back to this process (Show, PrefsCallback) while waiting.
     return bus.call(call, QDBus::BlockWithGui, 10000);
@@ -122,7 +123,7 @@ class HostBusTest : public QObject {
     return Call(QStringLiteral("Pim_SendFormObject"), {QVariant::fromValue(ref), QVariant::fromValue(qint16(0))}, bus);
   }
 
-  static ObjectRef OwnPanel() { return {QDBusConnection::sessionBus().baseService(), QStringLiteral("/Keyfade_Panel")}; }
+  static ObjectRef OwnPanel() { return {QDBusConnection::sessionBus().baseService(), QString::fromLatin1(keyfade::kPanelPath)}; }
 
  private Q_SLOTS:
   void initTestCase() {
@@ -133,7 +134,7 @@ class HostBusTest : public QObject {
       for (int x = 0; x < kWidth; ++x) image.setPixelColor(x, y, FixturePixel(x, y));
     imagePath_ = dir_.filePath(QStringLiteral("fixture.png"));
     QVERIFY(image.save(imagePath_));
-    QVERIFY(QDBusConnection::sessionBus().registerObject(QStringLiteral("/Keyfade_Panel"), &panel_,
+    QVERIFY(QDBusConnection::sessionBus().registerObject(QString::fromLatin1(keyfade::kPanelPath), &panel_,
                                                          QDBusConnection::ExportAllSlots));
   }
 
@@ -231,7 +232,7 @@ class HostBusTest : public QObject {
       QVERIFY(fd >= 0);
       const QDBusMessage reply = SetPlane(member, columns, rows, fd);
       QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
-      QCOMPARE(reply.errorName(), QStringLiteral("Pimbrel.Error.Failed"));
+      QCOMPARE(reply.errorName(), QString::fromLatin1(keyfade::kFailedErrorName));
       QVERIFY2(reply.errorMessage().startsWith(number + ": "), qPrintable(reply.errorMessage()));
     }
     QCOMPARE(GetPlane(QStringLiteral("Pim_GetRBuffer")), FixturePlane(0));
@@ -269,7 +270,7 @@ class HostBusTest : public QObject {
     QFETCH(QString, busName);
     QFETCH(int, mode);
     QFETCH(QString, number);
-    const ObjectRef ref{busName.isEmpty() ? OwnPanel().busName : busName, QStringLiteral("/Keyfade_Panel")};
+    const ObjectRef ref{busName.isEmpty() ? OwnPanel().busName : busName, QString::fromLatin1(keyfade::kPanelPath)};
     const QDBusMessage reply = Call(QStringLiteral("Pim_SendFormObject"),
                                     {QVariant::fromValue(ref), QVariant::fromValue(qint16(mode))});
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
@@ -320,8 +321,8 @@ class HostBusTest : public QObject {
     FakePanel other;
     {
       QDBusConnection leaving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-      QVERIFY(leaving.registerObject(QStringLiteral("/Keyfade_Panel"), &other, QDBusConnection::ExportAllSlots));
-      QCOMPARE(HandOver({leaving.baseService(), QStringLiteral("/Keyfade_Panel")}, leaving).type(),
+      QVERIFY(leaving.registerObject(QString::fromLatin1(keyfade::kPanelPath), &other, QDBusConnection::ExportAllSlots));
+      QCOMPARE(HandOver({leaving.baseService(), QString::fromLatin1(keyfade::kPanelPath)}, leaving).type(),
                QDBusMessage::ReplyMessage);
       QCOMPARE(other.shows, 1);
     }
@@ -381,7 +382,7 @@ class HostBusTest : public QObject {
     QVERIFY(open && filter && reapply);
     QVERIFY(open->isEnabled() && filter->isEnabled() && !reapply->isEnabled());
     bool failed = false;
-    panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")},
+    panel.HandOver({QStringLiteral(":1.9999"), QString::fromLatin1(keyfade::kPanelPath)},
                    [&failed](const QDBusError& error) { failed = error.isValid(); });
     QVERIFY(!open->isEnabled() && !filter->isEnabled() && reapply->isEnabled());
     QVERIFY(window.OpenFile(QStringLiteral("/nonexistent.png")).has_value());  // refused while busy

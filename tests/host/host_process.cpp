@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "platform/bus_names.h"
+
 namespace keyfade::test {
 
 HostProcess::HostProcess(const QStringList& arguments, const QString& configHome) {
@@ -30,7 +32,7 @@ bool HostProcess::waitUntilServing() {
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   const QDeadlineTimer deadline(10000);
   while (!deadline.hasExpired()) {
-    if (bus->isServiceRegistered(QStringLiteral("Pimbrel.Pimbrel_Class"))) return true;
+    if (bus->isServiceRegistered(QString::fromLatin1(kHostServiceName))) return true;
     if (process_.state() == QProcess::NotRunning) return false;
     QThread::msleep(20);
   }

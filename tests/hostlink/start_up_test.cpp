@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostlink/module1.h"
+#include "platform/bus_names.h"
 #include "platform/failure.h"
 #include "platform/report/unhandled_failure.h"
 #include "tests/hostlink/stand_in_panel.h"
@@ -22,7 +23,7 @@ QT_END_NAMESPACE
 namespace keyfade {
 namespace {
 
-const ObjectRef kPanelRef{QStringLiteral(":1.7"), QStringLiteral("/Keyfade_Panel")};
+const ObjectRef kPanelRef{QStringLiteral(":1.7"), QString::fromLatin1(kPanelPath)};
 
 std::vector<std::uint8_t> Ramp(std::size_t size, std::uint8_t start) {
   std::vector<std::uint8_t> bytes(size);
@@ -220,7 +221,7 @@ TEST_F(StartUpTest, EachFailureIsReportedAndStopsAtItsStep) {
        [](FakeHost& h) { h.FailMember("Pim_SendFormObject", Failure(failure::kCallTimedOut, "no answer")); },
        failure::kCallTimedOut, "Pim_SendFormObject", "no answer"},
       {"a reference back from another program", [](FakeHost&) {}, failure::kNotAWindow, "Pim_SendFormObject",
-       ":1.99", ObjectRef{QStringLiteral(":1.99"), QStringLiteral("/Keyfade_Panel")}},
+       ":1.99", ObjectRef{QStringLiteral(":1.99"), QString::fromLatin1(kPanelPath)}},
       {"a reference back to another path", [](FakeHost&) {}, failure::kNotAWindow, "Pim_SendFormObject",
        "/Keyfade_Window/1", ObjectRef{QStringLiteral(":1.7"), QStringLiteral("/Keyfade_Window/1")}},
   };

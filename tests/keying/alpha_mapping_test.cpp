@@ -6,6 +6,7 @@
 
 #include "keying/alpha_from_distance.h"
 #include "keying/key_distance.h"
+#include "keying/key_parameters.h"
 #include "keying/smooth_ramp.h"
 
 namespace keyfade {
@@ -45,8 +46,8 @@ TEST(AlphaFromDistance, WorkedExamples) {
       {"half to even low", 252.5f * 255, 254, 2, 0},
   };
   for (const AlphaCase& c : cases) {
-    EXPECT_EQ(AlphaFromDistance(c.d, 255 - c.slider, false), c.linear) << c.name;
-    EXPECT_EQ(AlphaFromDistance(c.d, 255 - c.slider, true), c.curved) << c.name << ", curve";
+    EXPECT_EQ(AlphaFromDistance(c.d, ToleranceFactor(c.slider), false), c.linear) << c.name;
+    EXPECT_EQ(AlphaFromDistance(c.d, ToleranceFactor(c.slider), true), c.curved) << c.name << ", curve";
   }
 }
 

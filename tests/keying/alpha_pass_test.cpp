@@ -7,7 +7,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "plane_views.h"
+#include "keying/key_parameters.h"
+#include "tests/keying/plane_views.h"
 
 namespace keyfade {
 namespace {
@@ -64,7 +65,7 @@ TEST(AlphaPass, MatchesPlainLoopOnAwkwardShapes) {
       for (KeyType type : kTypes) {
         for (std::int32_t slider : {1, 128, 254, 255}) {
           for (bool curve : {false, true}) {
-            const PassSettings s{type, {40, 190, 70}, 255 - slider, curve};
+            const PassSettings s{type, {40, 190, 70}, ToleranceFactor(slider), curve};
             ChannelPlane expected = Filled(columns, rows, 1), actual = Filled(columns, rows, 2);
             BuildAlphaPlane(s, p.r, p.g, p.b, expected, maxX, maxY);
             pass.Run(s, actual, slider == 128 ? 1 : 0);

@@ -9,7 +9,8 @@
 #include <sstream>
 
 #include "keying/alpha_pass.h"
-#include "plane_views.h"
+#include "keying/key_parameters.h"
+#include "tests/keying/plane_views.h"
 
 #ifndef KEYFADE_FULL_SWEEP
 #define KEYFADE_FULL_SWEEP 1
@@ -57,7 +58,7 @@ TEST_P(ColourSweep, FastPassMatchesPlainLoop) {
   for (const KeyColor& key : keys) {
     for (std::int32_t slider : {1, 128, 254, 255}) {
       for (bool curve : {false, true}) {
-        const PassSettings s{GetParam(), key, 255 - slider, curve};
+        const PassSettings s{GetParam(), key, ToleranceFactor(slider), curve};
         test::PlainPassInBands(s, p, expected);
         pass.Run(s, actual);
         const bool same = std::memcmp(expected.data(), actual.data(), expected.size()) == 0;

@@ -1,4 +1,4 @@
-#include "plane_views.h"
+#include "tests/keying/plane_views.h"
 
 #include <algorithm>
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/call_timeout.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/dbus/host_watcher.h"
@@ -64,14 +65,14 @@ class DBusHostAutomationTest : public ::testing::Test {
     static int serial = 0;
     peer = std::make_unique<ScriptedPeer>(QStringLiteral("peer-%1").arg(++serial));
     ASSERT_TRUE(WaitFor([] {
-      return QDBusConnection::sessionBus().interface()->serviceOwner(QStringLiteral("Pimbrel.Pimbrel_Class")).value() != QString();
+      return QDBusConnection::sessionBus().interface()->serviceOwner(QString::fromLatin1(kHostInterface)).value() != QString();
     }));
   }
   void TearDown() override {
     peer.reset();
     // The next test's peer can own the name only once the bus has seen this one leave.
     ASSERT_TRUE(WaitFor([] {
-      return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("Pimbrel.Pimbrel_Class")).value();
+      return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(kHostInterface)).value();
     }));
     qunsetenv("PIMBREL_CALL_TIMEOUT_MS");
   }
@@ -105,8 +106,8 @@ TEST_F(DBusHostAutomationTest, AttachResolvesTheOwnerOnceAndCallsItByMember) {
   host->Invoke("pim_alphaon");
   ASSERT_EQ(peer->calls().size(), 3u);
   for (const QDBusMessage& call : peer->calls()) {
-    EXPECT_EQ(call.path(), QStringLiteral("/Pimbrel_Class"));
-    EXPECT_EQ(call.interface(), QStringLiteral("Pimbrel.Pimbrel_Class"));
+    EXPECT_EQ(call.path(), QString::fromLatin1(kHostObjectPath));
+    EXPECT_EQ(call.interface(), QString::fromLatin1(kHostInterface));
   }
   EXPECT_EQ(host->callsInProgress(), 0);
 }
@@ -114,11 +115,11 @@ TEST_F(DBusHostAutomationTest, AttachResolvesTheOwnerOnceAndCallsItByMember) {
 TEST_F(DBusHostAutomationTest, AttachWithoutAHostIsFailure429) {
   peer.reset();
   ASSERT_TRUE(WaitFor([] {
-    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("Pimbrel.Pimbrel_Class")).value();
+    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(kHostInterface)).value();
   }));
   const Failure failure = FailureOf([this] { Attach(); });
   EXPECT_EQ(failure.number(), failure::kNoHost);
-  EXPECT_TRUE(failure.description().contains("Pimbrel.Pimbrel_Class"));
+  EXPECT_TRUE(failure.description().contains(QLatin1String(kHostServiceName)));
 }
 
 // A host that restarts gets a new unique name; the old attachment never reaches it.
@@ -126,7 +127,7 @@ TEST_F(DBusHostAutomationTest, CallsGoToTheUniqueNameResolvedAtAttach) {
   const auto host = Attach();
   peer.reset();
   ASSERT_TRUE(WaitFor([] {
-    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("Pimbrel.Pimbrel_Class")).value();
+    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(kHostInterface)).value();
   }));
   ScriptedPeer successor(QStringLiteral("successor"));
   successor.Replies("pim_alphaon", {});
@@ -286,7 +287,7 @@ TEST_F(DBusHostAutomationTest, SentPlanesGoAsTheirOwnMemfdOrAsASealedCopy) {
 }
 
 TEST_F(DBusHostAutomationTest, SendFormObjectPassesTheReferenceAndModeAndReturnsWhatComesBack) {
-  const ObjectRef panel{QDBusConnection::sessionBus().baseService(), QStringLiteral("/Keyfade_Panel")};
+  const ObjectRef panel{QDBusConnection::sessionBus().baseService(), QString::fromLatin1(kPanelPath)};
   const ObjectRef back{QStringLiteral(":1.1"), QStringLiteral("/Elsewhere")};
   peer->Replies("Pim_SendFormObject", {QVariant::fromValue(back)});
   const auto host = Attach();
@@ -313,8 +314,8 @@ TEST_F(DBusHostAutomationTest, ErrorRepliesKeepTheirMeaning) {
       {"org.freedesktop.DBus.Error.ServiceUnknown", "gone", failure::kPeerGone, "ServiceUnknown"},
       {"org.freedesktop.DBus.Error.NameHasNoOwner", "gone", failure::kPeerGone, "NameHasNoOwner"},
       {"org.freedesktop.DBus.Error.Disconnected", "gone", failure::kPeerGone, "Disconnected"},
-      {"Pimbrel.Error.Failed", "481: Invalid picture", 481, "Invalid picture"},
-      {"Pimbrel.Error.Failed", "no number here", failure::kCallFailed, "no number here"},
+      {kFailedErrorName, "481: Invalid picture", 481, "Invalid picture"},
+      {kFailedErrorName, "no number here", failure::kCallFailed, "no number here"},
       {"org.example.Odd", "odd", failure::kCallFailed, "org.example.Odd: odd"},
   };
   const auto host = Attach();
@@ -349,7 +350,7 @@ TEST_F(DBusHostAutomationTest, AHostThatDoesNotAnswerTimesOut) {
   EXPECT_GE(clock.elapsed(), 300);
   EXPECT_LT(clock.elapsed(), 5000);
 
-  const ObjectRef panel{QStringLiteral(":1.2"), QStringLiteral("/Keyfade_Panel")};
+  const ObjectRef panel{QStringLiteral(":1.2"), QString::fromLatin1(kPanelPath)};
   EXPECT_EQ(host->SendFormObject(panel, 0), panel);
 }
 

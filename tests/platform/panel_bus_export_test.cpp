@@ -4,10 +4,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QXmlStreamReader>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/dbus/interface_xml.h"
 #include "platform/failure.h"
@@ -68,7 +71,7 @@ class PanelBusExportTest : public ::testing::Test {
   static QDBusMessage Call(const QDBusConnection& from, const QString& member, const QVariantList& arguments = {},
                            const QString& interface = QString::fromLatin1(kPanelInterface)) {
     QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
-                                                          QStringLiteral("/Keyfade_Panel"), interface, member);
+                                                          QString::fromLatin1(kPanelPath), interface, member);
     message.setArguments(arguments);
     return from.call(message, QDBus::BlockWithGui, 5000);
   }
@@ -82,7 +85,7 @@ class PanelBusExportTest : public ::testing::Test {
 
 TEST_F(PanelBusExportTest, ExportNamesThePanelByTheFiltersUniqueName) {
   EXPECT_EQ(reference.busName, QDBusConnection::sessionBus().baseService());
-  EXPECT_EQ(reference.path, QStringLiteral("/Keyfade_Panel"));
+  EXPECT_EQ(reference.path, QString::fromLatin1(kPanelPath));
   EXPECT_EQ(exported->windows().Resolve(reference), &panel);
 }
 
@@ -94,6 +97,55 @@ TEST_F(PanelBusExportTest, TheHostReachesEveryOperationByName) {
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString() << reply.errorMessage().toStdString();
   }
   EXPECT_EQ(panel.calls, plain);
+}
+
+// Every method that the interface description gives the panel, called as the description
+// declares it: a member that the description has and the panel does not serve shows here.
+TEST_F(PanelBusExportTest, EveryMethodOfTheDescriptionIsServed) {
+  QFile file(QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) +
+             QStringLiteral("/platform/pimbrel.xml"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  struct Method {
+    QString name;
+    QStringList types;  // of the in arguments, in order
+  };
+  std::vector<Method> methods;
+  bool inPanel = false;
+  QXmlStreamReader reader(&file);
+  while (!reader.atEnd()) {
+    reader.readNext();
+    const auto name = reader.name();
+    const auto attribute = [&](const char* key) {
+      return reader.attributes().value(QLatin1String(key)).toString();
+    };
+    if (name == QLatin1String("interface")) {
+      inPanel = reader.isStartElement() && attribute("name") == QLatin1String(kPanelInterface);
+    } else if (inPanel && reader.isStartElement() && name == QLatin1String("method")) {
+      methods.push_back({attribute("name"), {}});
+    } else if (inPanel && reader.isStartElement() && name == QLatin1String("arg") &&
+               attribute("direction") != QLatin1String("out")) {
+      methods.back().types << attribute("type");
+    }
+  }
+  ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+  ASSERT_FALSE(methods.empty()) << "no method of " << kPanelInterface << " in the description";
+
+  QStringList called;
+  for (const Method& method : methods) {
+    SCOPED_TRACE(method.name.toStdString());
+    QVariantList arguments;
+    for (const QString& type : method.types) {
+      // Window references are the only arguments the panel takes; the panel's own is valid.
+      ASSERT_EQ(type, QStringLiteral("(so)")) << "no test argument for type " << type.toStdString();
+      arguments << QVariant::fromValue(reference);
+    }
+    // A member the panel lacks comes back as failure 438 (no such member) or UnknownMethod.
+    const QDBusMessage reply = Call(*host, method.name, arguments);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
+    called << method.name;
+  }
+  EXPECT_EQ(panel.calls.join(u' ').toStdString(), called.join(u' ').toStdString());
 }
 
 TEST_F(PanelBusExportTest, AStrangerIsRefusedAndChangesNothing) {
@@ -109,7 +161,7 @@ TEST_F(PanelBusExportTest, AStrangerIsRefusedAndChangesNothing) {
   EXPECT_TRUE(panel.calls.isEmpty());
   // Introspection answers anyone, from the one interface description.
   QDBusMessage introspect = QDBusMessage::createMethodCall(
-      QDBusConnection::sessionBus().baseService(), QStringLiteral("/Keyfade_Panel"),
+      QDBusConnection::sessionBus().baseService(), QString::fromLatin1(kPanelPath),
       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
   const QDBusMessage xml = stranger->call(introspect, QDBus::BlockWithGui, 5000);
   ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << xml.errorMessage().toStdString();
@@ -124,7 +176,7 @@ TEST_F(PanelBusExportTest, TheFilterItselfMayCall) {
 TEST_F(PanelBusExportTest, AFailureOfAnOperationGoesBackWithItsNumber) {
   panel.failNext = Failure(failure::kInvalidProperty, QStringLiteral("Invalid property value"));
   const QDBusMessage reply = Call(*host, "HProp1_Change");
-  EXPECT_EQ(reply.errorName(), QStringLiteral("Pimbrel.Error.Failed"));
+  EXPECT_EQ(reply.errorName(), QString::fromLatin1(kFailedErrorName));
   EXPECT_EQ(reply.errorMessage(), QStringLiteral("380: Invalid property value"));
   // The next call is served as usual.
   EXPECT_EQ(Call(*host, "HProp1_Change").type(), QDBusMessage::ReplyMessage);
@@ -144,9 +196,9 @@ TEST_F(PanelBusExportTest, WindowReferencesResolveOnlyToTheFiltersRegisteredWind
       {"another registered window", {own, "/Keyfade_Window/1"}, &other},
       {"an unregistered window number", {own, "/Keyfade_Window/2"}, nullptr},
       {"a path of the filter that is no window", {own, "/Pimbrel_Class"}, nullptr},
-      {"the host's name with the panel's path", {host->baseService(), "/Keyfade_Panel"}, nullptr},
-      {"a well-known name", {"Pimbrel.Pimbrel_Class", "/Keyfade_Panel"}, nullptr},
-      {"an empty name", {"", "/Keyfade_Panel"}, nullptr},
+      {"the host's name with the panel's path", {host->baseService(), kPanelPath}, nullptr},
+      {"a well-known name", {kHostServiceName, kPanelPath}, nullptr},
+      {"an empty name", {"", kPanelPath}, nullptr},
   };
   for (const char* member : {"PrefsCallback", "Draw_Pattern"}) {
     for (const Case& c : cases) {
@@ -158,7 +210,7 @@ TEST_F(PanelBusExportTest, WindowReferencesResolveOnlyToTheFiltersRegisteredWind
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_EQ(panel.window, c.expected);
       } else {
-        EXPECT_EQ(reply.errorName(), QStringLiteral("Pimbrel.Error.Failed"));
+        EXPECT_EQ(reply.errorName(), QString::fromLatin1(kFailedErrorName));
         EXPECT_TRUE(reply.errorMessage().startsWith("1006: ")) << reply.errorMessage().toStdString();
         EXPECT_TRUE(panel.calls.isEmpty());
       }
@@ -188,7 +240,7 @@ TEST_F(PanelBusExportTest, WrongArgumentsAndUnknownMembersAreRefused) {
   const Case cases[] = {
       {"Show", {42}, kPanelInterface, "13: "},
       {"PrefsCallback", {}, kPanelInterface, "13: "},
-      {"PrefsCallback", {QStringLiteral(":1.1"), QStringLiteral("/Keyfade_Panel")}, kPanelInterface, "13: "},
+      {"PrefsCallback", {QStringLiteral(":1.1"), QString::fromLatin1(kPanelPath)}, kPanelInterface, "13: "},
       {"Form_Load", {}, kPanelInterface, "438: "},
       {"Show", {}, "org.example.Other", "org.freedesktop.DBus.Error.UnknownInterface"},
       {"Get", {QStringLiteral("x"), QStringLiteral("y")}, "org.freedesktop.DBus.Properties",
@@ -198,7 +250,7 @@ TEST_F(PanelBusExportTest, WrongArgumentsAndUnknownMembersAreRefused) {
     SCOPED_TRACE(std::string(c.interface) + "." + c.member);
     const QDBusMessage reply = Call(*host, c.member, c.arguments, QString::fromLatin1(c.interface));
     ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-    const QString shown = reply.errorName() == QLatin1String("Pimbrel.Error.Failed") ? reply.errorMessage() : reply.errorName();
+    const QString shown = reply.errorName() == QLatin1String(kFailedErrorName) ? reply.errorMessage() : reply.errorName();
     EXPECT_TRUE(shown.startsWith(QLatin1String(c.errorStart))) << shown.toStdString();
   }
   EXPECT_TRUE(panel.calls.isEmpty());

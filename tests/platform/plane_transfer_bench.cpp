@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_host_automation.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/memfd_plane.h"
@@ -57,7 +58,7 @@ int Run(std::uint32_t columns, std::uint32_t rows) {
     connection.send(call.createReply());
   });
   if (!WaitFor([&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                 QStringLiteral("Pimbrel.Pimbrel_Class")).value(); })) {
+                                 QString::fromLatin1(kHostServiceName)).value(); })) {
     std::fprintf(stderr, "the bench host did not appear on the bus\n");
     return 1;
   }

@@ -5,21 +5,23 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "platform/bus_names.h"
+
 namespace keyfade {
 
 ScriptedPeer::ScriptedPeer(const QString& connectionName, bool ownHostName)
     : name_(connectionName),
       connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)) {
   uniqueName_ = connection_->baseService();
-  connection_->registerVirtualObject(QStringLiteral("/Pimbrel_Class"), this, QDBusConnection::SingleNode);
-  if (ownHostName) connection_->registerService(QStringLiteral("Pimbrel.Pimbrel_Class"));
+  connection_->registerVirtualObject(QString::fromLatin1(kHostObjectPath), this, QDBusConnection::SingleNode);
+  if (ownHostName) connection_->registerService(QString::fromLatin1(kHostServiceName));
 }
 
 ScriptedPeer::~ScriptedPeer() { Leave(); }
 
 void ScriptedPeer::Leave() {
   if (!connection_) return;
-  connection_->unregisterObject(QStringLiteral("/Pimbrel_Class"));
+  connection_->unregisterObject(QString::fromLatin1(kHostObjectPath));
   connection_.reset();
   QDBusConnection::disconnectFromBus(name_);
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/failure.h"
 #include "platform/memfd_plane.h"
@@ -20,8 +21,8 @@
 namespace keyfade::test {
 namespace {
 
-const QString kErrorName = QStringLiteral("Pimbrel.Error.Failed");
-const QString kPanelInterface = QStringLiteral("Pimbrel.Keyfade_Panel");
+const QString kErrorName = QString::fromLatin1(kFailedErrorName);
+const QString kPanelInterface = QString::fromLatin1(keyfade::kPanelInterface);
 
 std::uint32_t Extent(std::int32_t bound) { return bound < 0 ? 0u : static_cast<std::uint32_t>(bound) + 1u; }
 
@@ -72,7 +73,7 @@ QDBusMessage PanelCall(const QString& op, const ObjectRef& panel) {
   } else if (kind == u'@') {
     call << QVariant::fromValue(ObjectRef{detail, panel.path});
   } else if (kind == u':') {
-    if (detail == u"string") call << QStringLiteral("/Keyfade_Panel");
+    if (detail == u"string") call << QString::fromLatin1(keyfade::kPanelPath);
     if (detail == u"int") call << 42;
     if (detail == u"extra") {
       if (takesWindow) call << QVariant::fromValue(panel);

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "tests/robustness/bad_host.h"
 
@@ -22,8 +23,8 @@ int main(int argc, char** argv) {
                           ? qEnvironmentVariableIntValue("PIMBREL_CALL_TIMEOUT_MS")
                           : 10000;
   test::BadHost host(*parsed.plan, bus, timeout);
-  if (!bus.registerVirtualObject(QStringLiteral("/Pimbrel_Class"), &host) ||
-      !bus.registerService(QStringLiteral("Pimbrel.Pimbrel_Class"))) {
+  if (!bus.registerVirtualObject(QString::fromLatin1(kHostObjectPath), &host) ||
+      !bus.registerService(QString::fromLatin1(kHostServiceName))) {
     test::Log(QStringLiteral("cannot serve Pimbrel.Pimbrel_Class"));
     return 2;
   }

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QThread>
 
+#include "platform/bus_names.h"
+
 namespace keyfade::test {
 namespace {
 
-const QString kHostName = QStringLiteral("Pimbrel.Pimbrel_Class");
+const QString kHostName = QString::fromLatin1(kHostServiceName);
 
 void End(QProcess& process) {
   if (process.state() == QProcess::NotRunning) return;
@@ -133,12 +135,12 @@ QString FilterRun::filterBusName() {
   Within(kEndWithinMs, [&] {
     for (const QString& name : bus.interface()->registeredServiceNames().value()) {
       if (!name.startsWith(u':') || name == bus.baseService()) continue;
-      const QDBusMessage probe = QDBusMessage::createMethodCall(name, QStringLiteral("/Keyfade_Panel"),
+      const QDBusMessage probe = QDBusMessage::createMethodCall(name, QString::fromLatin1(kPanelPath),
                                                                 QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                                                 QStringLiteral("Introspect"));
       const QDBusMessage answer = bus.call(probe, QDBus::Block, 1000);
       if (answer.type() == QDBusMessage::ReplyMessage &&
-          answer.arguments().value(0).toString().contains(QStringLiteral("Pimbrel.Keyfade_Panel"))) {
+          answer.arguments().value(0).toString().contains(QString::fromLatin1(kPanelInterface))) {
         found = name;
         return true;
       }

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/failure.h"
 #include "platform/memfd_plane.h"
@@ -12,8 +13,8 @@ namespace keyfade::test {
 HostPlanes ReadHostPlanes() {
   HostPlanes result;
   for (const char* member : {"Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer", "Pim_GetABuffer"}) {
-    const QString name = QStringLiteral("Pimbrel.Pimbrel_Class");
-    const QDBusMessage call = QDBusMessage::createMethodCall(name, QStringLiteral("/Pimbrel_Class"), name,
+    const QString name = QString::fromLatin1(kHostServiceName);
+    const QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kHostObjectPath), name,
                                                              QString::fromLatin1(member));
     const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
     QByteArray bytes;

@@ -19,6 +19,7 @@
 #include <QtEndian>
 #include <functional>
 
+#include "platform/bus_names.h"
 #include "tests/robustness/filter_run.h"
 
 namespace keyfade::test {
@@ -217,8 +218,8 @@ TEST(ReferenceHost, AnswersTheWallpaperNameWithAFifoForItsSettings) {
   QDir().mkpath(run.configHome() + QStringLiteral("/pimbrel"));
   ASSERT_EQ(mkfifo((run.configHome() + QStringLiteral("/pimbrel/pimbrel.conf")).toLocal8Bit().constData(), 0600), 0);
   ASSERT_TRUE(run.startReferenceHost({}));
-  const QString name = QStringLiteral("Pimbrel.Pimbrel_Class");
-  const QDBusMessage call = QDBusMessage::createMethodCall(name, QStringLiteral("/Pimbrel_Class"), name,
+  const QString name = QString::fromLatin1(kHostServiceName);
+  const QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kHostObjectPath), name,
                                                            QStringLiteral("Pim_WallpaperFilename"));
   const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
   ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();

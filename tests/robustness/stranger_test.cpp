@@ -9,6 +9,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QImage>
 
+#include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/memfd_plane.h"
 #include "tests/robustness/bad_planes.h"
@@ -18,10 +19,10 @@
 namespace keyfade::test {
 namespace {
 
-const QString kHostName = QStringLiteral("Pimbrel.Pimbrel_Class");
-const QString kHostPath = QStringLiteral("/Pimbrel_Class");
-const QString kPanelPath = QStringLiteral("/Keyfade_Panel");
-const QString kPanelInterface = QStringLiteral("Pimbrel.Keyfade_Panel");
+const QString kHostName = QString::fromLatin1(kHostServiceName);
+const QString kHostPath = QString::fromLatin1(kHostObjectPath);
+const QString kPanelPath = QString::fromLatin1(keyfade::kPanelPath);
+const QString kPanelInterface = QString::fromLatin1(keyfade::kPanelInterface);
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
 QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& member,
@@ -53,7 +54,7 @@ std::vector<PanelCall> PanelCalls(const QString& filter) {
     calls.push_back({m, {Ref(filter, QStringLiteral("/Keyfade_Window/1"))}, true});
     calls.push_back({m, {Ref(QStringLiteral(":1.9999"), kPanelPath)}, true});
     calls.push_back({m, {}, false});
-    calls.push_back({m, {QStringLiteral("/Keyfade_Panel")}, false});
+    calls.push_back({m, {kPanelPath}, false});
     calls.push_back({m, {42}, false});
   }
   calls.push_back({QStringLiteral("Form_Load"), {}, false});
