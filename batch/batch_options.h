@@ -7,13 +7,11 @@
 #include <optional>
 
 #include "batch/option_values.h"
+#include "keying/alpha_combine.h"
 #include "keying/key_distance.h"
 #include "keying/key_type.h"
 
 namespace keyfade::batch {
-
-// How the keyed alpha meets the input's own alpha.
-enum class Combine { Replace, Multiply, Min };
 
 struct BatchOptions {
   QStringList inputs;
