@@ -1,21 +1,11 @@
 #include "batch/compose_output.h"
 
-#include <algorithm>
+#include "keying/alpha_combine.h"
 
 namespace keyfade::batch {
 
 std::uint8_t CombinedAlpha(std::uint8_t keyed, std::uint8_t own, const Composition& how) {
-  const unsigned matte = how.invert ? 255u - keyed : keyed;
-  switch (how.combine) {
-    case Combine::Replace:
-      return static_cast<std::uint8_t>(matte);
-    case Combine::Multiply:
-      // 2 * matte * own is even and 255 odd, so the quotient is never a half.
-      return static_cast<std::uint8_t>((matte * own + 127u) / 255u);
-    case Combine::Min:
-      return static_cast<std::uint8_t>(std::min(matte, unsigned{own}));
-  }
-  return static_cast<std::uint8_t>(matte);
+  return keyfade::CombinedAlpha(keyed, own, how.invert, how.combine);
 }
 
 QImage ComposeOutput(QImage image, const ChannelPlane& keyed, const Composition& how) {

@@ -14,8 +14,7 @@ struct Composition {
   bool mask = false;                   // the alpha alone, as a greyscale image
 };
 
-// The alpha byte from the keyed one and the input's own. Multiply rounds
-// keyed * own / 255 to the nearest byte (it never falls on a half).
+// The alpha byte from the keyed one and the input's own (keying/alpha_combine.h).
 std::uint8_t CombinedAlpha(std::uint8_t keyed, std::uint8_t own, const Composition& how);
 
 // `image` is Format_RGBA8888 and `keyed` has its size. Gives a Format_RGBA8888 image with

@@ -4,7 +4,7 @@
 
 namespace keyfade::batch {
 
-ChannelPlane KeyedAlpha(const QImage& image, const PassSettings& settings) {
+ChannelPlane KeyedAlpha(const QImage& image, const PassSettings& settings, int threads) {
   const auto columns = static_cast<std::uint32_t>(image.width());
   const auto rows = static_cast<std::uint32_t>(image.height());
   ChannelPlane red(columns, rows), green(columns, rows), blue(columns, rows), alpha(columns, rows);
@@ -17,7 +17,7 @@ ChannelPlane KeyedAlpha(const QImage& image, const PassSettings& settings) {
     }
   }
   AlphaPass pass(red, green, blue, image.width() - 1, image.height() - 1);
-  pass.Run(settings, alpha);
+  pass.Run(settings, alpha, threads);
   return alpha;
 }
 

@@ -63,7 +63,8 @@ std::optional<KeyType> KeyTypeOf(const QString& text) {
   for (std::size_t i = 0; i < kKeyTypeTexts.size(); ++i) {
     const QString full = QString::fromUtf8(kKeyTypeTexts[i].data(),
                                            static_cast<qsizetype>(kKeyTypeTexts[i].size()));
-    if (text == full || text == QString::fromUtf16(kShortForms[i])) {
+    if (text.compare(full, Qt::CaseInsensitive) == 0 ||
+        text.compare(QString::fromUtf16(kShortForms[i]), Qt::CaseInsensitive) == 0) {
       return static_cast<KeyType>(i);
     }
   }

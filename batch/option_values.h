@@ -23,7 +23,7 @@ struct PixelPosition {
 // "X,Y" with both whole numbers from 0.
 std::optional<PixelPosition> PixelPositionOf(const QString& text);
 
-// The five texts exactly as the panel shows them, or the short forms rgb, hsv, h, s, v.
+// The five texts as the panel shows them, or the short forms rgb, hsv, h, s, v, in any case.
 std::optional<KeyType> KeyTypeOf(const QString& text);
 
 }  // namespace keyfade::batch

@@ -18,39 +18,56 @@ OutputPlan Refused(const QString& error) {
 }  // namespace
 
 OutputPlan PlanOutputs(const BatchOptions& options) {
-  const bool intoDirectory =
-      QFileInfo(options.output).isDir() || options.output.endsWith(u'/');
-  if (options.inputs.size() > 1 && !QFileInfo(options.output).isDir()) {
-    return Refused(QStringLiteral("with several inputs, -o must name an existing directory; "
-                                  "\"%1\" is none")
+  const QString stream(kStandardStream);
+  const bool toStandardOutput = options.output == stream;
+  const QFileInfo target(options.output);
+  const bool several = options.inputs.size() > 1;
+  if (several && toStandardOutput) {
+    return Refused(QStringLiteral("-o - writes one image to standard output; give one input"));
+  }
+  if (several && target.exists() && !target.isDir()) {
+    return Refused(QStringLiteral("%1: with several inputs, -o must name a directory; this is "
+                                  "a file")
                        .arg(options.output));
   }
+  // Several inputs can only go into a directory, so a missing one is made.
+  const bool intoDirectory =
+      !toStandardOutput && (target.isDir() || options.output.endsWith(u'/') || several);
 
   OutputPlan plan;
+  if (intoDirectory && !QFileInfo::exists(options.output)) plan.directoryToMake = options.output;
   QHash<QString, QString> inputOfOutput;  // by the output's clean absolute path
   for (const QString& input : options.inputs) {
     Job job{input, options.output, QByteArrayLiteral("png")};
     if (intoDirectory) {
+      if (input == stream) {
+        return Refused(QStringLiteral("standard input (-) has no name to write into %1; give "
+                                      "-o FILE or -o -")
+                           .arg(options.output));
+      }
       job.output = QDir(options.output).filePath(QFileInfo(input).completeBaseName() +
                                                  QStringLiteral(".png"));
-    } else {
+    } else if (!toStandardOutput) {
       job.format = FormatOfPath(options.output);
       if (job.format.isEmpty()) {
-        return Refused(QStringLiteral("no image format is known for the extension of \"%1\"")
+        return Refused(QStringLiteral("%1: no image format is known for this extension")
                            .arg(options.output));
       }
     }
     if (!options.mask && !FormatHoldsAlpha(job.format)) {
-      return Refused(QStringLiteral("\"%1\": the %2 format cannot hold alpha; write PNG, or "
-                                    "give --mask to write the alpha alone")
+      return Refused(QStringLiteral("%1: the %2 format cannot hold alpha; write PNG, WebP or "
+                                    "TIFF, or give --mask to write the alpha alone")
                          .arg(job.output, QString::fromLatin1(job.format.toUpper())));
     }
-    const QString key = QDir::cleanPath(QFileInfo(job.output).absoluteFilePath());
-    if (const auto earlier = inputOfOutput.constFind(key); earlier != inputOfOutput.constEnd()) {
-      return Refused(QStringLiteral("\"%1\" and \"%2\" would both be written to \"%3\"")
-                         .arg(*earlier, input, job.output));
+    if (!toStandardOutput) {
+      const QString key = QDir::cleanPath(QFileInfo(job.output).absoluteFilePath());
+      if (const auto earlier = inputOfOutput.constFind(key);
+          earlier != inputOfOutput.constEnd()) {
+        return Refused(QStringLiteral("%1 and %2 would both be written to %3")
+                           .arg(*earlier, input, job.output));
+      }
+      inputOfOutput.insert(key, input);
     }
-    inputOfOutput.insert(key, input);
     plan.jobs.push_back(std::move(job));
   }
   return plan;

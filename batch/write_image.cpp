@@ -1,11 +1,15 @@
 #include "batch/write_image.h"
 
+#include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
-
-#include <QFile>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "batch/alpha_encoders.h"
+#include "batch/byte_sink.h"
+#include "batch/png_encoder.h"
+#include "batch/png_pieces.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -17,31 +21,70 @@ void RefuseUnlessRegularOrMissing(const QString& path) {
   // A directory is left to the save file, which refuses it with its own message.
   if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return;
   throw Failure(failure::kFileAccess,
-                QStringLiteral("\"%1\" is not a regular file; it is not replaced").arg(path));
+                QStringLiteral("%1: not a regular file; it is not replaced").arg(path));
 }
 
-}  // namespace
+[[noreturn]] void CannotWrite(const QString& path, const QString& reason) {
+  throw Failure(failure::kFileAccess, QStringLiteral("%1: cannot be written: %2").arg(path, reason));
+}
 
-void WriteImageAtomically(const QImage& image, const QString& path, const QByteArray& format) {
-  RefuseUnlessRegularOrMissing(path);
-  QSaveFile file(path);
-  // Never fall back to writing the file in place, which could leave half an image.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw Failure(failure::kFileAccess,
-                  QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
-  }
-  QImageWriter writer(&file, format);
+// Qt's own writers, for the formats that hold no alpha (a mask) or that need none.
+void WriteWithQt(const QImage& image, QSaveFile& file, const WriteSettings& how) {
+  QImageWriter writer(&file, how.format);
   if (!writer.write(image)) {
     const QString reason =
         file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
     file.cancelWriting();
-    throw Failure(failure::kFileAccess,
-                  QStringLiteral("\"%1\" cannot be written: %2").arg(path, reason));
+    CannotWrite(file.fileName(), reason);
   }
-  if (!file.commit()) {
+  if (how.rowsDone) how.rowsDone(image.height());
+}
+
+// A large image is deflated in pieces on the threads it is given; either way the bytes do
+// not depend on how many there are.
+void EncodePngOf(const QImage& image, const WriteSettings& how, ByteSink& sink) {
+  if (EncodesInPieces(image)) {
+    EncodePngInPieces(image, how.compression, how.threads, sink, how.rowsDone);
+  } else {
+    EncodePng(image, how.compression, sink, how.rowsDone);
+  }
+}
+
+}  // namespace
+
+void WriteImageAtomically(const QImage& image, const QString& path, const WriteSettings& how) {
+  RefuseUnlessRegularOrMissing(path);
+  QSaveFile file(path);
+  // Never fall back to writing the file in place, which could leave half an image.
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) CannotWrite(path, file.errorString());
+  if (how.format == "png") {
+    DeviceSink sink(file);
+    try {
+      EncodePngOf(image, how, sink);
+    } catch (const Failure& failure) {
+      file.cancelWriting();
+      CannotWrite(path, failure.description());
+    }
+  } else if (how.format == "webp") {
+    EncodeWebp(image, file);
+    if (how.rowsDone) how.rowsDone(image.height());
+  } else if (how.format == "tiff") {
+    EncodeTiff(image, how.compression, file, how.rowsDone);
+  } else {
+    WriteWithQt(image, file, how);
+  }
+  if (!file.commit()) CannotWrite(path, file.errorString());
+}
+
+void WriteImageToStandardOutput(const QImage& image, const WriteSettings& how) {
+  DescriptorSink sink(STDOUT_FILENO);
+  try {
+    EncodePngOf(image, how, sink);
+  } catch (const Failure& failure) {
+    if (sink.readerGone()) throw OutputReaderGone();
     throw Failure(failure::kFileAccess,
-                  QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
+                  QStringLiteral("standard output: cannot be written: %1").arg(failure.description()));
   }
 }
 

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; ++i) pass.Run(KeyedPhotoSettings(i), alphas[i]);
 
   HostDocument document;
-  document.replace(KeyedPhotoImage(photo, alphas[0]), QStringLiteral("bench"));
+  document.Replace(KeyedPhotoImage(photo, alphas[0]), QStringLiteral("bench"));
   HeldPanel panel(QDBusConnection(QString()), 1000);
   HostWindow window(document, panel);
   window.resize(windowSize);
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   auto* scroll = static_cast<QScrollArea*>(window.centralWidget());
   for (const bool fresh : {false, true})
   for (const bool fit : {true, false}) {
-    if (fit) window.fitZoomTo(scroll->maximumViewportSize());
-    else window.view().setZoom(1);
+    if (fit) window.FitZoomTo(scroll->maximumViewportSize());
+    else window.view().SetZoom(1);
     QApplication::processEvents();
     Timings take, outline, redraw, total;
     std::size_t outlinePixels = 0;
@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
       if (fresh) pass.Run(KeyedPhotoSettings(i % 2), alpha);
       QElapsedTimer timer;
       timer.start();
-      const MappedPlane& mapped = mappings.map(alpha.columns(), alpha.rows(), MemfdOf(alpha));  // Pim_Setabuffer
-      document.image().setChannel(Channel::Alpha, mapped.data());
+      const MappedPlane& mapped = mappings.Map(alpha.columns(), alpha.rows(), MemfdOf(alpha));  // Pim_Setabuffer
+      document.image().SetChannel(Channel::Alpha, mapped.data());
       const double t1 = MsSince(timer);
-      document.rebuildOutline();  // pim_initmarquee
+      document.RebuildOutline();  // pim_initmarquee
       const double t2 = MsSince(timer);
-      document.refresh();  // Pim_Refresh: drawn before it returns
+      document.Refresh();  // Pim_Refresh: drawn before it returns
       const double t3 = MsSince(timer);
       take.ms.push_back(t1);
       outline.ms.push_back(t2 - t1);

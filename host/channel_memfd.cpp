@@ -45,7 +45,7 @@ UniqueFd ChannelMemfd(const HostImage& image, Channel channel) {
   if (size != 0) {
     void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     if (map == MAP_FAILED) ThrowErrno("cannot map a plane");
-    image.copyChannelTo(channel, static_cast<std::uint8_t*>(map));
+    image.CopyChannelTo(channel, static_cast<std::uint8_t*>(map));
     munmap(map, size);  // F_SEAL_WRITE is refused while a writable mapping exists
   }
   if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {

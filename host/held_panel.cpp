@@ -12,36 +12,36 @@ namespace keyfade {
 HeldPanel::HeldPanel(QDBusConnection bus, int callTimeoutMs, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), callTimeoutMs_(callTimeoutMs) {}
 
-void HeldPanel::handOver(const ObjectRef& ref, std::function<void(const QDBusError&)> done) {
+void HeldPanel::HandOver(const ObjectRef& ref, std::function<void(const QDBusError&)> done) {
   ref_ = ref;
   state_ = State::HandingOver;
-  const quint64 handOver = ++handOvers_;
+  const quint64 HandOver = ++handOvers_;
   // Watch before calling, so that an owner leaving at any moment after this is seen.
   if (ownerWatcher_) ownerWatcher_.release()->deleteLater();
   ownerWatcher_ = std::make_unique<QDBusServiceWatcher>(ref.busName, bus_,
                                                         QDBusServiceWatcher::WatchForUnregistration);
-  connect(ownerWatcher_.get(), &QDBusServiceWatcher::serviceUnregistered, this, &HeldPanel::drop);
+  connect(ownerWatcher_.get(), &QDBusServiceWatcher::serviceUnregistered, this, &HeldPanel::Drop);
   emit busyChanged(true);
 
   const QDBusMessage show = QDBusMessage::createMethodCall(ref.busName, ref.path, kInterface, QStringLiteral("Show"));
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(show, 2 * callTimeoutMs_), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, watcher, handOver, done = std::move(done)] {
+          [this, watcher, HandOver, done = std::move(done)] {
             watcher->deleteLater();
-            const bool current = handOver == handOvers_ && state_ == State::HandingOver;
+            const bool current = HandOver == handOvers_ && state_ == State::HandingOver;
             QDBusError error = watcher->isError() ? watcher->error() : QDBusError();
             if (!current && !error.isValid()) {
               error = QDBusError(QDBusError::Disconnected, QStringLiteral("the panel's owner left the bus"));
             }
             if (current) {
-              if (error.isValid()) drop();
+              if (error.isValid()) Drop();
               else state_ = State::Held;
             }
             done(error);
           });
 }
 
-void HeldPanel::reapplyLook() {
+void HeldPanel::ReapplyLook() {
   if (!held()) return;
   QDBusMessage call = QDBusMessage::createMethodCall(ref_.busName, ref_.path, kInterface, QStringLiteral("PrefsCallback"));
   call << QVariant::fromValue(ref_);
@@ -55,7 +55,7 @@ void HeldPanel::reapplyLook() {
   });
 }
 
-void HeldPanel::drop() {
+void HeldPanel::Drop() {
   if (state_ == State::None) return;
   state_ = State::None;
   ref_ = ObjectRef();

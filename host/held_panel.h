@@ -29,16 +29,16 @@ class HeldPanel : public QObject {
 
   // Calls the panel's Show(); `done` gets no error once it returned, and the panel is then
   // held. On an error, or the timeout, nothing is held. Call only when not busy().
-  void handOver(const ObjectRef& ref, std::function<void(const QDBusError&)> done);
+  void HandOver(const ObjectRef& ref, std::function<void(const QDBusError&)> done);
   // Calls PrefsCallback on the held panel with its own reference; a failure goes to stderr.
-  void reapplyLook();
+  void ReapplyLook();
 
  signals:
   void busyChanged(bool busy);
 
  private:
   enum class State { None, HandingOver, Held };
-  void drop();
+  void Drop();
 
   QDBusConnection bus_;
   int callTimeoutMs_;

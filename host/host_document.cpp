@@ -1,26 +1,62 @@
 #include "host/host_document.h"
 
+#include <utility>
+
 namespace keyfade {
 
-void HostDocument::replace(const QImage& image, const QString& path) {
+std::uint64_t HostDocument::NewStateId() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+void HostDocument::Replace(const QImage& image, const QString& path) {
   image_ = HostImage(image);
   path_ = path;
   alphaShown_ = image.hasAlphaChannel();
   outlineShown_ = false;
+  stateId_ = savedId_ = NewStateId();
   emit imageReplaced();
+  emit modifiedChanged();
 }
 
-void HostDocument::showAlpha() {
+void HostDocument::SwapState(ImageState& state) {
+  std::swap(image_, state.image);
+  const std::uint64_t id = stateId_;
+  stateId_ = state.id;
+  state.id = id;
+  // Planes that come back may show alpha where the current ones did not.
+  if (!image_.AlphaOpaque()) alphaShown_ = true;
+  emit imageReplaced();
+  emit modifiedChanged();
+}
+
+void HostDocument::SetStateId(std::uint64_t id) {
+  const bool was = modified();
+  stateId_ = id;
+  if (was != modified()) emit modifiedChanged();
+}
+
+void HostDocument::MarkChanged() { SetStateId(NewStateId()); }
+
+void HostDocument::MarkAt(std::uint64_t id) { SetStateId(id); }
+
+void HostDocument::MarkSaved(std::uint64_t id, const QString& path) {
+  savedId_ = id;
+  path_ = path;
+  emit modifiedChanged();
+}
+
+void HostDocument::ShowAlpha() {
   if (alphaShown_) return;
   alphaShown_ = true;
   emit alphaShownChanged();
 }
 
-void HostDocument::rebuildOutline() {
+void HostDocument::RebuildOutline() {
   outlineShown_ = true;
   emit outlineRebuildRequested();
 }
 
-void HostDocument::refresh() { emit refreshRequested(); }
+void HostDocument::Refresh() { emit refreshRequested(); }
 
 }  // namespace keyfade

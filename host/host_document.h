@@ -2,10 +2,15 @@
 // The open image and what the view shows of it. The bus service and the window change it;
 // the view follows its signals (direct connections, so a call returns once the view has
 // done its part).
+//
+// Each state of the planes has an id; the document is modified while its id is not the one
+// last saved (or opened).
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 
+#include "host/edit_history.h"
 #include "host/host_image.h"
 
 namespace keyfade {
@@ -22,24 +27,44 @@ class HostDocument : public QObject {
   bool alphaShown() const { return alphaShown_; }
   // The selection outline is shown (from the first pim_initmarquee on).
   bool outlineShown() const { return outlineShown_; }
+  std::uint64_t stateId() const { return stateId_; }
+  bool modified() const { return stateId_ != savedId_; }
+  bool IsSaved(std::uint64_t id) const { return id == savedId_; }
+  // The image and its id as they are now.
+  ImageState State() const { return {image_, stateId_}; }
 
-  // A new image; alpha shown when the file had an alpha channel; no outline.
-  void replace(const QImage& image, const QString& path);
-  void showAlpha();
-  void rebuildOutline();  // from the alpha plane as it is now
-  void refresh();
+  // A new image, as saved at `path`; alpha shown when the file had an alpha channel; no outline.
+  void Replace(const QImage& image, const QString& path);
+  // Takes `state` in place of the planes (an undo or a redo) and gives the current one back.
+  void SwapState(ImageState& state);
+  // The planes were changed in place.
+  void MarkChanged();
+  // The planes are back at the state `id` (a filter undid its own changes).
+  void MarkAt(std::uint64_t id);
+  // The state `id` was written to `path`, which is now the document's file.
+  void MarkSaved(std::uint64_t id, const QString& path);
+  void ShowAlpha();
+  void RebuildOutline();  // from the alpha plane as it is now
+  void Refresh();
+
+  static std::uint64_t NewStateId();
 
  signals:
   void imageReplaced();
+  void modifiedChanged();
   void alphaShownChanged();
   void outlineRebuildRequested();
   void refreshRequested();
 
  private:
+  void SetStateId(std::uint64_t id);
+
   HostImage image_;
   QString path_;
   bool alphaShown_ = false;
   bool outlineShown_ = false;
+  std::uint64_t stateId_ = 0;
+  std::uint64_t savedId_ = 0;
 };
 
 }  // namespace keyfade

@@ -1,6 +1,8 @@
 #include "host/host_image.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "host/plane_copy.h"
 #include "host/worker_threads.h"
@@ -55,21 +57,21 @@ HostImage::HostImage(const QImage& image)
 }
 
 const QImage& HostImage::image() const {
-  if (!alphaMerged_) mergeAlpha();
+  if (!alphaMerged_) MergeAlpha();
   return image_;
 }
 
-void HostImage::mergeAlpha() const {
+void HostImage::MergeAlpha() const {
   ScatterChannel(image_, Channel::Alpha, alpha_.data());
   alphaMerged_ = true;
 }
 
-void HostImage::copyChannelTo(Channel channel, std::uint8_t* plane) const {
+void HostImage::CopyChannelTo(Channel channel, std::uint8_t* plane) const {
   if (channel == Channel::Alpha) CopyPlane(plane, alpha_.data(), alpha_.size());
   else GatherChannel(image_, channel, plane);
 }
 
-void HostImage::setChannel(Channel channel, const std::uint8_t* plane) {
+void HostImage::SetChannel(Channel channel, const std::uint8_t* plane) {
   if (empty()) return;
   if (channel != Channel::Alpha) {
     ScatterChannel(image_, channel, plane);
@@ -79,6 +81,40 @@ void HostImage::setChannel(Channel channel, const std::uint8_t* plane) {
   CopyPlane(alpha_.data(), plane, alpha_.size());
   alphaMerged_ = false;
   alphaVersion_ = NewVersion();
+}
+
+void HostImage::InvertAlpha() {
+  if (empty()) return;
+  std::vector<std::uint8_t> inverted(alpha_.size());
+#pragma omp simd
+  for (std::size_t i = 0; i < alpha_.size(); ++i) inverted[i] = std::uint8_t(255 - alpha_[i]);
+  SetChannel(Channel::Alpha, inverted.data());
+}
+
+bool HostImage::AlphaOpaque() const {
+  if (opaqueCheckedVersion_ != alphaVersion_) {
+    opaque_ = std::all_of(alpha_.begin(), alpha_.end(), [](std::uint8_t a) { return a == 255; });
+    opaqueCheckedVersion_ = alphaVersion_;
+  }
+  return opaque_;
+}
+
+bool SamePixels(const HostImage& a, const HostImage& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  if (a.empty()) return true;
+  if (a.alpha_ != b.alpha_) return false;
+  // The colours' own alpha bytes may be stale: compare the other three bytes of each word.
+  const QImage& ca = a.image_;
+  const QImage& cb = b.image_;
+  if (ca.constBits() == cb.constBits()) return true;  // still shared: untouched since the copy
+  for (int y = 0; y < ca.height(); ++y) {
+    const auto* pa = reinterpret_cast<const std::uint32_t*>(ca.constScanLine(y));
+    const auto* pb = reinterpret_cast<const std::uint32_t*>(cb.constScanLine(y));
+    for (int x = 0; x < ca.width(); ++x) {
+      if ((pa[x] ^ pb[x]) & 0x00ffffffu) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace keyfade

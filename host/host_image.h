@@ -40,16 +40,25 @@ class HostImage {
   std::int32_t maxY() const { return height() - 1; }
 
   // One channel as a plane: width * height bytes, x fastest.
-  void copyChannelTo(Channel channel, std::uint8_t* plane) const;
+  void CopyChannelTo(Channel channel, std::uint8_t* plane) const;
   // Takes a plane of width * height bytes as the channel.
-  void setChannel(Channel channel, const std::uint8_t* plane);
+  void SetChannel(Channel channel, const std::uint8_t* plane);
+  // Every alpha byte becomes 255 minus itself.
+  void InvertAlpha();
+  // Every alpha byte is 255: nothing is selected out. Told once per change of alpha.
+  bool AlphaOpaque() const;
+
+  // Both hold the same size and the same four channels, byte for byte.
+  friend bool SamePixels(const HostImage& a, const HostImage& b);
 
  private:
-  void mergeAlpha() const;
+  void MergeAlpha() const;
 
   mutable QImage image_;  // its alpha bytes are current unless alphaMerged_ is false
   std::vector<std::uint8_t> alpha_;
   mutable bool alphaMerged_ = true;
+  mutable std::uint64_t opaqueCheckedVersion_ = 0;  // the alpha version AlphaOpaque() last told
+  mutable bool opaque_ = false;
   std::uint64_t coloursVersion_ = 0;
   std::uint64_t alphaVersion_ = 0;
 };

@@ -31,36 +31,36 @@ HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallp
     : QObject(parent), document_(document), panel_(panel), wallpaper_(std::move(wallpaper)) {
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
     for (UniqueFd& fd : colourFds_) fd = UniqueFd();
-    mappings_.clear();
+    mappings_.Clear();
   });
   // A panel that goes leaves its memfds behind in the cache; let them go with it.
   connect(&panel_, &HeldPanel::busyChanged, this, [this](bool busy) {
-    if (!busy) mappings_.clear();
+    if (!busy) mappings_.Clear();
   });
 }
 
-void HostService::refuse(const Failure& failure) { sendErrorReply(kErrorName, failure.text()); }
+void HostService::Refuse(const Failure& failure) { sendErrorReply(kErrorName, failure.text()); }
 
 QDBusVariant HostService::Pim_BufferHeight() { return QDBusVariant(QVariant(int(document_.image().maxY()))); }
 QDBusVariant HostService::Pim_BufferWidth() { return QDBusVariant(QVariant(int(document_.image().maxX()))); }
 QDBusVariant HostService::Pim_GetAlphabits() { return QDBusVariant(QVariant(8)); }
 
-PlaneHandle HostService::Pim_GetRBuffer() { return handOut(Channel::Red); }
-PlaneHandle HostService::Pim_GetGBuffer() { return handOut(Channel::Green); }
-PlaneHandle HostService::Pim_GetBBuffer() { return handOut(Channel::Blue); }
-PlaneHandle HostService::Pim_GetABuffer() { return handOut(Channel::Alpha); }
+PlaneHandle HostService::Pim_GetRBuffer() { return HandOut(Channel::Red); }
+PlaneHandle HostService::Pim_GetGBuffer() { return HandOut(Channel::Green); }
+PlaneHandle HostService::Pim_GetBBuffer() { return HandOut(Channel::Blue); }
+PlaneHandle HostService::Pim_GetABuffer() { return HandOut(Channel::Alpha); }
 
-void HostService::Pim_SetRbuffer(const PlaneHandle& plane) { take(Channel::Red, plane); }
-void HostService::Pim_SetGbuffer(const PlaneHandle& plane) { take(Channel::Green, plane); }
-void HostService::Pim_SetBbuffer(const PlaneHandle& plane) { take(Channel::Blue, plane); }
-void HostService::Pim_Setabuffer(const PlaneHandle& plane) { take(Channel::Alpha, plane); }
+void HostService::Pim_SetRbuffer(const PlaneHandle& plane) { Take(Channel::Red, plane); }
+void HostService::Pim_SetGbuffer(const PlaneHandle& plane) { Take(Channel::Green, plane); }
+void HostService::Pim_SetBbuffer(const PlaneHandle& plane) { Take(Channel::Blue, plane); }
+void HostService::Pim_Setabuffer(const PlaneHandle& plane) { Take(Channel::Alpha, plane); }
 
-void HostService::pim_alphaon() { document_.showAlpha(); }
-void HostService::pim_initmarquee() { document_.rebuildOutline(); }
-void HostService::Pim_Refresh() { document_.refresh(); }
+void HostService::pim_alphaon() { document_.ShowAlpha(); }
+void HostService::pim_initmarquee() { document_.RebuildOutline(); }
+void HostService::Pim_Refresh() { document_.Refresh(); }
 QString HostService::Pim_WallpaperFilename() { return WallpaperFilename(wallpaper_); }
 
-PlaneHandle HostService::handOut(Channel channel) {
+PlaneHandle HostService::HandOut(Channel channel) {
   const HostImage& image = document_.image();
   PlaneHandle plane;
   plane.columns = static_cast<std::uint32_t>(image.width());
@@ -74,12 +74,12 @@ PlaneHandle HostService::handOut(Channel channel) {
       plane.fd.setFileDescriptor(kept.get());  // sends a duplicate
     }
   } catch (const Failure& failure) {
-    refuse(failure);
+    Refuse(failure);
   }
   return plane;
 }
 
-void HostService::take(Channel channel, const PlaneHandle& plane) {
+void HostService::Take(Channel channel, const PlaneHandle& plane) {
   HostImage& image = document_.image();
   try {
     if (plane.columns != static_cast<std::uint32_t>(image.width()) ||
@@ -88,35 +88,36 @@ void HostService::take(Channel channel, const PlaneHandle& plane) {
                     QStringLiteral("the plane has %1 x %2 elements but the image is %3 x %4 pixels")
                         .arg(plane.columns).arg(plane.rows).arg(image.width()).arg(image.height()));
     }
-    const MappedPlane& mapped = mappings_.map(plane.columns, plane.rows, plane.fd.fileDescriptor());
-    image.setChannel(channel, mapped.data());
+    const MappedPlane& mapped = mappings_.Map(plane.columns, plane.rows, plane.fd.fileDescriptor());
+    image.SetChannel(channel, mapped.data());
+    document_.MarkChanged();
     if (channel != Channel::Alpha) colourFds_[static_cast<int>(channel)] = UniqueFd();
   } catch (const Failure& failure) {
-    refuse(failure);
+    Refuse(failure);
   }
 }
 
 ObjectRef HostService::Pim_SendFormObject(const ObjectRef& panel, qint16 mode) {
   const QString caller = message().service();
   if (mode != 0) {
-    refuse(Failure(failure::kInvalidProperty,
+    Refuse(Failure(failure::kInvalidProperty,
                    QStringLiteral("mode %1 is not offered: 0 shows the panel without blocking").arg(mode)));
     return {};
   }
   if (panel.busName != caller) {
-    refuse(Failure(failure::kAccessDenied,
+    Refuse(Failure(failure::kAccessDenied,
                    QStringLiteral("the panel reference names %1, not the caller %2").arg(panel.busName, caller)));
     return {};
   }
   if (panel_.busy()) {
-    refuse(Failure(failure::kAccessDenied,
-                   QStringLiteral("the host already holds a panel (%1 %2)").arg(panel_.ref().busName, panel_.ref().path)));
+    Refuse(Failure(failure::kAccessDenied,
+                   QStringLiteral("another filter is already open on this image; finish it before starting one more")));
     return {};
   }
   setDelayedReply(true);
   const QDBusMessage request = message();
   QDBusConnection bus = connection();
-  panel_.handOver(panel, [request, bus, panel](const QDBusError& error) mutable {
+  panel_.HandOver(panel, [request, bus, panel](const QDBusError& error) mutable {
     if (!error.isValid()) {
       bus.send(request.createReply(QVariant::fromValue(panel)));
       return;

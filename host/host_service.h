@@ -53,9 +53,9 @@ class HostService : public QObject, protected QDBusContext {
   keyfade::ObjectRef Pim_SendFormObject(const keyfade::ObjectRef& panel, qint16 mode);
 
  private:
-  keyfade::PlaneHandle handOut(Channel channel);
-  void take(Channel channel, const keyfade::PlaneHandle& plane);
-  void refuse(const Failure& failure);
+  keyfade::PlaneHandle HandOut(Channel channel);
+  void Take(Channel channel, const keyfade::PlaneHandle& plane);
+  void Refuse(const Failure& failure);
 
   HostDocument& document_;
   HeldPanel& panel_;

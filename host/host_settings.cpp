@@ -28,3 +28,44 @@ QString WallpaperFilename(const QString& commandLine) {
 }
 
 }  // namespace keyfade
+
+namespace keyfade {
+namespace {
+
+QString PreferencesPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/pimbrel/pimbrel-host.conf");
+}
+
+// Only a regular file (or none) is read: a FIFO at the path would block the host for good.
+bool PreferencesReadable() {
+  struct stat info {};
+  const QString path = PreferencesPath();
+  return stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool OutlineShownPreference() {
+  if (!PreferencesReadable()) return true;
+  return QSettings(PreferencesPath(), QSettings::IniFormat).value(QStringLiteral("View/ShowOutline"), true).toBool();
+}
+
+void SetOutlineShownPreference(bool shown) {
+  if (!PreferencesReadable()) return;
+  QSettings(PreferencesPath(), QSettings::IniFormat).setValue(QStringLiteral("View/ShowOutline"), shown);
+}
+
+QStringList RecentFilesPreference() {
+  if (!PreferencesReadable()) return {};
+  QStringList files = QSettings(PreferencesPath(), QSettings::IniFormat).value(QStringLiteral("File/Recent")).toStringList();
+  files.removeAll(QString());
+  return files.mid(0, kRecentFiles);
+}
+
+void SetRecentFilesPreference(const QStringList& files) {
+  if (!PreferencesReadable()) return;
+  QSettings(PreferencesPath(), QSettings::IniFormat).setValue(QStringLiteral("File/Recent"), files.mid(0, kRecentFiles));
+}
+
+}  // namespace keyfade

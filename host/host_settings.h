@@ -3,6 +3,7 @@
 // <GenericConfigLocation>/pimbrel/pimbrel.conf in INI format, group "Startup".
 
 #include <QString>
+#include <QStringList>
 
 namespace keyfade {
 
@@ -12,5 +13,18 @@ QString SettingsFilePath();
 // "Wallpaper" of group "Startup", else empty (also when the store is not a regular file).
 // The store is read anew on every call.
 QString WallpaperFilename(const QString& commandLine);
+
+}  // namespace keyfade
+
+namespace keyfade {
+
+// The host's own preferences, apart from the store it shares with the filter:
+// <GenericConfigLocation>/pimbrel/pimbrel-host.conf.
+bool OutlineShownPreference();  // true when never set
+void SetOutlineShownPreference(bool shown);
+// The files opened last, newest first, at most kRecentFiles.
+inline constexpr int kRecentFiles = 10;
+QStringList RecentFilesPreference();
+void SetRecentFilesPreference(const QStringList& files);
 
 }  // namespace keyfade

@@ -1,11 +1,21 @@
 #pragma once
-// The host's main window: the image in a scroll area, File (Open, Save As, Quit), Filter
-// (the keyfade filter, started as a process of its own) and View (zoom, the alpha mask,
-// reapplying the panel's look).
+// The host's main window: the image in a scroll area; File (Open, Open Recent, Save, Save
+// As, Quit), Edit (Undo, Redo, Invert alpha), Filter (the keyfade filter, started as a
+// process of its own), View (zoom, the alpha mask, the selection outline, reapplying the
+// panel's look) and Help. Each filter run that changed the image is one step of the undo
+// history; unsaved changes are asked about before anything lets them go.
 
 #include <QLabel>
+#include <QList>
 #include <QMainWindow>
+#include <QUrl>
+#include <cstdint>
 #include <optional>
+
+#include "host/edit_history.h"
+#include "host/window_prompts.h"
+
+class QMenu;
 
 namespace keyfade {
 
@@ -16,34 +26,82 @@ class ImageView;
 class HostWindow : public QMainWindow {
   Q_OBJECT
  public:
+  inline static const QString kFilterName = QStringLiteral("Color key to alpha");
+
   HostWindow(HostDocument& document, HeldPanel& panel, QWidget* parent = nullptr);
 
   ImageView& view() { return *view_; }
-  // Each returns the reason on failure and leaves the image as it was.
-  std::optional<QString> openFile(const QString& path);
-  std::optional<QString> saveAs(const QString& path);
-  // The largest power-of-two zoom, at most 1, that shows the whole image in `space`.
-  void fitZoomTo(const QSize& space);
+  const EditHistory& history() const { return history_; }
+  // Replaces the dialogs (for tests).
+  void SetPrompts(WindowPrompts prompts) { prompts_ = std::move(prompts); }
+  // How much the undo history may keep; the default is a quarter of physical memory.
+  void SetHistoryBudget(std::uint64_t bytes);
+
+  // Opens `path` without asking; returns the reason on failure and leaves the image as it was.
+  std::optional<QString> OpenFile(const QString& path);
+  // Asks about unsaved changes, then opens `path` (File → Open, a drop, a recent file);
+  // a failure is shown. True once opened.
+  bool OpenAsked(const QString& path);
+  // A drop of files: the first opens (as OpenAsked, once the drop has returned). False when
+  // it names no local file.
+  bool Drop(const QList<QUrl>& urls);
+  // Save: to the current file when its format holds what the image has, else as Save As.
+  bool Save();
+  // Writes the image to `path` in the format its extension names (.png when none), asking
+  // first when that format drops alpha. True once written; a failure is shown.
+  bool SaveTo(const QString& path);
+  // Whether what is unsaved may go: asks "Save changes?" (and, with a filter attached,
+  // whether to end it). True to go on.
+  bool MayLetGo();
+  void Undo();
+  void Redo();
+  void InvertAlpha();
+  // The largest zoom, at most 1, that shows the whole image in `space`.
+  void FitZoomTo(const QSize& space);
+  QString StatusNote() const;  // the last note in the status bar
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
-  void buildMenus();
-  void chooseAndOpen();
-  void chooseAndSave();
-  void startFilter();
-  void updateActions();
-  void updateTitle();
-  void updateStatus();
-  void fitToWindow();
+  void BuildMenus();
+  void ChooseAndOpen();
+  bool ChooseAndSave(const ImageState& state);
+  bool SaveStateTo(const ImageState& state, const QString& path);
+  bool SaveState(const ImageState& state);
+  void StartFilter();
+  void FilterAttached(bool busy);
+  void RecordStep(const QString& name, ImageState before);
+  void UpdateActions();
+  void UpdateTitle();
+  void UpdateStatus();
+  void UpdateRecent();
+  void AddRecent(const QString& path);
+  void FitToWindow();
+  void ShowAbout();
+  void Note(const QString& text);
+  void ShowError(const QString& title, const QString& text, const QString& details = QString());
 
   HostDocument& document_;
   HeldPanel& panel_;
   ImageView* view_;
+  WindowPrompts prompts_;
+  EditHistory history_;
+  std::optional<ImageState> filterStart_;  // the planes when the filter attached
   QAction* open_ = nullptr;
+  QMenu* recent_ = nullptr;
+  QAction* save_ = nullptr;
   QAction* saveAs_ = nullptr;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
+  QAction* invert_ = nullptr;
   QAction* filter_ = nullptr;
   QAction* filterMenu_ = nullptr;
   QAction* reapplyLook_ = nullptr;
   QLabel* status_ = nullptr;
+  QString note_;
 };
 
 }  // namespace keyfade

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "host/save_format.h"
+
 namespace keyfade {
 
 struct LoadedImage {
@@ -16,9 +18,12 @@ struct LoadedImage {
 
 LoadedImage LoadImageFile(const QString& path);
 
-// Writes `image` as PNG with its alpha channel through a temporary file that replaces
-// `path` only once it is complete. Returns the reason on failure; `path` is then untouched.
-// Anything but a regular file at `path` (a folder, a FIFO, a device) is refused.
+// Writes `image` in `format` (opaque when the format keeps no alpha) through a temporary
+// file that replaces `path` only once it is complete. Returns the reason on failure; `path`
+// is then untouched. Anything but a regular file at `path` (a folder, a FIFO, a device) is
+// refused.
+std::optional<QString> SaveImageFile(const QImage& image, const QString& path, const SaveFormat& format);
+// The same as PNG with the alpha channel.
 std::optional<QString> SavePng(const QImage& image, const QString& path);
 
 }  // namespace keyfade

@@ -19,6 +19,12 @@ constexpr int kCheckerShift = 3;  // squares of 8 view pixels
 constexpr std::uint32_t kCheckerDark = 0x99;
 constexpr std::uint32_t kCheckerLight = 0xcc;
 
+// Zoom steps that read as round percentages, from kMinZoom to kMaxZoom.
+constexpr double kZoomSteps[] = {1.0 / 64, 1.0 / 48, 1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6,
+                                 1.0 / 4,  1.0 / 3,  1.0 / 2,  2.0 / 3,  1,        1.5,      2,       3,
+                                 4,        6,        8,        12,       16,       24,       32};
+constexpr double kStepTolerance = 1e-6;
+
 // Exact round(c / 255) for c in 0..255 * 255.
 inline std::uint32_t DivideBy255(std::uint32_t c) { return (c + 128 + ((c + 128) >> 8)) >> 8; }
 
@@ -26,84 +32,130 @@ inline std::uint32_t DivideBy255(std::uint32_t c) { return (c + 128 + ((c + 128)
 
 ImageView::ImageView(const HostDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  connect(&document_, &HostDocument::imageReplaced, this, &ImageView::imageReplaced);
-  connect(&document_, &HostDocument::alphaShownChanged, this, &ImageView::imageChanged);
-  connect(&document_, &HostDocument::outlineRebuildRequested, this, &ImageView::rebuildOutline);
+  connect(&document_, &HostDocument::imageReplaced, this, &ImageView::ImageReplaced);
+  connect(&document_, &HostDocument::alphaShownChanged, this, &ImageView::ImageChanged);
+  connect(&document_, &HostDocument::outlineRebuildRequested, this, &ImageView::RebuildOutline);
   // A refresh is drawn before the call returns, so the caller knows the image is on screen.
   connect(&document_, &HostDocument::refreshRequested, this, [this] {
     frameStale_ = true;
     repaint();
   });
   antsTimer_.setInterval(150);
-  connect(&antsTimer_, &QTimer::timeout, this, &ImageView::stepAnts);
-  imageReplaced();
+  connect(&antsTimer_, &QTimer::timeout, this, &ImageView::StepAnts);
+  ImageReplaced();
 }
 
-QRect ImageView::viewRect() const {
+QRect ImageView::ViewRect() const {
   const HostImage& image = document_.image();
   return image.empty() ? QRect() : QRect(QPoint(0, 0), ViewSize(QSize(image.width(), image.height()), zoom_));
 }
 
-QRect ImageView::visibleArea() const { return visibleRegion().boundingRect() & viewRect(); }
+QRect ImageView::VisibleArea() const { return visibleRegion().boundingRect() & ViewRect(); }
 
-void ImageView::setZoom(double zoom) {
+void ImageView::SetZoom(double zoom) {
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
   if (zoom == zoom_) return;
   zoom_ = zoom;
   area_ = QRect();
-  resize(viewRect().size());
+  resize(ViewRect().size());
   update();
   emit zoomChanged(zoom_);
 }
 
-void ImageView::setMaskShown(bool shown) {
-  maskShown_ = shown;
-  imageChanged();
+double ImageView::NextZoomStep(double zoom) {
+  for (double step : kZoomSteps) {
+    if (step > zoom * (1 + kStepTolerance)) return step;
+  }
+  return kMaxZoom;
 }
 
-void ImageView::imageReplaced() {
-  outline_ = OutlineMask();
-  area_ = QRect();
-  antsTimer_.stop();
-  resize(document_.image().empty() ? QSize(480, 320) : viewRect().size());
+double ImageView::PreviousZoomStep(double zoom) {
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+    if (*it < zoom * (1 - kStepTolerance)) return *it;
+  }
+  return kMinZoom;
+}
+
+QString ImageView::ZoomText(double zoom) {
+  const double percent = zoom * 100;
+  if (percent >= 99.95) return QStringLiteral("%1 %").arg(std::round(percent), 0, 'f', 0);
+  return QStringLiteral("%1 %").arg(percent, 0, 'g', 3);
+}
+
+void ImageView::ZoomIn() { SetZoom(NextZoomStep(zoom_)); }
+void ImageView::ZoomOut() { SetZoom(PreviousZoomStep(zoom_)); }
+
+void ImageView::SetOutlineEnabled(bool enabled) {
+  if (enabled == outlineEnabled_) return;
+  outlineEnabled_ = enabled;
+  outlineStale_ = true;
+  frameStale_ = true;
+  if (!enabled) antsTimer_.stop();
   update();
 }
 
-void ImageView::imageChanged() {
+bool ImageView::AntsShown() const {
+  return outlineEnabled_ && document_.outlineShown() && !document_.image().AlphaOpaque();
+}
+
+void ImageView::SetMaskShown(bool shown) {
+  maskShown_ = shown;
+  ImageChanged();
+}
+
+void ImageView::ImageReplaced() {
+  outline_ = OutlineMask();
+  area_ = QRect();
+  antsTimer_.stop();
+  resize(document_.image().empty() ? QSize(480, 320) : ViewRect().size());
+  update();
+}
+
+void ImageView::ImageChanged() {
   frameStale_ = true;
   update();
 }
 
-void ImageView::cover(const QRect& needed) {
+void ImageView::Cover(const QRect& needed) {
   if (areaZoom_ == zoom_ && area_.contains(needed)) return;
-  area_ = (visibleArea() | needed) & viewRect();
+  area_ = (VisibleArea() | needed) & ViewRect();
   areaZoom_ = zoom_;
   coloursVersion_ = alphaVersion_ = 0;
   frameStale_ = true;
   outlineStale_ = true;
 }
 
-void ImageView::rebuildOutline() {
-  const QRect visible = visibleArea();
+void ImageView::RebuildOutline() {
+  if (!AntsShown()) {
+    // Ants drawn before (a selection since undone, say) leave the frame.
+    if (antsTimer_.isActive() || outline_.count != 0) {
+      antsTimer_.stop();
+      outline_ = OutlineMask();
+      frameStale_ = true;
+      update();
+    }
+    return;
+  }
+  const QRect visible = VisibleArea();
   if (visible.isEmpty()) {
     // Hidden: the next paint builds it, for what it shows.
     outlineStale_ = frameStale_ = true;
     return;
   }
-  cover(visible);
-  buildOutline();
+  Cover(visible);
+  BuildOutline();
   update(area_);
 }
 
-void ImageView::gatherAlpha() {
+void ImageView::GatherAlpha() {
   const HostImage& held = document_.image();
   if (alphaVersion_ == held.alphaVersion() && alpha_.area == area_) return;
   alpha_ = GatherViewAlpha(held, zoom_, area_);
   alphaVersion_ = held.alphaVersion();
 }
 
-void ImageView::buildOutline() {
-  gatherAlpha();
+void ImageView::BuildOutline() {
+  GatherAlpha();
   outline_ = SelectionOutline(alpha_);
   outlineStale_ = false;
   frameStale_ = true;  // the old ants are in the frame
@@ -111,24 +163,24 @@ void ImageView::buildOutline() {
   else if (!antsTimer_.isActive()) antsTimer_.start();
 }
 
-void ImageView::stepAnts() {
+void ImageView::StepAnts() {
   antsPhase_ = (antsPhase_ + 1) % 8;
-  update(area_ & visibleArea());
+  update(area_ & VisibleArea());
 }
 
-std::vector<int> ImageView::sourceColumns() const {
+std::vector<int> ImageView::SourceColumns() const {
   std::vector<int> columns(area_.width());
   const int width = document_.image().width();
   for (int i = 0; i < area_.width(); ++i) columns[i] = SourceIndex(area_.left() + i, zoom_, width);
   return columns;
 }
 
-void ImageView::buildColours() {
+void ImageView::BuildColours() {
   const HostImage& held = document_.image();
   const QImage& image = held.colours();
   if (colours_.size() != area_.size()) colours_ = QImage(area_.size(), QImage::Format_RGB32);
   if (colours_.isNull()) return;  // out of memory
-  const std::vector<int> columns = sourceColumns();
+  const std::vector<int> columns = SourceColumns();
   std::uint8_t* bits = colours_.bits();
   const qsizetype stride = colours_.bytesPerLine();
   static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA8888 read as little-endian words");
@@ -147,9 +199,9 @@ void ImageView::buildColours() {
   coloursVersion_ = held.coloursVersion();
 }
 
-void ImageView::composeFrame() {
+void ImageView::ComposeFrame() {
   const HostImage& held = document_.image();
-  if (coloursVersion_ != held.coloursVersion() || colours_.size() != area_.size()) buildColours();
+  if (coloursVersion_ != held.coloursVersion() || colours_.size() != area_.size()) BuildColours();
   if (frame_.size() != area_.size()) frame_ = QImage(area_.size(), QImage::Format_RGB32);
   if (frame_.isNull() || colours_.isNull()) {  // out of memory: nothing is drawn
     frame_ = QImage();
@@ -158,7 +210,7 @@ void ImageView::composeFrame() {
   enum class Mode { Opaque, OverCheckerboard, Mask };
   const Mode mode = maskShown_ ? Mode::Mask : document_.alphaShown() ? Mode::OverCheckerboard : Mode::Opaque;
   if (mode != Mode::Opaque) {
-    gatherAlpha();
+    GatherAlpha();
     if (alpha_.area != area_) {  // never expected: area_ lies within the view
       frame_ = QImage();
       return;
@@ -200,7 +252,7 @@ void ImageView::composeFrame() {
   antsDrawnPhase_ = -1;
 }
 
-void ImageView::drawAnts() {
+void ImageView::DrawAnts() {
   if (outline_.count == 0 || outline_.area != area_) return;
   std::uint8_t* frameBits = frame_.bits();  // once: scanLine() from several threads would each detach
   const qsizetype stride = frame_.bytesPerLine();
@@ -234,15 +286,16 @@ void ImageView::paintEvent(QPaintEvent* event) {
     painter.drawText(rect(), Qt::AlignCenter, tr("File \u2192 Open\u2026 opens an image"));
     return;
   }
-  const QRect target = exposed & viewRect();
+  const QRect target = exposed & ViewRect();
   if (target.isEmpty()) return;
-  cover(target);
-  const bool ants = document_.outlineShown();
-  if (ants && outlineStale_) buildOutline();
-  if (frameStale_) composeFrame();
+  Cover(target);
+  const bool ants = AntsShown();
+  if (!ants && antsTimer_.isActive()) antsTimer_.stop();
+  if (ants && outlineStale_) BuildOutline();
+  if (frameStale_) ComposeFrame();
   if (frame_.isNull()) return;
   if (ants && antsDrawnPhase_ != antsPhase_) {
-    drawAnts();
+    DrawAnts();
   }
   painter.drawImage(area_.topLeft(), frame_);
 }
@@ -252,7 +305,8 @@ void ImageView::wheelEvent(QWheelEvent* event) {
     event->ignore();  // the scroll area scrolls
     return;
   }
-  setZoom(zoom_ * (event->angleDelta().y() > 0 ? std::sqrt(2.0) : 1 / std::sqrt(2.0)));
+  if (event->angleDelta().y() > 0) ZoomIn();
+  else ZoomOut();
   event->accept();
 }
 

@@ -27,11 +27,21 @@ class ImageView : public QWidget {
   explicit ImageView(const HostDocument& document, QWidget* parent = nullptr);
 
   double zoom() const { return zoom_; }
-  void setZoom(double zoom);  // clamped to kMinZoom..kMaxZoom
+  void SetZoom(double zoom);  // clamped to kMinZoom..kMaxZoom
+  // The next zoom step in or out (…, 25, 33.3, 50, 66.7, 100, 150, 200, 300, 400 … %).
+  void ZoomIn();
+  void ZoomOut();
+  static double NextZoomStep(double zoom);
+  static double PreviousZoomStep(double zoom);
+  // The zoom as a readout: "33.3 %", "100 %".
+  static QString ZoomText(double zoom);
+  // The selection outline is drawn when the document shows one and this is on (the default).
+  bool outlineEnabled() const { return outlineEnabled_; }
+  void SetOutlineEnabled(bool enabled);
   bool maskShown() const { return maskShown_; }
-  void setMaskShown(bool shown);
+  void SetMaskShown(bool shown);
   // Builds the outline anew from the image's alpha as it is now.
-  void rebuildOutline();
+  void RebuildOutline();
   // The outline as built last (for tests and benchmarks).
   const OutlineMask& outline() const { return outline_; }
 
@@ -43,23 +53,26 @@ class ImageView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  QRect viewRect() const;
-  QRect visibleArea() const;
+  QRect ViewRect() const;
+  QRect VisibleArea() const;
   // Moves the composed area so that it covers `needed`; what it held is then stale.
-  void cover(const QRect& needed);
-  void imageReplaced();
-  void imageChanged();
-  void buildOutline();  // over area_
-  std::vector<int> sourceColumns() const;  // the image column under each column of area_
-  void buildColours();
-  void gatherAlpha();  // into alpha_, unless it holds the image's alpha over area_ already
-  void composeFrame();
-  void drawAnts();
-  void stepAnts();
+  void Cover(const QRect& needed);
+  void ImageReplaced();
+  void ImageChanged();
+  void BuildOutline();  // over area_
+  std::vector<int> SourceColumns() const;  // the image column under each column of area_
+  void BuildColours();
+  void GatherAlpha();  // into alpha_, unless it holds the image's alpha over area_ already
+  void ComposeFrame();
+  void DrawAnts();
+  void StepAnts();
+  // Ants are drawn: the document shows an outline, it is enabled, and not all is opaque.
+  bool AntsShown() const;
 
   const HostDocument& document_;
   double zoom_ = 1;
   bool maskShown_ = false;
+  bool outlineEnabled_ = true;
 
   QRect area_;         // the composed part of the view
   double areaZoom_ = 0;

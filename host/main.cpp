@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   HeldPanel panel(bus, CallTimeoutMs());
   HostWindow window(document, panel);
   if (!line.files.isEmpty()) {
-    if (const auto error = window.openFile(line.files.first())) return Fail(*error);
+    if (const auto error = window.OpenFile(line.files.first())) return Fail(*error);
   }
   const QString notOpened = FilesNotOpenedNote(line);
   if (!notOpened.isEmpty()) QTextStream(stderr) << "pimbrel-host: " << notOpened << Qt::endl;
@@ -79,10 +79,10 @@ int main(int argc, char** argv) {
   }
 
   SettingsWatcher settings(SettingsFilePath());
-  QObject::connect(&settings, &SettingsWatcher::changed, &panel, &HeldPanel::reapplyLook);
+  QObject::connect(&settings, &SettingsWatcher::changed, &panel, &HeldPanel::ReapplyLook);
 
   const QSize space = window.screen()->availableGeometry().size() * 0.85;
-  window.fitZoomTo(space - QSize(40, 80));
+  window.FitZoomTo(space - QSize(40, 80));
   window.resize((window.view().size() + QSize(40, 80)).boundedTo(space).expandedTo(QSize(480, 360)));
   window.show();
   if (!notOpened.isEmpty()) {

@@ -8,7 +8,7 @@
 
 namespace keyfade {
 
-const MappedPlane& PlaneMappingCache::map(std::uint32_t columns, std::uint32_t rows, int fd) {
+const MappedPlane& PlaneMappingCache::Map(std::uint32_t columns, std::uint32_t rows, int fd) {
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0) {
     throw Failure(failure::kBadPlane, QStringLiteral("the plane's descriptor is not a memory file"));

@@ -21,8 +21,8 @@ class PlaneMappingCache {
   // The mapping of `fd` as a plane of columns x rows bytes; checked (seals, size) when the
   // inode is new. Throws Failure (bad plane) as MappedPlane does. The reference is valid
   // until the next call or clear().
-  const MappedPlane& map(std::uint32_t columns, std::uint32_t rows, int fd);
-  void clear() { entries_.clear(); }
+  const MappedPlane& Map(std::uint32_t columns, std::uint32_t rows, int fd);
+  void Clear() { entries_.clear(); }
 
  private:
   struct Entry {

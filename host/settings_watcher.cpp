@@ -16,9 +16,9 @@ SettingsWatcher::SettingsWatcher(QString filePath, QObject* parent)
   last_ = IdentityOf(filePath_);
   settle_.setSingleShot(true);
   settle_.setInterval(50);
-  connect(&settle_, &QTimer::timeout, this, &SettingsWatcher::check);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SettingsWatcher::scheduleCheck);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &SettingsWatcher::scheduleCheck);
+  connect(&settle_, &QTimer::timeout, this, &SettingsWatcher::Check);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SettingsWatcher::ScheduleCheck);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &SettingsWatcher::ScheduleCheck);
 }
 
 SettingsWatcher::Identity SettingsWatcher::IdentityOf(const QString& path) {
@@ -32,9 +32,9 @@ SettingsWatcher::Identity SettingsWatcher::IdentityOf(const QString& path) {
           static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-void SettingsWatcher::scheduleCheck() { settle_.start(); }
+void SettingsWatcher::ScheduleCheck() { settle_.start(); }
 
-void SettingsWatcher::check() {
+void SettingsWatcher::Check() {
   const Identity now = IdentityOf(filePath_);
   // A file replaced by a rename is a new inode; the watch on the file still follows the old.
   if (now.inode != last_.inode || now.device != last_.device || !watcher_.files().contains(filePath_)) {

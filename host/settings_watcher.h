@@ -27,8 +27,8 @@ class SettingsWatcher : public QObject {
     friend bool operator==(const Identity&, const Identity&) = default;
   };
   static Identity IdentityOf(const QString& path);
-  void scheduleCheck();
-  void check();
+  void ScheduleCheck();
+  void Check();
 
   QString filePath_;
   QFileSystemWatcher watcher_;

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
@@ -18,41 +20,77 @@
 namespace keyfade {
 namespace {
 
-// Collects the warnings that Qt's image readers log while one image is read. The JPEG
-// reader logs damaged or missing data this way and still hands back an image, with the
-// missing part filled in; every other message goes on to the previous handler.
+// Qt's image readers log what they meet while one image is read. Warnings mean damage: the
+// JPEG reader logs missing data this way and still hands back an image with the gap filled
+// in. Information messages are libpng's warnings about a file it read anyway. One handler is
+// installed once for the process; each thread that reads collects into its own list, so that
+// files can be read on several threads at once. Every other message goes on to the handler
+// that was there before.
 class ReaderWarnings {
  public:
   ReaderWarnings() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { previous_ = qInstallMessageHandler(&ReaderWarnings::Handle); });
     current_ = this;
-    previous_ = qInstallMessageHandler(&ReaderWarnings::Handle);
   }
-  ~ReaderWarnings() {
-    qInstallMessageHandler(previous_);
-    current_ = nullptr;
-  }
+  ~ReaderWarnings() { current_ = nullptr; }
   ReaderWarnings(const ReaderWarnings&) = delete;
   ReaderWarnings& operator=(const ReaderWarnings&) = delete;
 
   const QStringList& warnings() const { return warnings_; }
+  const QStringList& notes() const { return notes_; }
 
  private:
   static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const bool fromReader =
         context.category != nullptr && std::strncmp(context.category, "qt.gui.imageio", 14) == 0;
-    if (current_ != nullptr && fromReader && type != QtDebugMsg && type != QtInfoMsg) {
-      current_->warnings_.append(text);
+    if (current_ != nullptr && fromReader) {
+      if (type == QtInfoMsg) {
+        current_->notes_.append(text);
+      } else if (type != QtDebugMsg) {
+        current_->warnings_.append(text);
+      }
       return;
     }
-    if (current_ != nullptr && current_->previous_ != nullptr) {
-      current_->previous_(type, context, text);
-    }
+    if (previous_ != nullptr) previous_(type, context, text);
   }
 
-  static inline ReaderWarnings* current_ = nullptr;
-  QtMessageHandler previous_ = nullptr;
+  static inline thread_local ReaderWarnings* current_ = nullptr;
+  static inline QtMessageHandler previous_ = nullptr;
   QStringList warnings_;
+  QStringList notes_;
 };
+
+// What libpng said about a file it read anyway, in plain words, or nothing when it is
+// harmless: an ICC profile that libpng knows to be slightly wrong (several common editors
+// write one) is ignored and the image is as it should be.
+QStringList NotesOf(const QStringList& readerNotes) {
+  QStringList notes;
+  for (QString text : readerNotes) {
+    if (text.contains(QLatin1String("iCCP")) || text.contains(QLatin1String("sRGB"))) continue;
+    text.remove(QLatin1String("libpng warning: "));
+    notes.append(QStringLiteral("the PNG reader passed over a flaw in the file (%1)").arg(text));
+  }
+  notes.removeDuplicates();
+  return notes;
+}
+
+std::atomic<std::uint64_t> userImageBudget{0};  // 0: not set, half of physical memory
+
+std::uint64_t Budget() {
+  const std::uint64_t set = userImageBudget.load(std::memory_order_relaxed);
+  return set != 0 ? set : ImageMemoryBudgetBytes();
+}
+
+// Qt's own limit applies to the decoded image in the reader's format (8 bytes a pixel for a
+// 16-bit PNG); the budget is what this machine allows, so the reader gets all of it. The
+// limit is process-wide, so it is only ever raised, under a lock.
+void RaiseAllocationLimit(std::uint64_t budget) {
+  static std::mutex lock;
+  const int megabytes = static_cast<int>(std::min<std::uint64_t>(budget / (1024 * 1024), INT_MAX));
+  const std::lock_guard<std::mutex> guard(lock);
+  if (QImageReader::allocationLimit() < megabytes) QImageReader::setAllocationLimit(megabytes);
+}
 
 UserImage Failed(ImageReadFailure failure, QString error) {
   UserImage result;
@@ -109,21 +147,18 @@ bool PrecisionAbove8Bits(QImage::Format format) {
 }
 
 UserImage Read(QImageReader& reader) {
-  const std::uint64_t budget = ImageMemoryBudgetBytes();
-  // Qt's own limit applies to the decoded image in the reader's format (8 bytes a pixel for
-  // a 16-bit PNG); the budget is what this machine allows, so the reader gets all of it.
-  const std::uint64_t budgetMegabytes = budget / (1024 * 1024);
-  QImageReader::setAllocationLimit(
-      static_cast<int>(std::min<std::uint64_t>(budgetMegabytes, INT_MAX)));
+  const std::uint64_t budget = Budget();
+  RaiseAllocationLimit(budget);
+  // The header's chunks (an ICC profile, say) are read before the pixels: the collector
+  // hears the reader from its first look at the file.
+  const ReaderWarnings collector;
   if (!reader.canRead()) {
     return Failed(ImageReadFailure::NotAnImage, QStringLiteral("not an image of a known format"));
   }
   const QSize size = reader.size();
   if (size.isValid()) {
-    // The decoded image and its 8-bit RGBA copy exist together for a moment.
-    const int sourceBytesPerPixel = PrecisionAbove8Bits(reader.imageFormat()) ? 8 : 4;
     const std::uint64_t needed =
-        std::uint64_t(size.width()) * std::uint64_t(size.height()) * (4 + sourceBytesPerPixel);
+        UserImageBytesNeeded(size, PrecisionAbove8Bits(reader.imageFormat()));
     if (needed > budget) {
       return Failed(ImageReadFailure::TooLarge,
                     QStringLiteral("at %1 x %2 pixels it needs %3 of memory to open, more than "
@@ -134,13 +169,9 @@ UserImage Read(QImageReader& reader) {
     }
   }
 
-  QImage image;
-  QStringList warnings;
-  {
-    const ReaderWarnings collector;
-    image = reader.read();
-    warnings = collector.warnings();
-  }
+  QImage image = reader.read();
+  const QStringList warnings = collector.warnings();
+  const QStringList notes = collector.notes();
   if (image.isNull()) {
     return Failed(ImageReadFailure::Damaged,
                   QStringLiteral("cannot be read as an image: %1").arg(reader.errorString()));
@@ -151,14 +182,48 @@ UserImage Read(QImageReader& reader) {
   }
   UserImage result;
   result.precisionReduced = PrecisionAbove8Bits(image.format());
-  result.rgba = image.convertToFormat(QImage::Format_RGBA8888);
-  if (result.rgba.isNull()) {
+  result.notes = NotesOf(notes);
+  // In place where the depth stays 4 bytes a pixel, so that no second copy is made.
+  image.convertTo(QImage::Format_RGBA8888);
+  result.rgba = std::move(image);
+  if (result.rgba.isNull() || result.rgba.format() != QImage::Format_RGBA8888) {
+    result.rgba = QImage();
     return Failed(ImageReadFailure::TooLarge, QStringLiteral("too large to hold in memory"));
   }
   return result;
 }
 
 }  // namespace
+
+void SetUserImageBudget(std::uint64_t bytes) {
+  userImageBudget.store(bytes, std::memory_order_relaxed);
+  RaiseAllocationLimit(Budget());
+}
+
+std::uint64_t UserImageBudget() { return Budget(); }
+
+std::uint64_t UserImageBytesNeeded(QSize size, bool above8Bits) {
+  // The decoded image and its 8-bit RGBA copy exist together for a moment.
+  const int sourceBytesPerPixel = above8Bits ? 8 : 4;
+  return std::uint64_t(size.width()) * std::uint64_t(size.height()) * (4 + sourceBytesPerPixel);
+}
+
+std::optional<UserImageHeader> ReadUserImageHeader(const QString& path) {
+  UserImage failure;
+  const int fd = OpenRegularFile(path, failure);
+  if (fd < 0) return std::nullopt;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  const ReaderWarnings quiet;  // what it says is said when the image is read
+  const QSize size = reader.size();
+  if (!size.isValid()) return std::nullopt;
+  return UserImageHeader{size, PrecisionAbove8Bits(reader.imageFormat())};
+}
 
 UserImage ReadUserImage(const QString& path) {
   UserImage failure;

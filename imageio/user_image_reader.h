@@ -6,7 +6,11 @@
 // under Qt's default reader limit of 128 MB.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
 
 class QIODevice;
 
@@ -27,8 +31,27 @@ struct UserImage {
   bool precisionReduced = false;   // the file had more than 8 bits a channel
   ImageReadFailure failure = ImageReadFailure::None;
   QString error;                   // plain words, without the file's name: "no such file"
+  QStringList notes;               // what a reader passed over, in plain words, once each;
+                                   // harmless remarks are left out
 };
 
+// The most one image may take while it is read; by default half of physical memory. Safe to
+// call while other threads read.
+void SetUserImageBudget(std::uint64_t bytes);
+std::uint64_t UserImageBudget();
+
+// The memory that reading an image of `size` takes at its peak.
+std::uint64_t UserImageBytesNeeded(QSize size, bool above8Bits);
+
+struct UserImageHeader {
+  QSize size;               // before EXIF orientation
+  bool above8Bits = false;  // more than 8 bits a channel
+};
+// The size that the file's header gives, without decoding it; none when the file is not a
+// regular file or its header tells no size.
+std::optional<UserImageHeader> ReadUserImageHeader(const QString& path);
+
+// Safe to call on several threads at once.
 UserImage ReadUserImage(const QString& path);
 
 // Reads from an open device, such as standard input; `device` must stay open for the call.

@@ -49,7 +49,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 set(CPACK_DEBIAN_KEYFADE_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 set(CPACK_DEBIAN_GIMP_PACKAGE_NAME keyfade-gimp)
 set(CPACK_DEBIAN_GIMP_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_GIMP_PACKAGE_DEPENDS "")
+# The plug-in is of no use without GIMP itself, which no library dependency brings in.
+set(CPACK_DEBIAN_GIMP_PACKAGE_DEPENDS "gimp (>= 2.10)")
 if(NOT DEFINED CPACK_COMPONENT_GIMP_DESCRIPTION)
   set(CPACK_COMPONENT_GIMP_DESCRIPTION [=[
 colour-key-to-alpha plug-in for GIMP

@@ -1,5 +1,7 @@
 #include "platform/controls/styled_button.h"
 
+#include "platform/controls/focus_frame.h"
+
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -95,6 +97,19 @@ void StyledButton::paintEvent(QPaintEvent*) {
     const QRect text = down_ ? area.translated(1, 1) : area;
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption_);
   }
+  if (ShowsFocusFrame(*this)) {
+    DrawFocusFrame(painter, area.adjusted(3, 3, -3, -3), ColorOfPacked(highlight_), ColorOfPacked(shadow_));
+  }
+}
+
+void StyledButton::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void StyledButton::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void StyledButton::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 #include "platform/controls/styled_slider.h"
 
+#include "platform/controls/focus_frame.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -136,6 +138,20 @@ void StyledSlider::paintEvent(QPaintEvent*) {
   painter.setPen(ColorOfPacked(highlight_));
   painter.drawLine(1, bottom, right, bottom);
   painter.drawLine(right, 1, right, bottom);
+  if (ShowsFocusFrame(*this)) {
+    DrawFocusFrame(painter, area.adjusted(kBevel + 1, kBevel + 1, -kBevel - 1, -kBevel - 1), ColorOfPacked(highlight_),
+                   ColorOfPacked(shadow_));
+  }
+}
+
+void StyledSlider::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void StyledSlider::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void StyledSlider::mousePressEvent(QMouseEvent* event) {

@@ -8,24 +8,45 @@
 
 namespace keyfade::batch::testing {
 
-ToolRun RunTool(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral(KEYFADE_BATCH_PROGRAM), arguments);
+namespace {
+
+ToolRun Finish(QProcess& process, const QByteArray& input) {
   ToolRun run;
   if (!process.waitForStarted(10'000)) {
-    ADD_FAILURE() << "keyfade-batch did not start";
+    ADD_FAILURE() << "the program did not start";
     return run;
   }
+  if (!input.isEmpty()) process.write(input);
+  process.closeWriteChannel();
   if (!process.waitForFinished(60'000)) {
     process.kill();
     process.waitForFinished(5'000);
-    ADD_FAILURE() << "keyfade-batch did not end within 60 s";
+    ADD_FAILURE() << "the program did not end within 60 s";
     return run;
   }
-  run.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.outputBytes = process.readAllStandardOutput();
+  run.standardOutput = QString::fromLocal8Bit(run.outputBytes);
   run.standardError = QString::fromLocal8Bit(process.readAllStandardError());
   if (process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
   return run;
+}
+
+}  // namespace
+
+ToolRun RunTool(const QStringList& arguments, const QByteArray& input) {
+  QProcess process;
+  process.start(QStringLiteral(KEYFADE_BATCH_PROGRAM), arguments);
+  return Finish(process, input);
+}
+
+ToolRun RunShell(const QString& script, const QString& workingDirectory) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TOOL"), QStringLiteral(KEYFADE_BATCH_PROGRAM));
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(workingDirectory);
+  process.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+  return Finish(process, QByteArray());
 }
 
 QImage SampleImage() {
@@ -97,6 +118,21 @@ QByteArray PngClaimingSize(quint32 width, quint32 height) {
   PutBigEndian(png, 20, height);
   PutBigEndian(png, 29, Crc32(png.constData() + 12, 17));
   return png;
+}
+
+QByteArray WithChunk(const QByteArray& png, const char* type, const QByteArray& data,
+                     bool badCrc) {
+  QByteArray chunk(8, '\0');
+  PutBigEndian(chunk, 0, static_cast<quint32>(data.size()));
+  chunk.replace(4, 4, QByteArray(type, 4));
+  chunk += data;
+  QByteArray crc(4, '\0');
+  PutBigEndian(crc, 0, Crc32(chunk.constData() + 4, chunk.size() - 4) ^ (badCrc ? 1u : 0u));
+  chunk += crc;
+  // Signature (8) and the header chunk (4 + 4 + 13 + 4).
+  QByteArray result = png;
+  result.insert(33, chunk);
+  return result;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -15,9 +15,19 @@ struct ToolRun {
   int exitCode = -1;  // -1 when it crashed or did not end in time
   QString standardOutput;
   QString standardError;
+  QByteArray outputBytes;  // standard output as it came
 };
-// Runs the program with `arguments` and waits 60 s at most.
-ToolRun RunTool(const QStringList& arguments);
+// Runs the program with `arguments`, `input` on its standard input, and waits 60 s at most.
+ToolRun RunTool(const QStringList& arguments, const QByteArray& input = QByteArray());
+
+// Runs `script` with bash (the program's path in $TOOL), 60 s at most; gives its exit
+// status and standard error as for the tool.
+ToolRun RunShell(const QString& script, const QString& workingDirectory);
+
+// Inserts a chunk of `type` with `data` after the PNG's header chunk, with a good CRC or,
+// when `badCrc`, a wrong one.
+QByteArray WithChunk(const QByteArray& png, const char* type, const QByteArray& data,
+                     bool badCrc = false);
 
 // An 8 x 5 RGBA image with every pixel's colour and alpha different, including colour
 // under an alpha of 0, and pixels 10 and 22 apart in red from the colour (30, 60, 90).

@@ -2,6 +2,7 @@
 // output formats and the plan of outputs.
 
 #include <QBuffer>
+#include <QFile>
 #include <QDir>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include "batch/key_sample.h"
 #include "batch/output_format.h"
 #include "batch/output_plan.h"
+#include "batch/write_image.h"
+#include "stored_pixels.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -109,27 +112,34 @@ TEST(OutputFormat, FromTheExtensionWithPngByDefault) {
   EXPECT_EQ(FormatOfPath(QStringLiteral("x.unknownformat")), QByteArray());
 }
 
-// A format that is said to hold alpha must give back every alpha byte and the colour under
-// it, down to alpha 0; every other writable format must lose something. The image is of a
-// size that no icon format keeps (ICNS, from Qt's extra image plug-ins, holds a 16 x 16
-// image exactly but scales any other size to one of its own).
+// A format that is said to hold alpha must keep every alpha byte, written as the tool
+// writes it, and the colour under it, down to alpha 0; every other writable format must
+// lose something. The image is of a size that no icon format keeps (ICNS, from Qt's extra
+// image plug-ins, holds a 16 x 16 image exactly but scales any other size to one of its own).
 TEST(OutputFormat, HoldsAlphaExactlyWhenItRoundTrips) {
   QImage image(17, 15, QImage::Format_RGBA8888);
   for (int y = 0; y < 15; ++y) {
     for (int x = 0; x < 17; ++x) image.setPixelColor(x, y, QColor(x * 15, y * 17, 99, x + 17 * y));
   }
-  for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(QImageWriter(&buffer, format).write(image)) << format.constData();
-    const QImage back = QImage::fromData(bytes).convertToFormat(QImage::Format_RGBA8888);
+  QTemporaryDir dir;
+  QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+  for (const char* own : {"png", "webp", "tiff"}) {
+    if (!formats.contains(own)) formats.append(own);  // written by their own libraries
+  }
+  for (const QByteArray& format : formats) {
+    const QString path = dir.filePath(QStringLiteral("out.") + QString::fromLatin1(format));
+    WriteSettings how;
+    how.format = format;
+    WriteImageAtomically(image, path, how);
+    const QImage back = format == "tiff"   ? testing::ReadTiffAsStored(path)
+                        : format == "webp" ? testing::ReadWebpAsStored(path)
+                                           : QImage(path).convertToFormat(QImage::Format_RGBA8888);
     const bool exact = back == image;
     EXPECT_EQ(FormatHoldsAlpha(format), exact) << format.constData();
   }
 }
 
-class OutputPlanTest : public testing::Test {
+class OutputPlanTest : public ::testing::Test {
  protected:
   BatchOptions Options(QStringList inputs, QString output, bool mask = false) {
     BatchOptions options;
@@ -161,12 +171,14 @@ TEST_F(OutputPlanTest, IntoADirectoryUnderEachInputsNameAsPng) {
 }
 
 TEST_F(OutputPlanTest, RefusesWhatCannotWorkAsAWhole) {
+  ASSERT_TRUE(QFile(In("file.png")).open(QIODevice::WriteOnly));
   const struct {
     BatchOptions options;
     const char* mentions;
   } cases[] = {
-      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("out.png")), "existing directory"},
-      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("missing/")), "existing directory"},
+      {Options({QStringLiteral("a"), QStringLiteral("b")}, In("file.png")), "this is a file"},
+      {Options({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("-")), "one input"},
+      {Options({QStringLiteral("-")}, dir_.path()), "standard input (-) has no name"},
       {Options({QStringLiteral("x/a.png"), QStringLiteral("y/a.jpg")}, dir_.path()),
        "both be written"},
       {Options({QStringLiteral("a"), QStringLiteral("a")}, dir_.path()), "both be written"},
@@ -179,6 +191,43 @@ TEST_F(OutputPlanTest, RefusesWhatCannotWorkAsAWhole) {
     EXPECT_TRUE(plan.jobs.empty());
     EXPECT_TRUE(plan.error.contains(QString::fromUtf8(c.mentions)))
         << c.options.output.toStdString() << " -> " << plan.error.toStdString();
+  }
+}
+
+TEST_F(OutputPlanTest, AMissingDirectoryEndingInASlashIsToBeMade) {
+  const OutputPlan plan = PlanOutputs(
+      Options({QStringLiteral("a.jpg"), QStringLiteral("b.png")}, In("new/")));
+  ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
+  EXPECT_EQ(plan.directoryToMake, In("new/"));
+  EXPECT_EQ(plan.jobs[1].output, In("new/b.png"));
+  EXPECT_TRUE(PlanOutputs(Options({QStringLiteral("a")}, dir_.path())).directoryToMake.isEmpty());
+  // Several inputs can only go into a directory, slash or not.
+  const OutputPlan several =
+      PlanOutputs(Options({QStringLiteral("a.jpg"), QStringLiteral("b.png")}, In("made")));
+  ASSERT_TRUE(several.error.isEmpty()) << several.error.toStdString();
+  EXPECT_EQ(several.directoryToMake, In("made"));
+  EXPECT_EQ(several.jobs[0].output, In("made/a.png"));
+  // One input without a slash is a file.
+  EXPECT_EQ(PlanOutputs(Options({QStringLiteral("a")}, In("made"))).jobs[0].output, In("made"));
+}
+
+TEST_F(OutputPlanTest, StandardStreamsAndTheFormatsThatHoldAlpha) {
+  const struct {
+    const char* input;
+    QString output;
+    const char* format;
+  } cases[] = {
+      {"-", QStringLiteral("-"), "png"},
+      {"a.png", QStringLiteral("-"), "png"},
+      {"-", In("out.webp"), "webp"},
+      {"a", In("out.TIF"), "tiff"},
+      {"a", In("out.tiff"), "tiff"},
+  };
+  for (const auto& c : cases) {
+    const OutputPlan plan = PlanOutputs(Options({QString::fromUtf8(c.input)}, c.output));
+    ASSERT_TRUE(plan.error.isEmpty()) << c.input << " " << plan.error.toStdString();
+    EXPECT_EQ(plan.jobs[0].output, c.output);
+    EXPECT_EQ(plan.jobs[0].format, QByteArray(c.format)) << c.output.toStdString();
   }
 }
 

@@ -68,6 +68,8 @@ TEST(BatchOptions, KeyTypeNamesAndShortForms) {
       {"H difference", KeyType::HDifference},     {"h", KeyType::HDifference},
       {"S difference", KeyType::SDifference},     {"s", KeyType::SDifference},
       {"V difference", KeyType::VDifference},     {"v", KeyType::VDifference},
+      {"HSV", KeyType::HsvDifference},            {"hsv DIFFERENCE", KeyType::HsvDifference},
+      {"rgb difference", KeyType::RgbDifference}, {"H", KeyType::HDifference},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MustRun(Words({"i", "-o", "o", "--key", "0,0,0", "--type", c.name})).type, c.type)
@@ -97,6 +99,44 @@ TEST(BatchOptions, InputsAfterDoubleDashMayStartWithADash) {
   EXPECT_EQ(options.inputs, Words({"-in.png"}));
 }
 
+TEST(BatchOptions, JobsMemoryCompressionAndRawFrames) {
+  const BatchOptions defaults = MustRun(Words({"i", "-o", "o", "--key", "0,0,0"}));
+  EXPECT_EQ(defaults.jobs, 0);
+  EXPECT_EQ(defaults.memory, 0u);
+  EXPECT_EQ(defaults.compression, kDefaultCompression);
+  EXPECT_FALSE(defaults.raw.has_value());
+
+  const struct {
+    std::initializer_list<const char*> words;
+    int jobs;
+    std::uint64_t memory;
+    int compression;
+  } cases[] = {
+      {{"-j", "8"}, 8, 0, kDefaultCompression},
+      {{"-j8"}, 8, 0, kDefaultCompression},
+      {{"--jobs=3", "--memory", "512M"}, 3, 512ull << 20, kDefaultCompression},
+      {{"--memory", "2g", "--compression", "0"}, 0, 2ull << 30, 0},
+      {{"--memory", "3GiB", "--compression", "9"}, 0, 3ull << 30, 9},
+      {{"--memory", "1000"}, 0, 1000, kDefaultCompression},
+  };
+  for (const auto& c : cases) {
+    const BatchOptions options =
+        MustRun(Words({"i", "-o", "o", "--key", "0,0,0"}) + Words(c.words));
+    EXPECT_EQ(options.jobs, c.jobs);
+    EXPECT_EQ(options.memory, c.memory);
+    EXPECT_EQ(options.compression, c.compression);
+  }
+
+  for (const auto& words : {Words({"--raw", "1920x1080", "--key", "0,0,0"}),
+                            Words({"--raw", "1920X1080", "--key", "0,0,0", "-", "-o", "-"})}) {
+    const BatchOptions raw = MustRun(words);
+    ASSERT_TRUE(raw.raw.has_value());
+    EXPECT_EQ(*raw.raw, QSize(1920, 1080));
+    EXPECT_EQ(raw.inputs, Words({"-"}));
+    EXPECT_EQ(raw.output, QStringLiteral("-"));
+  }
+}
+
 TEST(BatchOptions, HelpAndVersionWinOverEverythingElse) {
   EXPECT_EQ(ParseBatchOptions(Words({"--help"})).action, Action::Help);
   EXPECT_EQ(ParseBatchOptions(Words({"-h", "--tolerance", "0"})).action, Action::Help);
@@ -112,7 +152,7 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
       {{"i", "--key", "0,0,0"}, "no output"},
       {{"i", "-o", "", "--key", "0,0,0"}, "no output"},
       {{"i", "-o", "o"}, "--key or --pick"},
-      {{"i", "-o", "o", "--key", "0,0,0", "--pick", "1,1"}, "--key or --pick"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--pick", "1,1"}, "--key and --pick"},
       {{"i", "-o", "o", "--key", "256,0,0"}, "--key"},
       {{"i", "-o", "o", "--key", "-1,0,0"}, "--key"},
       {{"i", "-o", "o", "--key", "1,2"}, "--key"},
@@ -127,8 +167,8 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
       {{"i", "-o", "o", "--pick", "1,1", "--sample", "0"}, "--sample"},
       {{"i", "-o", "o", "--pick", "1,1", "--sample", "-3"}, "--sample"},
       {{"i", "-o", "o", "--key", "0,0,0", "--sample", "3"}, "--sample needs --pick"},
-      {{"i", "-o", "o", "--key", "0,0,0", "--type", "rgb difference"}, "--type"},
-      {{"i", "-o", "o", "--key", "0,0,0", "--type", "RGB"}, "--type"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--type", "rgbdifference"}, "--type"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--type", "RGB diff"}, "\"RGB difference\""},
       {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "0"}, "--tolerance"},
       {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "256"}, "--tolerance"},
       {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "12.5"}, "--tolerance"},
@@ -137,8 +177,22 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
        "more than once"},
       {{"i", "-o", "o", "-o", "p", "--key", "0,0,0"}, "more than once"},
       {{"i", "-o", "o", "--key", "0,0,0", "--combine", "add"}, "--combine"},
-      {{"i", "-o", "o", "--key", "0,0,0", "--frobnicate"}, "frobnicate"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--frobnicate"}, "unknown option \"--frobnicate\""},
+      {{"i", "-o", "o", "--key", "0,0,0", "--frobnicate=3"}, "unknown option \"--frobnicate\""},
+      {{"i", "-o", "o", "--key", "0,0,0", "-q"}, "unknown option \"-q\""},
       {{"i", "-o"}, "-o"},
+      {{"i", "-o", "o", "--key", "0,0,0", "-j", "0"}, "-j \"0\""},
+      {{"i", "-o", "o", "--key", "0,0,0", "-j", "x"}, "-j"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--memory", "lots"}, "--memory"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--memory", "0"}, "--memory"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--compression", "10"}, "--compression"},
+      {{"--raw", "640", "--key", "0,0,0"}, "--raw \"640\""},
+      {{"--raw", "0x10", "--key", "0,0,0"}, "--raw"},
+      {{"--raw", "100000x100000", "--key", "0,0,0"}, "--raw"},
+      {{"--raw", "4x4", "--key", "0,0,0", "in.png"}, "no input file"},
+      {{"--raw", "4x4", "--key", "0,0,0", "-o", "out.png"}, "no -o"},
+      {{"--raw", "4x4", "--key", "0,0,0", "--mask"}, "--mask"},
+      {{"-", "-", "-o", "o", "--key", "0,0,0"}, "only once"},
   };
   for (const auto& c : cases) {
     const QStringList words = Words(c.words);

@@ -333,7 +333,7 @@ class HostBusTest : public QObject {
     for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QTest::qWait(20)) {
       reply = HandOver(OwnPanel());
       if (reply.type() == QDBusMessage::ReplyMessage) break;
-      QVERIFY2(reply.errorMessage().contains("already holds"), qPrintable(reply.errorMessage()));
+      QVERIFY2(reply.errorMessage().contains("another filter is already open on this image"), qPrintable(reply.errorMessage()));
     }
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(panel_.shows, 1);
@@ -368,7 +368,7 @@ class HostBusTest : public QObject {
   // In process: the window's menus while the host holds a panel.
   void menusFollowTheHeldPanel() {
     HostDocument document;
-    document.replace(AlphaPattern({"#"}), QString());
+    document.Replace(AlphaPattern({"#"}), QString());
     // A panel of a name that no one owns: the hand-over is under way until the bus says so.
     HeldPanel panel(QDBusConnection::sessionBus(), 1000);
     HostWindow window(document, panel);
@@ -383,10 +383,10 @@ class HostBusTest : public QObject {
     QVERIFY(open && filter && reapply);
     QVERIFY(open->isEnabled() && filter->isEnabled() && !reapply->isEnabled());
     bool failed = false;
-    panel.handOver({QStringLiteral(":1.9999"), QString::fromLatin1(keyfade::kPanelPath)},
+    panel.HandOver({QStringLiteral(":1.9999"), QString::fromLatin1(keyfade::kPanelPath)},
                    [&failed](const QDBusError& error) { failed = error.isValid(); });
     QVERIFY(!open->isEnabled() && !filter->isEnabled() && reapply->isEnabled());
-    QVERIFY(window.openFile(QStringLiteral("/nonexistent.png")).has_value());  // refused while busy
+    QVERIFY(window.OpenFile(QStringLiteral("/nonexistent.png")).has_value());  // refused while busy
     QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
     QVERIFY(open->isEnabled() && filter->isEnabled() && !reapply->isEnabled());
   }

@@ -2,7 +2,9 @@
 // saving and opening files, and the settings watcher.
 #include <sys/stat.h>
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QSaveFile>
 #include <QSignalSpy>
@@ -11,7 +13,9 @@
 #include <atomic>
 #include <thread>
 
+#include "host/held_panel.h"
 #include "host/host_document.h"
+#include "host/host_window.h"
 #include "host/image_file.h"
 #include "host/image_view.h"
 #include "host/selection_outline.h"
@@ -102,41 +106,41 @@ class HostUnitsTest : public QObject {
     image.setPixelColor(1, 0, QColor(255, 0, 0, 0));
     image.setPixelColor(2, 0, QColor(0, 0, 255, 255));
     image.setPixelColor(3, 0, QColor(0, 0, 255, 255));
-    document.replace(image.convertToFormat(QImage::Format_RGBX8888), QString());  // opaque file
+    document.Replace(image.convertToFormat(QImage::Format_RGBX8888), QString());  // opaque file
     document.image() = HostImage(image);
     ImageView view(document);
-    view.setZoom(8);  // one checkerboard square per image pixel
+    view.SetZoom(8);  // one checkerboard square per image pixel
     QCOMPARE(view.size(), QSize(32, 8));
     const auto pixel = [&view](int x) { return view.grab().toImage().pixelColor(x, 4).rgb(); };
 
     QCOMPARE(pixel(4), QColor(255, 0, 0).rgb());  // alpha off: the colour, opaque
     QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
 
-    document.showAlpha();
+    document.ShowAlpha();
     QVERIFY(pixel(4) == QColor(0x99, 0x99, 0x99).rgb() || pixel(4) == QColor(0xcc, 0xcc, 0xcc).rgb());
     QVERIFY(pixel(4) != pixel(12));  // a checkerboard, not a flat fill
     QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
 
-    view.setMaskShown(true);
+    view.SetMaskShown(true);
     QCOMPARE(pixel(4), QColor(0, 0, 0).rgb());
     QCOMPARE(pixel(20), QColor(255, 255, 255).rgb());
   }
 
   void viewBuildsTheOutlineFromTheAlphaAtTheCall() {
     HostDocument document;
-    document.replace(AlphaPattern({"...", ".#.", "..."}), QString());
+    document.Replace(AlphaPattern({"...", ".#.", "..."}), QString());
     ImageView view(document);
-    view.setZoom(2);
+    view.SetZoom(2);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.outline().count, std::size_t(0));  // no outline until asked for
-    document.rebuildOutline();
+    document.RebuildOutline();
     QCOMPARE(Drawn(view.outline(), view.size()),
              (QStringList{"......", "......", "..oo..", "..oo..", "......", "......"}));
     // The ants are drawn over the image: black or white on the outline.
     const QColor ant = view.grab().toImage().pixelColor(2, 2);
     QVERIFY(ant == Qt::black || ant == Qt::white);
-    document.replace(AlphaPattern({"#"}), QString());
+    document.Replace(AlphaPattern({"#"}), QString());
     QCOMPARE(view.outline().count, std::size_t(0));
   }
 
@@ -144,44 +148,44 @@ class HostUnitsTest : public QObject {
     // A new alpha plane, then a colour plane on top: the whole image, the planes read back,
     // the mask view and the outline all show both.
     HostDocument document;
-    document.replace(AlphaPattern({"####", "####"}), QString());
+    document.Replace(AlphaPattern({"####", "####"}), QString());
     const std::uint8_t alpha[8] = {0, 127, 128, 255, 0, 0, 0, 0};
     const std::uint8_t red[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    document.image().setChannel(Channel::Alpha, alpha);
-    document.image().setChannel(Channel::Red, red);
+    document.image().SetChannel(Channel::Alpha, alpha);
+    document.image().SetChannel(Channel::Red, red);
     const QImage whole = document.image().image();
     for (int i = 0; i < 8; ++i) {
       QCOMPARE(whole.pixelColor(i % 4, i / 4), QColor(red[i], (i / 4) * 40, 90, alpha[i]));
     }
     std::uint8_t back[8];
     for (const auto& [channel, wanted] : {std::pair{Channel::Alpha, alpha}, std::pair{Channel::Red, red}}) {
-      document.image().copyChannelTo(channel, back);
+      document.image().CopyChannelTo(channel, back);
       QVERIFY(std::equal(back, back + 8, wanted));
     }
     // Taken again after the whole image was asked for: merged anew.
     const std::uint8_t opaque[8] = {255, 255, 255, 255, 255, 255, 255, 255};
-    document.image().setChannel(Channel::Alpha, opaque);
+    document.image().SetChannel(Channel::Alpha, opaque);
     QCOMPARE(document.image().image().pixelColor(0, 0).alpha(), 255);
     QCOMPARE(whole.pixelColor(0, 0).alpha(), 0);  // a copy taken before keeps its pixels
-    document.image().setChannel(Channel::Alpha, alpha);
+    document.image().SetChannel(Channel::Alpha, alpha);
 
     ImageView view(document);
-    view.setZoom(1);
-    view.setMaskShown(true);
+    view.SetZoom(1);
+    view.SetMaskShown(true);
     const QImage mask = view.grab().toImage();
     for (int i = 0; i < 8; ++i) QCOMPARE(mask.pixelColor(i % 4, i / 4), QColor(alpha[i], alpha[i], alpha[i]));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    document.rebuildOutline();
+    document.RebuildOutline();
     QCOMPARE(Drawn(view.outline(), view.size()), (QStringList{"..oo", "...."}));
 
     // A new colour plane shows at the next refresh, though the view keeps the colours it drew.
-    view.setMaskShown(false);
-    document.image().setChannel(Channel::Alpha, opaque);
+    view.SetMaskShown(false);
+    document.image().SetChannel(Channel::Alpha, opaque);
     QCOMPARE(view.grab().toImage().pixelColor(3, 1), QColor(8, 40, 90));
     const std::uint8_t green[8] = {0, 0, 0, 0, 0, 0, 0, 77};
-    document.image().setChannel(Channel::Green, green);
-    document.refresh();
+    document.image().SetChannel(Channel::Green, green);
+    document.Refresh();
     QCOMPARE(view.grab().toImage().pixelColor(3, 1), QColor(8, 77, 90));
   }
 
@@ -211,6 +215,113 @@ class HostUnitsTest : public QObject {
       // Every row done by the time the call returns.
       for (int r = 0; r < rows; ++r) QCOMPARE(visits[r].exchange(0), 1);
     }
+  }
+
+  void openGivesEightBitRgbaForEveryKindOfImage_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reduced");  // the status bar says precision was reduced
+    QTest::newRow("grey") << "grey" << false;
+    QTest::newRow("indexed") << "indexed" << false;
+    QTest::newRow("16-bit RGBA") << "rgba64" << true;
+    QTest::newRow("16-bit grey") << "grey16" << true;
+    QTest::newRow("CMYK JPEG") << "cmyk" << false;
+  }
+
+  void openGivesEightBitRgbaForEveryKindOfImage() {
+    QFETCH(QString, kind);
+    QFETCH(bool, reduced);
+    QTemporaryDir dir;
+    QString path = dir.filePath(kind + ".png");
+    QImage image(4, 2, QImage::Format_RGBA8888);
+    image.fill(QColor(120, 120, 120, 255));
+    if (kind == "grey") image = image.convertToFormat(QImage::Format_Grayscale8);
+    if (kind == "indexed") image = image.convertToFormat(QImage::Format_Indexed8);
+    if (kind == "rgba64") image = image.convertToFormat(QImage::Format_RGBA64);
+    if (kind == "grey16") image = image.convertToFormat(QImage::Format_Grayscale16);
+    if (kind == "cmyk") {
+      // Qt writes no CMYK: ImageMagick (a set-up package) makes one from the PNG.
+      QVERIFY(image.save(path));
+      const QString jpeg = dir.filePath("cmyk.jpg");
+      QProcess convert;
+      convert.start("convert", {path, "-colorspace", "CMYK", jpeg});
+      if (!convert.waitForFinished(20000) || convert.exitCode() != 0) QSKIP("ImageMagick's convert is not there");
+      path = jpeg;
+    } else {
+      QVERIFY(image.save(path));
+    }
+    const LoadedImage loaded = LoadImageFile(path);
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.format(), QImage::Format_RGBA8888);
+    QCOMPARE(loaded.image.size(), QSize(4, 2));
+    QCOMPARE(loaded.precisionReduced, reduced);
+    const QColor pixel = loaded.image.pixelColor(1, 1);
+    // What the file holds (an indexed palette may not have 120 itself); JPEG is lossy.
+    const QColor held = kind == "cmyk" ? QColor(120, 120, 120) : image.pixelColor(1, 1);
+    QVERIFY2(std::abs(pixel.red() - held.red()) <= 3 && std::abs(pixel.green() - held.green()) <= 3 &&
+                 std::abs(pixel.blue() - held.blue()) <= 3,
+             qPrintable(pixel.name() + " for " + held.name()));
+    QCOMPARE(pixel.alpha(), 255);
+  }
+
+  void zoomSteps_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QString>("in");   // the readout one step in
+    QTest::addColumn<QString>("out");  // one step out
+    QTest::newRow("100 %") << 1.0 << "150 %" << "66.7 %";
+    QTest::newRow("50 %") << 0.5 << "66.7 %" << "33.3 %";
+    QTest::newRow("25 %") << 0.25 << "33.3 %" << "16.7 %";
+    QTest::newRow("300 %") << 3.0 << "400 %" << "200 %";
+    QTest::newRow("between steps (a fit)") << 0.43 << "50 %" << "33.3 %";
+    QTest::newRow("the largest") << 32.0 << "3200 %" << "2400 %";
+    QTest::newRow("the smallest") << 1.0 / 64 << "2.08 %" << "1.56 %";
+  }
+
+  void zoomSteps() {
+    QFETCH(double, zoom);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(ImageView::ZoomText(ImageView::NextZoomStep(zoom)), in);
+    QCOMPARE(ImageView::ZoomText(ImageView::PreviousZoomStep(zoom)), out);
+  }
+
+  void fitToWindow_data() {
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("space");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("room for 100 %: not halved") << QSize(640, 427) << QSize(800, 600) << QSize(640, 427);
+    QTest::newRow("small: enlarged up to 100 % only") << QSize(50, 20) << QSize(800, 600) << QSize(50, 20);
+    QTest::newRow("wide: the width decides") << QSize(2000, 500) << QSize(800, 600) << QSize(800, 200);
+    QTest::newRow("tall: the height decides, nothing cut") << QSize(1000, 3000) << QSize(800, 601) << QSize(201, 601);
+  }
+
+  void fitToWindow() {
+    QFETCH(QSize, image);
+    QFETCH(QSize, space);
+    QFETCH(QSize, shown);
+    HostDocument document;
+    document.Replace(AlphaPattern(QStringList(image.height(), QString(image.width(), '#'))), QString());
+    HeldPanel panel(QDBusConnection::sessionBus(), 1000);
+    HostWindow window(document, panel);
+    window.FitZoomTo(space);
+    QCOMPARE(window.view().size(), shown);
+  }
+
+  void noOutlineForAnAllOpaqueAlphaOrWhenSwitchedOff() {
+    HostDocument document;
+    document.Replace(AlphaPattern({"###", "###"}), QString());
+    ImageView view(document);
+    view.resize(3, 2);
+    view.show();
+    document.RebuildOutline();
+    QCOMPARE(view.grab().toImage().pixelColor(0, 0), QColor(0, 0, 90));  // the colour, not an ant
+    QCOMPARE(view.outline().count, std::size_t(0));
+    document.Replace(AlphaPattern({"#..", "..."}), QString());
+    document.RebuildOutline();
+    view.grab();
+    QCOMPARE(view.outline().count, std::size_t(1));
+    view.SetOutlineEnabled(false);
+    document.RebuildOutline();
+    QCOMPARE(view.outline().count, std::size_t(0));
   }
 
   void saveAsRoundTrip() {

@@ -20,7 +20,8 @@ set(LAYERS
   "filter: keying hostlink panel platform platform/dbus platform/report"
   "host: imageio platform platform/dbus"
   "batch: imageio keying platform"
-  "bench: host keying platform platform/dbus"
+  "gimp: keying"
+  "bench: gimp host keying platform platform/dbus"
   "fuzz: batch look platform"
   "packaging:"
 )

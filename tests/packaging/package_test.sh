@@ -69,16 +69,15 @@ check_host() {
 
   local display pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
-  for display in $(shuf -i 200-900 -n 20); do
-    [ -e "/tmp/.X11-unix/X$display" ] && continue
-    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    local up=""
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && { up=1; break; }; sleep 0.1; done
-    [ -n "$up" ] && break
-    kill "${pids[-1]}" 2>/dev/null || true
-    unset 'pids[-1]'
-  done
+  # Xvfb picks a free display itself and writes its number once it takes connections;
+  # -noreset keeps it from resetting (and refusing connections a moment) when a client leaves.
+  local numberFile=$work/display
+  : >"$numberFile"
+  Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$numberFile" ] && break; sleep 0.1; done
+  display=$(tr -dc 0-9 <"$numberFile")
+  [ -n "$display" ] || fail "no X display came up"
   export DISPLAY=:$display
   xdotool getmouselocation >/dev/null 2>&1 || fail "no X display came up"
 

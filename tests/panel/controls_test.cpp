@@ -83,6 +83,44 @@ class ControlsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void styledControlsShowKeyboardFocus_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("button") << "button";
+    QTest::newRow("slider") << "slider";
+  }
+
+  void styledControlsShowKeyboardFocus() {
+    QFETCH(QString, kind);
+    QWidget window;
+    QLineEdit before(&window);  // where the focus starts
+    QWidget* control = nullptr;
+    if (kind == "button") {
+      auto* button = new StyledButton(&window);
+      button->setCaption("Ok");
+      control = button;
+    } else {
+      control = new StyledSlider(&window);
+    }
+    control->setGeometry(0, 30, 80, 24);
+    window.resize(100, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    before.setFocus(Qt::MouseFocusReason);
+    const QImage plain = control->grab().toImage();
+    control->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(control->grab().toImage(), plain);  // a click alone shows no frame
+    before.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&before, Qt::Key_Tab);
+    QVERIFY(control->hasFocus());
+    const QImage focused = control->grab().toImage();
+    QVERIFY(focused != plain);
+    // The frame is inside the bevel, in the control's colours: the corners are untouched.
+    QCOMPARE(focused.pixel(0, 0), plain.pixel(0, 0));
+    QCOMPARE(focused.pixel(79, 23), plain.pixel(79, 23));
+    before.setFocus(Qt::TabFocusReason);
+    QCOMPARE(control->grab().toImage(), plain);
+  }
+
   void writesAreCheckedByName_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("member");

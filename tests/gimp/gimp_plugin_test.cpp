@@ -1,0 +1,339 @@
+// plug-in-keyfade run in a headless GIMP against keyfade-batch on the same pixels: the alpha
+// must be the batch tool's byte for byte and the colours the input's, and a bad call must be
+// a calling error that changes nothing. All cases share one GIMP session.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+#include "keying/key_parameters.h"
+#include "tests/gimp/gimp_session.h"
+
+namespace keyfade::gimp::testing {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* input;  // photo (no alpha), alpha (its own alpha), grey, mask (see Load)
+  std::array<int, 3> key;
+  int type = 0;
+  int tolerance = kToleranceDefault;
+  int curve = 0;
+  int invert = 0;
+  int combine = 0;
+  int sample = 1;
+  QRect selection = {};           // none when empty
+  const char* refusal = nullptr;  // part of the calling error expected, if any
+  bool lastValues = false;        // run once with these values, then again with the last values
+  int feather = 0;  // > 0: the selection is an ellipse in `selection`, feathered so much
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const Case kKeyed[] = {
+    {"rgb", "photo", {58, 42, 28}, 0},
+    {"rgb_curve", "photo", {58, 42, 28}, 0, 128, 1},
+    {"hsv", "photo", {120, 90, 60}, 1, 200},
+    {"hsv_curve", "photo", {120, 90, 60}, 1, 200, 1},
+    {"h", "photo", {200, 120, 60}, 2, 230},
+    {"h_curve", "photo", {200, 120, 60}, 2, 230, 1},
+    {"s", "photo", {90, 60, 40}, 3, 180},
+    {"s_curve", "photo", {90, 60, 40}, 3, 180, 1},
+    {"v", "photo", {30, 20, 15}, 4, 160},
+    {"v_curve", "photo", {30, 20, 15}, 4, 160, 1},
+    {"invert", "photo", {200, 170, 140}, 0, 60, 0, 1},
+    {"tolerance_ends", "photo", {58, 42, 28}, 0, 1, 1},
+    {"own_alpha_replace", "alpha", {58, 42, 28}, 1, 150},
+    {"own_alpha_multiply", "alpha", {58, 42, 28}, 0, 128, 0, 0, 1},
+    {"own_alpha_min_inverted", "alpha", {58, 42, 28}, 4, 100, 1, 1, 2},
+    {"selection", "photo", {58, 42, 28}, 1, 200, 0, 0, 0, 1, QRect(150, 100, 301, 151)},
+    {"selection_own_alpha", "alpha", {120, 90, 60}, 0, 90, 0, 0, 1, 1, QRect(0, 37, 600, 90)},
+    {"feathered_selection",
+     "alpha",
+     {58, 42, 28},
+     1,
+     200,
+     0,
+     1,
+     0,
+     1,
+     QRect(100, 50, 400, 300),
+     nullptr,
+     false,
+     60},
+    {"last_values", "photo", {120, 90, 60}, 3, 70, 1, 1, 0, 1, {}, nullptr, true},
+};
+
+const Case kRefused[] = {
+    {"tolerance_0", "photo", {58, 42, 28}, 0, 0, 0, 0, 0, 1, {}, "The tolerance 0 is not"},
+    {"tolerance_256", "alpha", {58, 42, 28}, 0, 256, 0, 0, 0, 1, {}, "The tolerance 256 is not"},
+    {"type_5", "photo", {58, 42, 28}, 5, 128, 0, 0, 0, 1, {}, "The key type 5 is not"},
+    {"combine_3", "alpha", {58, 42, 28}, 0, 128, 0, 0, 3, 1, {}, "The combine mode 3 is not"},
+    {"sample_even", "photo", {58, 42, 28}, 0, 128, 0, 0, 0, 2, {}, "The sample size 2 is not"},
+    {"layer_mask", "mask", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "not on layer masks"},
+    {"grey_image", "grey", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "this one is greyscale"},
+};
+
+QImage Rgba(const QString& path) {
+  QImage image(path);
+  return image.isNull() ? image : image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+// The photo with an alpha of its own, 0 in places, over colours that stay.
+QImage WithOwnAlpha(const QImage& photo) {
+  QImage image = photo.convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y) {
+    uchar* pixel = image.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      pixel[4 * x + 3] = (x / 40 + y / 40) % 5 == 0 ? 0 : static_cast<uchar>((x * 3 + y * 7) % 256);
+    }
+  }
+  return image;
+}
+
+QString Call(const Case& c, const char* mode, int tolerance) {
+  return QStringLiteral("(plug-in-keyfade %1 img drw '(%2 %3 %4) %5 %6 %7 %8 %9 %10)")
+      .arg(QLatin1String(mode))
+      .arg(c.key[0])
+      .arg(c.key[1])
+      .arg(c.key[2])
+      .arg(c.type)
+      .arg(tolerance)
+      .arg(c.curve)
+      .arg(c.invert)
+      .arg(c.combine)
+      .arg(c.sample);
+}
+
+// The bindings of img and drw: the case's image and its layer, or for "mask" a white layer
+// mask added to the layer of the image with alpha.
+QString Load(const Case& c) {
+  const bool mask = QLatin1String(c.input) == u"mask";
+  QString load =
+      QStringLiteral(
+          "(img (car (file-png-load RUN-NONINTERACTIVE %1 %1))) "
+          "(drw (car (gimp-image-get-active-drawable img)))")
+          .arg(SchemeString(QLatin1String(mask ? "alpha" : c.input) + QStringLiteral(".png")));
+  if (mask) {
+    load += QStringLiteral(
+        " (mask (car (gimp-layer-create-mask drw ADD-MASK-WHITE))) "
+        "(added (gimp-layer-add-mask drw mask)) (drw mask)");
+  }
+  return load;
+}
+
+// One batch command: load, select, call inside catch, save exactly, report.
+QString Script(const Case& c) {
+  const QString output = SchemeString(QLatin1String(c.name) + QStringLiteral(".out.png"));
+  QString script;
+  if (c.lastValues) {
+    // The settings are remembered by a run on another image; the second call's own
+    // arguments (an invalid tolerance among them) are not used.
+    script += QStringLiteral("(let* (%1) %2 (gimp-image-delete img)) ")
+                  .arg(Load(c), Call(c, "RUN-NONINTERACTIVE", c.tolerance));
+  }
+  QString select = QStringLiteral("#t");
+  if (!c.selection.isEmpty()) {
+    select = QStringLiteral(
+                 "(begin (gimp-context-set-feather %1) "
+                 "(gimp-context-set-feather-radius %2 %2) "
+                 "(gimp-context-set-antialias FALSE) "
+                 "(gimp-image-select-%3 img CHANNEL-OP-REPLACE %4 %5 %6 %7)")
+                 .arg(QLatin1String(c.feather > 0 ? "TRUE" : "FALSE"))
+                 .arg(c.feather)
+                 .arg(QLatin1String(c.feather > 0 ? "ellipse" : "rectangle"))
+                 .arg(c.selection.x())
+                 .arg(c.selection.y())
+                 .arg(c.selection.width())
+                 .arg(c.selection.height());
+    // The selection as GIMP holds it, to say how much each pixel is selected.
+    select += QStringLiteral(
+                  " (file-png-save2 RUN-NONINTERACTIVE img (car (gimp-selection-save img)) "
+                  "%1 %1 0 9 0 0 0 0 0 0 1))")
+                  .arg(SchemeString(QLatin1String(c.name) + QStringLiteral(".selection.png")));
+  }
+  const QString call =
+      c.lastValues ? Call(c, "RUN-WITH-LAST-VALS", 0) : Call(c, "RUN-NONINTERACTIVE", c.tolerance);
+  script += QStringLiteral(
+                "(let* (%1 (selected %2) (ran (catch #f %3 #t))) "
+                "(file-png-save2 RUN-NONINTERACTIVE img drw %4 %4 0 9 0 0 0 0 0 0 1) "
+                "(gimp-image-delete img) "
+                "(gimp-message (string-append \"keyfade-case %5 \" (if ran \"ran\" \"refused\"))))")
+                .arg(Load(c), select, call, output, QLatin1String(c.name));
+  return script;
+}
+
+// One GIMP session for every case of both tables, started by the first test that needs it.
+struct Session {
+  std::unique_ptr<GimpSession> gimp;
+  GimpRun run;
+  QImage photo, alpha, grey, mask;
+};
+
+const Session& TheSession() {
+  static const std::unique_ptr<Session> session = [] {
+    auto made = std::make_unique<Session>();
+    made->gimp = std::make_unique<GimpSession>(QStringLiteral(KEYFADE_GIMP_PLUGIN));
+    if (!made->gimp->ready()) return made;
+    const QString folder = made->gimp->folder() + QLatin1Char('/');
+    const QString photo =
+        qEnvironmentVariable("KEYFADE_SOURCE_DIR") + QStringLiteral("/assets/coffee.png");
+    made->photo = Rgba(photo);
+    QFile::copy(photo, folder + QStringLiteral("photo.png"));
+    made->alpha = WithOwnAlpha(made->photo);
+    made->alpha.save(folder + QStringLiteral("alpha.png"));
+    made->grey = made->photo.convertToFormat(QImage::Format_Grayscale8);
+    made->grey.save(folder + QStringLiteral("grey.png"));
+    made->mask = QImage(made->photo.size(), QImage::Format_Grayscale8);
+    made->mask.fill(255);
+    QStringList scripts;
+    for (const Case& c : kKeyed) scripts << Script(c);
+    for (const Case& c : kRefused) scripts << Script(c);
+    made->run = made->gimp->Run(scripts, 300);
+    return made;
+  }();
+  return *session;
+}
+
+class GimpPluginTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    const Session& session = TheSession();
+    ASSERT_TRUE(session.gimp->ready()) << session.gimp->error().toStdString();
+    ASSERT_TRUE(session.run.finished) << "GIMP did not end within 300 s:\n"
+                                      << session.run.standardError.toStdString();
+  }
+
+  // What GIMP said about this case, from the end of the previous case's report to its own.
+  QString Report(const Case& c, QString* outcome) const {
+    const QString& all = TheSession().run.standardError;
+    const QString marker = QStringLiteral("keyfade-case %1 ").arg(QLatin1String(c.name));
+    const qsizetype at = all.indexOf(marker);
+    if (at < 0) return {};
+    *outcome = all.mid(at + marker.size(), all.indexOf(QLatin1Char('\n'), at) - at - marker.size());
+    const qsizetype previous = all.lastIndexOf(QStringLiteral("keyfade-case "), at - 1);
+    const qsizetype from = previous < 0 ? 0 : previous;
+    return all.mid(from, at - from);
+  }
+
+  const QImage& Input(const Case& c) const {
+    const QString name = QLatin1String(c.input);
+    const Session& session = TheSession();
+    return name == u"alpha"  ? session.alpha
+           : name == u"grey" ? session.grey
+           : name == u"mask" ? session.mask
+                             : session.photo;
+  }
+
+  // keyfade-batch's output for the case's input and settings.
+  QImage BatchOutput(const Case& c) const {
+    static const char* const kTypes[] = {"rgb", "hsv", "h", "s", "v"};
+    static const char* const kCombines[] = {"replace", "multiply", "min"};
+    const QString folder = TheSession().gimp->folder() + QLatin1Char('/');
+    const QString output = folder + QLatin1String(c.name) + QStringLiteral(".batch.png");
+    QStringList arguments = {folder + QLatin1String(c.input) + QStringLiteral(".png"),
+                             QStringLiteral("-o"),
+                             output,
+                             QStringLiteral("--key"),
+                             QStringLiteral("%1,%2,%3").arg(c.key[0]).arg(c.key[1]).arg(c.key[2]),
+                             QStringLiteral("--type"),
+                             QLatin1String(kTypes[c.type]),
+                             QStringLiteral("--tolerance"),
+                             QString::number(c.tolerance),
+                             QStringLiteral("--combine"),
+                             QLatin1String(kCombines[c.combine])};
+    if (c.curve) arguments << QStringLiteral("--curve");
+    if (c.invert) arguments << QStringLiteral("--invert");
+    QProcess batch;
+    batch.start(QStringLiteral(KEYFADE_BATCH_PROGRAM), arguments);
+    if (!batch.waitForFinished(60'000) || batch.exitCode() != 0) {
+      batch.kill();
+      ADD_FAILURE() << "keyfade-batch failed: " << batch.readAllStandardError().toStdString();
+      return {};
+    }
+    return Rgba(output);
+  }
+};
+
+class KeyedCase : public GimpPluginTest {};
+class RefusedCall : public GimpPluginTest {};
+
+TEST_P(KeyedCase, AlphaIsTheBatchToolsAndColoursStay) {
+  const Case& c = GetParam();
+  QString outcome;
+  const QString report = Report(c, &outcome);
+  ASSERT_EQ(outcome, u"ran") << "GIMP said:\n" << report.toStdString();
+
+  const QImage input = Input(c);
+  const QImage expected = BatchOutput(c);
+  const QImage got = Rgba(TheSession().gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
+                          QStringLiteral(".out.png"));
+  ASSERT_FALSE(expected.isNull());
+  ASSERT_FALSE(got.isNull());
+  ASSERT_EQ(got.size(), input.size());
+  QImage selected;
+  if (!c.selection.isEmpty()) {
+    selected = QImage(TheSession().gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
+                      QStringLiteral(".selection.png"))
+                   .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(selected.size(), input.size());
+  }
+  long long wrongAlpha = 0, wrongColour = 0, partly = 0;
+  QPoint firstWrong(-1, -1);
+  for (int y = 0; y < input.height(); ++y) {
+    const uchar* in = input.constScanLine(y);
+    const uchar* want = expected.constScanLine(y);
+    const uchar* have = got.constScanLine(y);
+    for (int x = 0; x < input.width(); ++x) {
+      const int amount = selected.isNull() ? 255 : selected.constScanLine(y)[x];
+      // Fully selected: the batch tool's byte; partly: the mix of old and new by the
+      // selection, to the nearest byte.
+      const double mix = (want[4 * x + 3] * amount + in[4 * x + 3] * (255 - amount)) / 255.0;
+      if (std::abs(have[4 * x + 3] - mix) > 0.5) {
+        if (wrongAlpha++ == 0) firstWrong = {x, y};
+      }
+      if (amount > 0 && amount < 255) ++partly;
+      if (std::memcmp(have + 4 * x, in + 4 * x, 3) != 0) ++wrongColour;
+    }
+  }
+  if (c.feather > 0) {
+    EXPECT_GT(partly, 0) << "the selection has no partly selected pixel";
+  } else {
+    EXPECT_EQ(partly, 0);
+  }
+  EXPECT_EQ(wrongAlpha, 0) << "first at " << firstWrong.x() << "," << firstWrong.y();
+  EXPECT_EQ(wrongColour, 0);
+}
+
+TEST_P(RefusedCall, IsACallingErrorAndChangesNothing) {
+  const Case& c = GetParam();
+  QString outcome;
+  const QString report = Report(c, &outcome);
+  ASSERT_EQ(outcome, u"refused") << "GIMP said:\n" << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("Calling error for procedure 'plug-in-keyfade'")))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains(QLatin1String(c.refusal))) << report.toStdString();
+
+  const QImage saved(TheSession().gimp->folder() + QLatin1Char('/') + QLatin1String(c.name) +
+                     QStringLiteral(".out.png"));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.hasAlphaChannel(), QLatin1String(c.input) == u"alpha")
+      << "an alpha channel was added";
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGBA8888),
+            Input(c).convertToFormat(QImage::Format_RGBA8888));
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Table, KeyedCase, ::testing::ValuesIn(kKeyed), CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, RefusedCall, ::testing::ValuesIn(kRefused), CaseName);
+
+}  // namespace
+}  // namespace keyfade::gimp::testing

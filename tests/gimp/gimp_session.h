@@ -1,0 +1,44 @@
+#pragma once
+// A headless GIMP 2.10 with a profile of its own: a private home, GIMP directory and XDG
+// folders, set up once, with the plug-in installed the way the README tells a user to.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace keyfade::gimp::testing {
+
+struct GimpRun {
+  bool finished = false;  // false when GIMP did not start or end within the bound
+  QString standardOutput;
+  QString standardError;
+};
+
+class GimpSession {
+ public:
+  // Sets up the profile and installs `plugIn`; check ready() before anything else.
+  explicit GimpSession(const QString& plugIn);
+
+  bool ready() const { return error_.isEmpty(); }
+  const QString& error() const { return error_; }
+  // A folder for the cases' images; scripts run with it as the working directory.
+  QString folder() const { return work_.path(); }
+
+  // One GIMP process that runs each command as a batch command of its own (so each has a
+  // fresh interpreter), then quits. Waits `seconds` at most.
+  GimpRun Run(const QStringList& commands, int seconds) const;
+
+ private:
+  GimpRun Start(const QStringList& arguments, int seconds) const;
+
+  QTemporaryDir profile_;
+  QTemporaryDir work_;
+  QProcessEnvironment environment_;
+  QString error_;
+};
+
+// `text` as a Script-Fu string literal.
+QString SchemeString(const QString& text);
+
+}  // namespace keyfade::gimp::testing

@@ -1,0 +1,443 @@
+// The host's window as an editor, in process on a private bus: undo and redo of filter runs,
+// saving by extension, and the "Save changes?" prompts. The dialogs are answered through the
+// window's prompt seam; a filter run is a hand-over to a panel no one owns, during which the
+// planes change as a filter would change them.
+#include <QAction>
+#include <QDBusConnection>
+#include <QDir>
+#include <QImageReader>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include "host/edit_history.h"
+#include "host/held_panel.h"
+#include "host/host_document.h"
+#include "host/host_window.h"
+#include "host/image_view.h"
+#include "platform/dbus/dbus_types.h"
+
+using namespace keyfade;
+
+namespace {
+
+constexpr int kWidth = 3;
+constexpr int kHeight = 2;
+
+// The fixture's planes: colours that differ per pixel, alpha 255 (an opaque photo).
+QImage Photo() {
+  QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) image.setPixelColor(x, y, QColor(40 * x + y, 200 - 30 * x, 7 * y + 1, 255));
+  return image;
+}
+
+// The four channels as "r,g,b,a r,g,b,a ...": what the tables compare.
+QString Planes(const QImage& rgba) {
+  const QImage image = rgba.convertToFormat(QImage::Format_RGBA8888);
+  QStringList pixels;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const uchar* p = image.constScanLine(y) + 4 * x;
+      pixels << QStringLiteral("%1,%2,%3,%4").arg(p[0]).arg(p[1]).arg(p[2]).arg(p[3]);
+    }
+  return pixels.join(' ');
+}
+
+// The planes of a state named in a table: "photo", the photo's alpha set to a filter run's
+// matte ("run1", "run2"), or inverted ("photo~", "run1~").
+QString Expected(const QString& name) {
+  QImage image = Photo();
+  const bool inverted = name.endsWith('~');
+  const QString base = inverted ? name.chopped(1) : name;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      uchar& alpha = image.scanLine(y)[4 * x + 3];
+      if (base == "run1") alpha = uchar(x * 100);
+      if (base == "run2") alpha = uchar(y * 200 + 10);
+      if (inverted) alpha = uchar(255 - alpha);
+    }
+  return Planes(image);
+}
+
+// A TIFF's four channels as stored (8-bit RGBA, contiguous), in the form of Planes().
+QString TiffPlanes(const QString& path) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (!tiff) return QStringLiteral("unreadable");
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t samples = 0, extras = 0, *extra = nullptr;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &extra);
+  QImage image(int(width), int(height), QImage::Format_RGBA8888);
+  bool ok = samples == 4 && extras == 1 && extra[0] == EXTRASAMPLE_UNASSALPHA;
+  for (std::uint32_t y = 0; ok && y < height; ++y) ok = TIFFReadScanline(tiff, image.scanLine(int(y)), y, 0) == 1;
+  TIFFClose(tiff);
+  return ok ? Planes(image) : QStringLiteral("not 8-bit RGBA with unassociated alpha");
+}
+
+std::vector<std::uint8_t> AlphaOf(const QString& name) {
+  const QByteArray text = Expected(name).toLatin1();
+  std::vector<std::uint8_t> alpha;
+  for (const QByteArray& pixel : text.split(' ')) alpha.push_back(std::uint8_t(pixel.split(',')[3].toInt()));
+  return alpha;
+}
+
+QAction* ActionNamed(QWidget& window, const QString& text) {
+  for (QAction* a : window.findChildren<QAction*>())
+    if (a->text().remove('&').startsWith(text)) return a;
+  return nullptr;
+}
+
+// A document, a panel and a window whose dialogs answer from fields of this fixture.
+struct Editor {
+  HostDocument document;
+  HeldPanel panel{QDBusConnection::sessionBus(), 1000};
+  HostWindow window{document, panel};
+  SaveAnswer answer = SaveAnswer::Cancel;
+  bool confirmAnswer = true;
+  QString savePath;  // what the Save As dialog returns
+  QString openPath;
+  QStringList asked;  // every prompt, in order
+  QStringList errors;
+
+  Editor() {
+    WindowPrompts prompts;
+    prompts.saveChanges = [this](const QString& name) {
+      asked << "save changes to " + name;
+      return answer;
+    };
+    prompts.confirm = [this](const QString& title, const QString&, const QString&) {
+      asked << title;
+      return confirmAnswer;
+    };
+    prompts.chooseSavePath = [this](const QString&) {
+      asked << "save as";
+      return savePath;
+    };
+    prompts.chooseOpenPath = [this](const QString&) { return openPath; };
+    prompts.error = [this](const QString&, const QString& text, const QString& details) {
+      errors << text + " " + details;
+    };
+    window.SetPrompts(prompts);
+  }
+
+  // One filter run: attaches, leaves `alpha` as the image's alpha (through `via` first, as a
+  // live update would), and ends.
+  bool FilterRun(const QString& result, const QString& via = QString()) {
+    bool ended = false;
+    panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")},
+                   [&ended](const QDBusError&) { ended = true; });
+    if (!panel.busy()) return false;
+    for (const QString& step : {via, result}) {
+      if (step.isEmpty()) continue;
+      document.image().SetChannel(Channel::Alpha, AlphaOf(step).data());
+      document.MarkChanged();
+    }
+    return QTest::qWaitFor([&] { return ended && !panel.busy(); }, 5000);
+  }
+
+  QString Now() const { return Planes(document.image().image()); }
+};
+
+}  // namespace
+
+class HostEditingTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  QString Fixture(const QString& name) {
+    const QString path = dir_.filePath(name);
+    if (!Photo().save(path)) return QString();
+    return path;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    RegisterDBusTypes();
+    QVERIFY(dir_.isValid());
+    qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toLocal8Bit());
+  }
+
+  void undoRedo_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("expected");  // the planes after each action
+    QTest::addColumn<int>("budgetStates");      // how many states the history may hold; 0: the default
+    QTest::addColumn<QStringList>("notes");     // the status note after each action, "" for any
+    QTest::newRow("Ok, then undo and redo") << QStringList{"run1", "undo", "redo"}
+                                            << QStringList{"run1", "photo", "run1"} << 0 << QStringList();
+    QTest::newRow("closed after live changes: one step")
+        << QStringList{"run2 via run1", "undo", "undo"} << QStringList{"run2", "photo", "photo"} << 0 << QStringList();
+    QTest::newRow("Cancel restored the image: no step")
+        << QStringList{"photo via run1", "undo"} << QStringList{"photo", "photo"} << 0 << QStringList();
+    QTest::newRow("Invert alpha is a step")
+        << QStringList{"run1", "invert", "undo", "undo", "redo", "redo"}
+        << QStringList{"run1", "run1~", "run1", "photo", "run1", "run1~"} << 0 << QStringList();
+    QTest::newRow("two runs, two undos") << QStringList{"run1", "run2", "undo", "undo"}
+                                         << QStringList{"run1", "run2", "run1", "photo"} << 0 << QStringList();
+    QTest::newRow("a new step clears redo") << QStringList{"run1", "undo", "run2", "redo", "undo", "redo"}
+                                            << QStringList{"run1", "photo", "run2", "run2", "photo", "run2"} << 0
+                                            << QStringList();
+    QTest::newRow("the memory bound lets the oldest step go")
+        << QStringList{"run1", "run2", "undo", "undo"} << QStringList{"run1", "run2", "run1", "run1"} << 1
+        << QStringList{"", "The undo history is full: 1 oldest step(s) can no longer be undone.", "", ""};
+  }
+
+  void undoRedo() {
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, expected);
+    QFETCH(int, budgetStates);
+    QFETCH(QStringList, notes);
+    Editor editor;
+    editor.document.Replace(Photo(), QString());
+    if (budgetStates > 0) editor.window.SetHistoryBudget(budgetStates * EditHistory::BytesOf(editor.document.image()));
+    for (int i = 0; i < actions.size(); ++i) {
+      const QStringList words = actions[i].split(' ');
+      if (words[0] == "undo") editor.window.Undo();
+      else if (words[0] == "redo") editor.window.Redo();
+      else if (words[0] == "invert") editor.window.InvertAlpha();
+      else QVERIFY(editor.FilterRun(words[0], words.size() == 3 ? words[2] : QString()));
+      QCOMPARE(editor.Now(), Expected(expected[i]));
+      // Unsaved exactly when not back at the opened planes.
+      QCOMPARE(editor.document.modified(), expected[i] != "photo");
+      if (!notes.isEmpty() && !notes[i].isEmpty()) QCOMPARE(editor.window.StatusNote(), notes[i]);
+    }
+  }
+
+  void undoAndRedoWaitForTheFilter() {
+    Editor editor;
+    editor.document.Replace(Photo(), QString());
+    QVERIFY(editor.FilterRun("run1"));
+    QAction* undo = ActionNamed(editor.window, "Undo");
+    QVERIFY(undo && undo->isEnabled());
+    QCOMPARE(undo->text().remove('&'), QStringLiteral("Undo Color key to alpha"));
+    editor.panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")}, [](const QDBusError&) {});
+    QVERIFY(!undo->isEnabled());
+    editor.window.Undo();  // refused while attached
+    QCOMPARE(editor.Now(), Expected("run1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.panel.busy(), 5000);
+    QVERIFY(undo->isEnabled());
+  }
+
+  void save_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("confirm");       // the answer to "Save as JPEG?"
+    QTest::addColumn<QString>("written");    // the file expected, "" for none
+    QTest::addColumn<QByteArray>("format");  // as the file reads back
+    QTest::addColumn<bool>("exact");         // reads back with all four channels byte for byte
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("png") << "x.png" << true << "x.png" << QByteArray("png") << true << QStringList() << false;
+    QTest::newRow("webp, lossless") << "x.webp" << true << "x.webp" << QByteArray("webp") << true << QStringList()
+                                    << false;
+    QTest::newRow("tif") << "x.tif" << true << "x.tif" << QByteArray("tiff") << true << QStringList() << false;
+    QTest::newRow("upper-case extension") << "X.PNG" << true << "X.PNG" << QByteArray("png") << true << QStringList()
+                                          << false;
+    QTest::newRow("jpg asks, then writes a JPEG")
+        << "x.jpg" << true << "x.jpg" << QByteArray("jpeg") << false << QStringList{"Save as JPEG?"} << false;
+    QTest::newRow("jpg, the question declined") << "x.jpg" << false << "" << QByteArray() << false
+                                                << QStringList{"Save as JPEG?"} << false;
+    QTest::newRow("bmp asks") << "x.bmp" << true << "x.bmp" << QByteArray("bmp") << false
+                              << QStringList{"Save as BMP?"} << false;
+    QTest::newRow("no extension becomes png") << "x" << true << "x.png" << QByteArray("png") << true << QStringList()
+                                              << false;
+    QTest::newRow("an unknown extension is refused") << "x.xyz" << true << "" << QByteArray() << false
+                                                     << QStringList() << true;
+    QTest::newRow("a folder that is a file") << "file/x.png" << true << "" << QByteArray() << false << QStringList()
+                                             << true;
+    QTest::newRow("a read-only folder") << "read-only/x.png" << true << "" << QByteArray() << false << QStringList()
+                                        << true;
+  }
+
+  void save() {
+    QFETCH(QString, name);
+    QFETCH(bool, confirm);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, format);
+    QFETCH(bool, exact);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, error);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (name.startsWith("file/")) {
+      QFile file(folder.filePath("file"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (name.startsWith("read-only/")) {
+      if (geteuid() == 0) QSKIP("root writes into a read-only folder");
+      QVERIFY(QDir(folder.path()).mkdir("read-only"));
+      QVERIFY(QFile::setPermissions(folder.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    Editor editor;
+    editor.confirmAnswer = confirm;
+    editor.document.Replace(Photo(), QString());
+    editor.window.InvertAlpha();  // every alpha 0: the colour under it must survive
+    const QString keyed = editor.Now();
+    QCOMPARE(editor.window.SaveTo(folder.filePath(name)), !written.isEmpty());
+    QCOMPARE(editor.asked, asked);
+    QCOMPARE(!editor.errors.isEmpty(), error);
+    const QStringList after = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (written.isEmpty()) {
+      QCOMPARE(after, before);  // nothing left behind
+      QVERIFY(editor.document.modified());
+      return;
+    }
+    QImageReader reader(folder.filePath(written));
+    QCOMPARE(reader.format(), format);
+    const QImage back = reader.read();
+    QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(back.size(), QSize(kWidth, kHeight));
+    if (exact) {
+      QCOMPARE(format == "tiff" ? TiffPlanes(folder.filePath(written)) : Planes(back), keyed);
+      QVERIFY(!editor.document.modified());
+      QCOMPARE(editor.document.path(), QFileInfo(folder.filePath(written)).absoluteFilePath());
+    } else {
+      QVERIFY(!back.hasAlphaChannel() || back.convertToFormat(QImage::Format_RGBA8888).pixelColor(0, 0).alpha() == 255);
+      QVERIFY(editor.document.modified());  // the transparency is not in the file
+    }
+  }
+
+  void saveWritesTheCurrentFileOrAsksWhereItCannotHoldTheImage() {
+    Editor editor;
+    const QString png = Fixture("current.png");
+    QVERIFY(!editor.window.OpenFile(png).has_value());
+    editor.window.InvertAlpha();
+    QVERIFY(editor.window.isWindowModified());
+    QVERIFY(editor.window.Save());
+    QVERIFY(editor.asked.isEmpty());
+    QCOMPARE(Planes(QImage(png)), Expected("photo~"));
+    QVERIFY(!editor.window.isWindowModified());
+
+    const QString jpeg = dir_.filePath("current.jpg");
+    QVERIFY(Photo().save(jpeg));
+    QVERIFY(!editor.window.OpenFile(jpeg).has_value());
+    editor.window.InvertAlpha();  // now transparent: a JPEG cannot hold it
+    editor.savePath = dir_.filePath("chosen.png");
+    QVERIFY(editor.window.Save());
+    QCOMPARE(editor.asked, QStringList{"save as"});
+    QCOMPARE(editor.document.path(), editor.savePath);
+  }
+
+  void prompt_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("wentOn");  // the window closed, or the other image opened
+    QTest::addColumn<bool>("saved");   // the keyed image is in its file
+    for (const char* action : {"quit", "close", "open", "drop"}) {
+      for (int answer : {int(SaveAnswer::Save), int(SaveAnswer::Discard), int(SaveAnswer::Cancel)}) {
+        const char* names[] = {"Save", "Discard", "Cancel"};
+        QTest::addRow("%s, unmodified, %s", action, names[answer]) << action << false << answer << false << true << false;
+        QTest::addRow("%s, modified, %s", action, names[answer])
+            << action << true << answer << true << (answer != int(SaveAnswer::Cancel)) << (answer == int(SaveAnswer::Save));
+      }
+    }
+  }
+
+  void prompt() {
+    QFETCH(QString, action);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, wentOn);
+    QFETCH(bool, saved);
+    const QString path = Fixture("prompted.png");
+    const QString other = Fixture("other.png");
+    Editor editor;
+    editor.answer = SaveAnswer(answer);
+    editor.openPath = other;
+    QVERIFY(!editor.window.OpenFile(path).has_value());
+    if (modified) editor.window.InvertAlpha();
+    editor.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.window));
+
+    if (action == "quit") {
+      ActionNamed(editor.window, "Quit")->trigger();
+    } else if (action == "close") {
+      editor.window.close();
+    } else if (action == "open") {
+      ActionNamed(editor.window, "Open\u2026")->trigger();
+    } else {
+      QVERIFY(editor.window.Drop({QUrl::fromLocalFile(other)}));
+      QVERIFY(editor.asked.isEmpty());  // not inside the drop's own handling
+      QTest::qWait(50);
+    }
+    QCOMPARE(editor.asked, asked ? QStringList{"save changes to prompted.png"} : QStringList());
+    if (action == "quit" || action == "close") QCOMPARE(!editor.window.isVisible(), wentOn);
+    else QTRY_COMPARE_WITH_TIMEOUT(editor.document.path() == QFileInfo(other).absoluteFilePath(), wentOn, 2000);
+    QCOMPARE(Planes(QImage(path)), Expected(saved ? "photo~" : "photo"));
+  }
+
+  void openRecentKeepsTheLastTenNewestFirst() {
+    Editor editor;
+    QStringList opened;
+    for (int i = 0; i < 12; ++i) {
+      opened.prepend(QFileInfo(Fixture(QStringLiteral("recent%1.png").arg(i))).absoluteFilePath());
+      QVERIFY(!editor.window.OpenFile(opened.first()).has_value());
+    }
+    QVERIFY(!editor.window.OpenFile(opened[3]).has_value());  // opened again: to the top, once
+    opened.move(3, 0);
+    QMenu* recent = nullptr;
+    for (QMenu* menu : editor.window.findChildren<QMenu*>())
+      if (menu->title().remove('&') == "Open Recent") recent = menu;
+    QVERIFY(recent);
+    QStringList listed;
+    for (QAction* a : recent->actions()) listed << a->text().section(QStringLiteral("  \u2014  "), 0, 0);
+    QStringList expected;
+    for (const QString& path : opened.mid(0, 10)) expected << QFileInfo(path).fileName();
+    QCOMPARE(listed, expected);
+    // A new window reads the same list back.
+    Editor again;
+    recent = nullptr;
+    for (QMenu* menu : again.window.findChildren<QMenu*>())
+      if (menu->title().remove('&') == "Open Recent") recent = menu;
+    QCOMPARE(recent->actions().size(), 10);
+    recent->actions().first()->trigger();
+    QCOMPARE(again.document.path(), opened.first());
+  }
+
+  void theOutlineChoiceIsRemembered() {
+    for (bool shown : {false, true}) {
+      {
+        Editor editor;
+        QAction* outline = ActionNamed(editor.window, "Show selection outline");
+        QVERIFY(outline && outline->isCheckable());
+        outline->setChecked(!shown);
+        outline->setChecked(shown);
+        QCOMPARE(editor.window.view().outlineEnabled(), shown);
+      }
+      Editor next;
+      QCOMPARE(next.window.view().outlineEnabled(), shown);
+      QCOMPARE(ActionNamed(next.window, "Show selection outline")->isChecked(), shown);
+    }
+  }
+
+  void quitWithAFilterAttachedAsksFirst() {
+    Editor editor;
+    QVERIFY(!editor.window.OpenFile(Fixture("attached.png")).has_value());
+    editor.window.show();
+    editor.panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")}, [](const QDBusError&) {});
+    editor.document.image().SetChannel(Channel::Alpha, AlphaOf("run1").data());  // the filter's preview
+    editor.document.MarkChanged();
+    editor.confirmAnswer = false;
+    editor.window.close();
+    QCOMPARE(editor.asked, QStringList{"End the filter?"});
+    QVERIFY(editor.window.isVisible());
+    // Going on: the preview is not what the user had, so nothing is asked to be saved.
+    editor.confirmAnswer = true;
+    editor.window.close();
+    QCOMPARE(editor.asked, (QStringList{"End the filter?", "End the filter?"}));
+    QVERIFY(!editor.window.isVisible());
+  }
+};
+
+QTEST_MAIN(HostEditingTest)
+#include "host_editing_test.moc"
