@@ -11,9 +11,11 @@ constexpr int kRetryMs = 20;
 
 }  // namespace
 
-HostDeparture::HostDeparture(std::function<int()> callsInProgress, std::function<void()> abandonCalls,
-                             QObject* parent)
-    : QObject(parent), callsInProgress_(std::move(callsInProgress)), abandonCalls_(std::move(abandonCalls)) {
+HostDeparture::HostDeparture(std::function<int()> callsInProgress,
+                             std::function<void()> abandonCalls, QObject* parent)
+    : QObject(parent),
+      callsInProgress_(std::move(callsInProgress)),
+      abandonCalls_(std::move(abandonCalls)) {
   retry_.setSingleShot(true);
   retry_.setInterval(kRetryMs);
   connect(&retry_, &QTimer::timeout, this, &HostDeparture::EndWhenIdle);

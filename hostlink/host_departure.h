@@ -25,8 +25,8 @@ class HostDeparture final : public QObject {
 
   // `callsInProgress` tells how many calls to the host are waiting for an answer;
   // `abandonCalls` (may be empty) ends them and fails later ones.
-  explicit HostDeparture(std::function<int()> callsInProgress, std::function<void()> abandonCalls = {},
-                         QObject* parent = nullptr);
+  explicit HostDeparture(std::function<int()> callsInProgress,
+                         std::function<void()> abandonCalls = {}, QObject* parent = nullptr);
 
   // From now on a departure closes `panel`; a departure seen earlier acts at once.
   void Arm(QWidget* panel);

@@ -58,15 +58,16 @@ struct HoldingCloses {
 };
 
 QDBusMessage Ended(const QDBusMessage& message, const QString& why) {
-  return message.createErrorReply(QDBusError::Disconnected,
-                                  QStringLiteral("%1 got no answer: %2").arg(message.member(), why));
+  return message.createErrorReply(
+      QDBusError::Disconnected, QStringLiteral("%1 got no answer: %2").arg(message.member(), why));
 }
 
 QDBusMessage Wait(const QDBusConnection& connection, const QDBusMessage& message, int timeoutMs,
                   QList<QEventLoop*>* loops, const bool* abandoned) {
   // libdbus keeps a timeout of its own, set later than ours: ours is the one that counts.
-  const int busTimeoutMs = timeoutMs > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max()
-                                                                          : 2 * timeoutMs;
+  const int busTimeoutMs = timeoutMs > std::numeric_limits<int>::max() / 2
+                               ? std::numeric_limits<int>::max()
+                               : 2 * timeoutMs;
   QDBusPendingCallWatcher watcher(connection.asyncCall(message, busTimeoutMs));
   bool timedOut = false;
   if (!watcher.isFinished()) {
@@ -87,16 +88,19 @@ QDBusMessage Wait(const QDBusConnection& connection, const QDBusMessage& message
   // An answer that came in the same turn as the deadline still counts.
   if (watcher.isFinished()) return watcher.reply();
   if (timedOut) {
-    return message.createErrorReply(QDBusError::NoReply,
-                                    QStringLiteral("%1 got no answer within %2 ms").arg(message.member()).arg(timeoutMs));
+    return message.createErrorReply(
+        QDBusError::NoReply,
+        QStringLiteral("%1 got no answer within %2 ms").arg(message.member()).arg(timeoutMs));
   }
-  if (abandoned && *abandoned) return Ended(message, QStringLiteral("its receiver has left the bus"));
+  if (abandoned && *abandoned)
+    return Ended(message, QStringLiteral("its receiver has left the bus"));
   return Ended(message, QStringLiteral("the program is ending"));
 }
 
 }  // namespace
 
-QDBusMessage BoundedCalls::Call(const QDBusConnection& connection, const QDBusMessage& message, int timeoutMs) {
+QDBusMessage BoundedCalls::Call(const QDBusConnection& connection, const QDBusMessage& message,
+                                int timeoutMs) {
   if (abandoned_) return Ended(message, QStringLiteral("its receiver has left the bus"));
   return Wait(connection, message, timeoutMs, &loops_, &abandoned_);
 }
@@ -107,7 +111,8 @@ void BoundedCalls::Abandon() {
   for (qsizetype i = loops_.size() - 1; i >= 0; --i) loops_[i]->quit();
 }
 
-QDBusMessage CallWithin(const QDBusConnection& connection, const QDBusMessage& message, int timeoutMs) {
+QDBusMessage CallWithin(const QDBusConnection& connection, const QDBusMessage& message,
+                        int timeoutMs) {
   return Wait(connection, message, timeoutMs, nullptr, nullptr);
 }
 

@@ -41,6 +41,7 @@ class BoundedCalls {
 };
 
 // The same, for a one-off call that nothing abandons.
-QDBusMessage CallWithin(const QDBusConnection& connection, const QDBusMessage& message, int timeoutMs);
+QDBusMessage CallWithin(const QDBusConnection& connection, const QDBusMessage& message,
+                        int timeoutMs);
 
 }  // namespace keyfade

@@ -21,7 +21,8 @@ int CallTimeoutFromText(QByteArrayView text) {
   bool ok = false;
   const long long value = trimmed.toLongLong(&ok, 10);
   // Digits only: toLongLong would also take a sign.
-  const bool digits = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits =
+      std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!ok || !digits || value < 1 || value > kLargestTimeoutMs) return kDefaultTimeoutMs;
   return static_cast<int>(value);
 }

@@ -14,7 +14,8 @@ namespace {
 // Runs the event loop until `done` or `ms` pass.
 bool Within(const std::function<bool()>& done, int ms = 2000) {
   const QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 

@@ -39,19 +39,27 @@ struct Moment {
 
 void PrintTo(const Moment& m, std::ostream* out) { *out << m.name; }
 
-QStringList Hangs(const char* member) { return {QStringLiteral("--fault"), QStringLiteral("%1=hang").arg(member)}; }
+QStringList Hangs(const char* member) {
+  return {QStringLiteral("--fault"), QStringLiteral("%1=hang").arg(member)};
+}
 
 std::vector<Moment> Moments() {
   std::vector<Moment> moments;
-  for (const char* member : {"Pim_BufferHeight", "Pim_BufferWidth", "Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer",
-                             "Pim_GetABuffer", "Pim_GetAlphabits", "pim_alphaon", "Pim_SendFormObject"}) {
+  for (const char* member :
+       {"Pim_BufferHeight", "Pim_BufferWidth", "Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer",
+        "Pim_GetABuffer", "Pim_GetAlphabits", "pim_alphaon", "Pim_SendFormObject"}) {
     moments.push_back({member, Hangs(member), "fault ", 1});
   }
   // Inside the opening, which runs inside the filter's wait for Pim_SendFormObject.
   moments.push_back({"nested_in_the_hand_over", Hangs("Pim_WallpaperFilename"), "fault ", 1});
-  moments.push_back({"pass_waiting", {"--panel", "DoChange", "--fault", "Pim_Setabuffer#1=hang"}, "fault ", 1});
-  moments.push_back({"passes_running", {"--bounds", "1999,1499", "--panel", "DoChange*400"}, "call Pim_Refresh", 3});
-  moments.push_back({"look_walks_running", {"--panel", "PrefsCallback*2000"}, "panel PrefsCallback ok", 20});
+  moments.push_back(
+      {"pass_waiting", {"--panel", "DoChange", "--fault", "Pim_Setabuffer#1=hang"}, "fault ", 1});
+  moments.push_back({"passes_running",
+                     {"--bounds", "1999,1499", "--panel", "DoChange*400"},
+                     "call Pim_Refresh",
+                     3});
+  moments.push_back(
+      {"look_walks_running", {"--panel", "PrefsCallback*2000"}, "panel PrefsCallback ok", 20});
   return moments;
 }
 
@@ -65,7 +73,8 @@ TEST_P(DepartureTest, EndsTheFilter) {
   ASSERT_TRUE(WaitForHostLines(run, QString::fromLatin1(m.killAfter), m.killAfterCount))
       << run.hostLog().join(u'\n').toStdString();
   run.killHost();
-  ASSERT_TRUE(run.waitForFilter()) << "the filter outlived its host " << run.filterErrors().toStdString();
+  ASSERT_TRUE(run.waitForFilter())
+      << "the filter outlived its host " << run.filterErrors().toStdString();
   EXPECT_FALSE(run.filterCrashed());
   EXPECT_EQ(run.filterExitCode(), 1);
   // In start-up the waiting call fails and is reported; after it, the departure is said.
@@ -88,16 +97,19 @@ TEST(Departure, EndsTheFilterWithTheFailureBoxOpen) {
   if (display.waitForWindows(QStringLiteral("Color key to alpha"), 1, kEndWithinMs).isEmpty()) {
     const bool ended = run.waitForFilter(1000);
     FAIL() << "no failure box on " << display.name().toStdString() << "; the filter "
-           << (ended ? "ended with " + std::to_string(run.filterExitCode()) : std::string("still runs")) << "; windows: "
-           << display.xdotool({"search", "--name", "."}).simplified().toStdString() << "; its errors: "
-           << run.filterErrors().toStdString() << "; " << display.serverReport().toStdString();
+           << (ended ? "ended with " + std::to_string(run.filterExitCode())
+                     : std::string("still runs"))
+           << "; windows: " << display.xdotool({"search", "--name", "."}).simplified().toStdString()
+           << "; its errors: " << run.filterErrors().toStdString() << "; "
+           << display.serverReport().toStdString();
   }
   EXPECT_EQ(run.filter().state(), QProcess::Running);
   run.killHost();
   ASSERT_TRUE(run.waitForFilter()) << run.filterErrors().toStdString();
   EXPECT_EQ(run.filterExitCode(), 1);
   EXPECT_TRUE(run.filterReported(1007)) << run.filterErrors().toStdString();
-  EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone"))) << run.filterErrors().toStdString();
+  EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone")))
+      << run.filterErrors().toStdString();
 }
 
 // The host calls the panel while the filter waits on its own Pim_Setabuffer, and gives up
@@ -105,14 +117,20 @@ TEST(Departure, EndsTheFilterWithTheFailureBoxOpen) {
 // pass inside the pass under way; one pass follows, with the settings as they are then.
 TEST(NestedCalls, RunNoPassInsideAnotherAndEveryLaterCallIsAnswered) {
   FilterRun run(5000);
-  ASSERT_TRUE(run.startBadHost({"--panel-timeout", "200", "--fault", "Pim_Setabuffer#1=hang", "--panel", "DoChange", "--panel",
-                                "DoChange", "--panel", "Check1_Click", "--panel", "PrefsCallback", "--panel", "DoChange"}));
+  ASSERT_TRUE(
+      run.startBadHost({"--panel-timeout", "200", "--fault", "Pim_Setabuffer#1=hang", "--panel",
+                        "DoChange", "--panel", "DoChange", "--panel", "Check1_Click", "--panel",
+                        "PrefsCallback", "--panel", "DoChange"}));
   run.startFilter();
-  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done"))) << run.hostLog().join(u'\n').toStdString();
-  ASSERT_TRUE(WaitForHostLines(run, QStringLiteral("call Pim_Refresh"), 2)) << run.hostLog().join(u'\n').toStdString();
+  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done")))
+      << run.hostLog().join(u'\n').toStdString();
+  ASSERT_TRUE(WaitForHostLines(run, QStringLiteral("call Pim_Refresh"), 2))
+      << run.hostLog().join(u'\n').toStdString();
   const QStringList log = run.hostLog();
   const std::string shown = log.join(u'\n').toStdString();
-  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^panel DoChange error .*NoReply"))).size(), 1) << shown;
+  EXPECT_EQ(
+      log.filter(QRegularExpression(QStringLiteral("^panel DoChange error .*NoReply"))).size(), 1)
+      << shown;
   EXPECT_EQ(run.countHostLines(QStringLiteral("panel DoChange ok")), 2) << shown;
   EXPECT_EQ(run.countHostLines(QStringLiteral("panel Check1_Click ok")), 1) << shown;
   EXPECT_EQ(run.countHostLines(QStringLiteral("panel PrefsCallback ok")), 1) << shown;
@@ -121,7 +139,8 @@ TEST(NestedCalls, RunNoPassInsideAnotherAndEveryLaterCallIsAnswered) {
   bool shownYet = false;
   for (const QString& line : log) {
     if (line.startsWith(u"show ok")) shownYet = true;
-    if (shownYet && line.startsWith(u"call ") && line != u"call Pim_WallpaperFilename") calls << line.mid(5);
+    if (shownYet && line.startsWith(u"call ") && line != u"call Pim_WallpaperFilename")
+      calls << line.mid(5);
   }
   const QStringList pass = {"Pim_Setabuffer", "pim_initmarquee", "Pim_Refresh"};
   EXPECT_EQ(calls, pass + pass) << shown;

@@ -19,7 +19,8 @@ bool Answers(const QString& display, const QDeadlineTimer& deadline) {
     environment.insert(QStringLiteral("DISPLAY"), display);
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
-    if (probe.waitForFinished(kCommandMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+    if (probe.waitForFinished(kCommandMs) && probe.exitStatus() == QProcess::NormalExit &&
+        probe.exitCode() == 0) {
       return true;
     }
     probe.kill();
@@ -39,8 +40,10 @@ XDisplay::XDisplay() {
   // -noreset: by default the server resets whenever its last client leaves, as every
   // xdotool call does, and a client that connects during a reset is turned away; the
   // filter then ended at once with "could not connect to display".
-  server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  server_.start(xvfb,
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   if (!server_.waitForStarted(kCommandMs)) return;
   const QDeadlineTimer deadline(kStartMs);
   QByteArray number;
@@ -51,7 +54,8 @@ XDisplay::XDisplay() {
   bool ok = false;
   const int n = number.trimmed().toInt(&ok);
   // Ready means a client gets through.
-  if (ok && Answers(QStringLiteral(":%1").arg(n), deadline) && server_.state() == QProcess::Running) {
+  if (ok && Answers(QStringLiteral(":%1").arg(n), deadline) &&
+      server_.state() == QProcess::Running) {
     name_ = QStringLiteral(":%1").arg(n);
     return;
   }
@@ -106,8 +110,8 @@ QStringList XDisplay::waitForWindows(const QString& title, int count, int ms) {
 }
 
 bool XDisplay::click(const QString& window, int x, int y) {
-  xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
-           QStringLiteral("click"), QStringLiteral("1")});
+  xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+           QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
   return true;
 }
 
