@@ -92,11 +92,20 @@ std::optional<std::uint64_t> ByteSizeOf(QString text) {
   int shift = 0;
   if (!text.isEmpty()) {
     switch (text.back().unicode()) {
-      case u'K': shift = 10; break;
-      case u'M': shift = 20; break;
-      case u'G': shift = 30; break;
-      case u'T': shift = 40; break;
-      default: break;
+      case u'K':
+        shift = 10;
+        break;
+      case u'M':
+        shift = 20;
+        break;
+      case u'G':
+        shift = 30;
+        break;
+      case u'T':
+        shift = 40;
+        break;
+      default:
+        break;
     }
   }
   if (shift != 0) text.chop(1);
@@ -111,7 +120,7 @@ std::optional<QSize> FrameSizeOf(const QString& text) {
   if (parts.size() != 2) return std::nullopt;
   const std::optional<int> width = WholeNumberOf(parts[0], 1, INT_MAX);
   const std::optional<int> height = WholeNumberOf(parts[1], 1, INT_MAX);
-  if (!width || !height || std::int64_t(*width)  * *height > (std::int64_t{1} << 27)) {
+  if (!width || !height || std::int64_t(*width) * *height > (std::int64_t{1} << 27)) {
     return std::nullopt;
   }
   return QSize(*width, *height);
@@ -179,12 +188,14 @@ ParsedCommandLine ParseBatchOptions(const QStringList& arguments) {
                           .arg(*raw));
     }
     if (!options.inputs.isEmpty() && options.inputs != QStringList{QString(kStandardStream)}) {
-      return BadUsage(QStringLiteral("--raw reads its frames from standard input; give no input "
-                                     "file"));
+      return BadUsage(
+          QStringLiteral("--raw reads its frames from standard input; give no input "
+                         "file"));
     }
     if (output && *output != QString(kStandardStream)) {
-      return BadUsage(QStringLiteral("--raw writes its frames to standard output; give no -o "
-                                     "or -o -"));
+      return BadUsage(
+          QStringLiteral("--raw writes its frames to standard output; give no -o "
+                         "or -o -"));
     }
     if (parser.isSet(QString(kMask))) {
       return BadUsage(QStringLiteral("--raw and --mask cannot be given together"));
@@ -211,14 +222,13 @@ ParsedCommandLine ParseBatchOptions(const QStringList& arguments) {
   if (key) {
     options.key = KeyColorOf(*key);
     if (!options.key) {
-      return BadUsage(QStringLiteral("--key \"%1\" is not R,G,B (bytes 0 to 255) or #RRGGBB")
-                          .arg(*key));
+      return BadUsage(
+          QStringLiteral("--key \"%1\" is not R,G,B (bytes 0 to 255) or #RRGGBB").arg(*key));
     }
   } else {
     options.pick = PixelPositionOf(*pick);
     if (!options.pick) {
-      return BadUsage(
-          QStringLiteral("--pick \"%1\" is not X,Y (whole numbers from 0)").arg(*pick));
+      return BadUsage(QStringLiteral("--pick \"%1\" is not X,Y (whole numbers from 0)").arg(*pick));
     }
   }
   if (sample) {
@@ -263,14 +273,15 @@ ParsedCommandLine ParseBatchOptions(const QStringList& arguments) {
   }
   if (jobs) {
     const std::optional<int> n = WholeNumberOf(*jobs, 1, 1024);
-    if (!n) return BadUsage(QStringLiteral("-j \"%1\" is not a whole number from 1 to 1024").arg(*jobs));
+    if (!n)
+      return BadUsage(QStringLiteral("-j \"%1\" is not a whole number from 1 to 1024").arg(*jobs));
     options.jobs = *n;
   }
   if (memory) {
     const std::optional<std::uint64_t> bytes = ByteSizeOf(*memory);
     if (!bytes) {
-      return BadUsage(QStringLiteral("--memory \"%1\" is not a size such as 2G or 512M")
-                          .arg(*memory));
+      return BadUsage(
+          QStringLiteral("--memory \"%1\" is not a size such as 2G or 512M").arg(*memory));
     }
     options.memory = *bytes;
   }

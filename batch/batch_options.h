@@ -25,21 +25,21 @@ inline constexpr QLatin1String kStandardStream("-");
 inline constexpr int kDefaultCompression = 6;
 
 struct BatchOptions {
-  QStringList inputs;                  // "-" is standard input; empty with --raw
-  QString output;                      // a file, "-", or a directory (several inputs)
-  std::optional<KeyColor> key;         // --key; exactly one of key and pick is set
-  std::optional<PixelPosition> pick;   // --pick
-  int sample = 1;                      // odd; the side of the square averaged around pick
+  QStringList inputs;                 // "-" is standard input; empty with --raw
+  QString output;                     // a file, "-", or a directory (several inputs)
+  std::optional<KeyColor> key;        // --key; exactly one of key and pick is set
+  std::optional<PixelPosition> pick;  // --pick
+  int sample = 1;                     // odd; the side of the square averaged around pick
   KeyType type = KeyType::RgbDifference;
-  int tolerance = kToleranceDefault;   // the slider's value, kToleranceMin..kToleranceMax
-  bool curve = false;                  // "Non-linear tolerance"
+  int tolerance = kToleranceDefault;  // the slider's value, kToleranceMin..kToleranceMax
+  bool curve = false;                 // "Non-linear tolerance"
   Combine combine = Combine::Replace;
-  bool invert = false;                 // 255 - keyed alpha, before combining
-  bool mask = false;                   // write the alpha alone, as a greyscale image
-  int jobs = 0;                        // -j: files side by side; 0 is one per core
-  std::uint64_t memory = 0;            // --memory in bytes; 0 is half of physical memory
+  bool invert = false;                    // 255 - keyed alpha, before combining
+  bool mask = false;                      // write the alpha alone, as a greyscale image
+  int jobs = 0;                           // -j: files side by side; 0 is one per core
+  std::uint64_t memory = 0;               // --memory in bytes; 0 is half of physical memory
   int compression = kDefaultCompression;  // PNG deflate level, 0..9
-  std::optional<QSize> raw;            // --raw WxH: RGBA frames from stdin to stdout
+  std::optional<QSize> raw;               // --raw WxH: RGBA frames from stdin to stdout
 };
 
 struct ParsedCommandLine {

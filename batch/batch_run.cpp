@@ -1,5 +1,8 @@
 #include "batch/batch_run.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -11,8 +14,6 @@
 #include <new>
 #include <optional>
 #include <thread>
-#include <sched.h>
-#include <unistd.h>
 #include <vector>
 
 #include "batch/compose_output.h"
@@ -78,7 +79,7 @@ UserImage ReadStandardInput() {
 struct JobPlan {
   Job job;
   std::uint64_t bytes = kFileOverheadBytes;  // its share of the memory budget
-  long long rows = 1;                         // its progress steps are 3 x rows
+  long long rows = 1;                        // its progress steps are 3 x rows
 };
 
 JobPlan PlanJob(const Job& job) {
@@ -97,7 +98,8 @@ JobPlan PlanJob(const Job& job) {
 int Cores() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    return std::max(1, CPU_COUNT(&allowed));
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
@@ -133,8 +135,7 @@ class Run {
     };
     // The cores are shared among the files that can still be in flight: the last files of
     // a run get the threads that the finished ones left.
-    const int inFlight =
-        std::max(1, std::min(workers_, static_cast<int>(plans_.size() - index)));
+    const int inFlight = std::max(1, std::min(workers_, static_cast<int>(plans_.size() - index)));
     const int threads = std::max(1, Cores() / inFlight);
     try {
       Key(plan, threads, outcome, advance);
@@ -151,8 +152,9 @@ class Run {
     } catch (const std::exception& unexpected) {
       // Nothing else is thrown on purpose; the other files still get done.
       outcome.failed = true;
-      outcome.messages.append(QStringLiteral("%1: failed: %2")
-                                  .arg(Shown(plan.job.input), QString::fromLocal8Bit(unexpected.what())));
+      outcome.messages.append(
+          QStringLiteral("%1: failed: %2")
+              .arg(Shown(plan.job.input), QString::fromLocal8Bit(unexpected.what())));
     }
     // The steps that a failed input did not reach still count as done.
     progress_.Advance(3 * plan.rows - advanced);
@@ -169,8 +171,9 @@ class Run {
     if (job.output != Stream()) {
       if (const std::optional<FileIdentity> output = IdentityOf(job.output);
           output && inputs_.contains(*output)) {
-        throw Failure(failure::kFileAccess,
-                      QStringLiteral("%1: is an input itself; it is not overwritten").arg(job.output));
+        throw Failure(
+            failure::kFileAccess,
+            QStringLiteral("%1: is an input itself; it is not overwritten").arg(job.output));
       }
     }
     UserImage read = job.input == Stream() ? ReadStandardInput() : ReadUserImage(job.input);
@@ -264,8 +267,8 @@ int RunFiles(const BatchOptions& options, const OutputPlan& outputs) {
     plans.push_back(PlanJob(job));
     steps += 3 * plans.back().rows;
   }
-  const int workers =
-      std::max(1, std::min(options.jobs > 0 ? options.jobs : Cores(), static_cast<int>(plans.size())));
+  const int workers = std::max(
+      1, std::min(options.jobs > 0 ? options.jobs : Cores(), static_cast<int>(plans.size())));
   MemoryGate gate(options.memory > 0 ? options.memory : ImageMemoryBudgetBytes());
 
   ProgressBar progress = ProgressBar::ForStandardError(steps, static_cast<int>(plans.size()));

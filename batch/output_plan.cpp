@@ -45,13 +45,13 @@ OutputPlan PlanOutputs(const BatchOptions& options) {
                                       "-o FILE or -o -")
                            .arg(options.output));
       }
-      job.output = QDir(options.output).filePath(QFileInfo(input).completeBaseName() +
-                                                 QStringLiteral(".png"));
+      job.output = QDir(options.output)
+                       .filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".png"));
     } else if (!toStandardOutput) {
       job.format = FormatOfPath(options.output);
       if (job.format.isEmpty()) {
-        return Refused(QStringLiteral("%1: no image format is known for this extension")
-                           .arg(options.output));
+        return Refused(
+            QStringLiteral("%1: no image format is known for this extension").arg(options.output));
       }
     }
     if (!options.mask && !FormatHoldsAlpha(job.format)) {
@@ -61,8 +61,7 @@ OutputPlan PlanOutputs(const BatchOptions& options) {
     }
     if (!toStandardOutput) {
       const QString key = QDir::cleanPath(QFileInfo(job.output).absoluteFilePath());
-      if (const auto earlier = inputOfOutput.constFind(key);
-          earlier != inputOfOutput.constEnd()) {
+      if (const auto earlier = inputOfOutput.constFind(key); earlier != inputOfOutput.constEnd()) {
         return Refused(QStringLiteral("%1 and %2 would both be written to %3")
                            .arg(*earlier, input, job.output));
       }

@@ -1,8 +1,9 @@
 #include "batch/progress_bar.h"
 
-#include <algorithm>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace keyfade::batch {
 namespace {
@@ -15,8 +16,7 @@ QString ProgressLine(long long done, long long total, int columns, const QString
   total = std::max(total, 1LL);
   done = std::clamp(done, 0LL, total);
   constexpr int kBarWidth = 30;
-  const int bar =
-      std::max(0, std::min(kBarWidth, columns - 4 - static_cast<int>(text.size())));
+  const int bar = std::max(0, std::min(kBarWidth, columns - 4 - static_cast<int>(text.size())));
   const int filled = static_cast<int>(done * bar / total);
   QString line = QStringLiteral("[") + QString(filled, u'#') + QString(bar - filled, u'.') +
                  QStringLiteral("] ") + text;
@@ -27,22 +27,25 @@ QString ProgressLine(long long done, long long total, int columns, const QString
 
 QString ProgressStatus(int filesEnded, int filesFailed, int files,
                        std::optional<long long> secondsLeft) {
-  QString text = QStringLiteral("%1/%2 %3").arg(filesEnded).arg(files).arg(
-      files == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+  QString text = QStringLiteral("%1/%2 %3")
+                     .arg(filesEnded)
+                     .arg(files)
+                     .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"));
   if (filesFailed > 0) text += QStringLiteral(", %1 failed").arg(filesFailed);
   if (secondsLeft) {
     const long long s = std::max(0LL, *secondsLeft);
-    text += s >= 3600 ? QStringLiteral(", %1:%2:%3 left")
-                            .arg(s / 3600)
-                            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                            .arg(s % 60, 2, 10, QLatin1Char('0'))
-                      : QStringLiteral(", %1:%2 left").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    text += s >= 3600
+                ? QStringLiteral(", %1:%2:%3 left")
+                      .arg(s / 3600)
+                      .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(s % 60, 2, 10, QLatin1Char('0'))
+                : QStringLiteral(", %1:%2 left").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
   }
   return text;
 }
 
-ProgressBar::ProgressBar(std::FILE* stream, bool terminal, long long total, int files,
-                         int columns, int delayMs)
+ProgressBar::ProgressBar(std::FILE* stream, bool terminal, long long total, int files, int columns,
+                         int delayMs)
     : stream_(stream),
       terminal_(terminal),
       total_(total),
@@ -102,11 +105,12 @@ void ProgressBar::DrawLocked() {
   // The rate is only worth an estimate after a second and some work.
   if (elapsed >= 1000 && done_ > 0) {
     secondsLeft = static_cast<long long>(static_cast<double>(elapsed) / 1000.0 *
-                                         static_cast<double>(total_ - done_) /
-                                         static_cast<double>(done_) + 0.5);
+                                             static_cast<double>(total_ - done_) /
+                                             static_cast<double>(done_) +
+                                         0.5);
   }
-  const QString line = ProgressLine(
-      done_, total_, columns_, ProgressStatus(filesEnded_, filesFailed_, files_, secondsLeft));
+  const QString line = ProgressLine(done_, total_, columns_,
+                                    ProgressStatus(filesEnded_, filesFailed_, files_, secondsLeft));
   std::fprintf(stream_, "\r\033[K%s", line.toLocal8Bit().constData());
   std::fflush(stream_);
   shown_ = true;

@@ -1,7 +1,8 @@
 #include "batch/same_file.h"
 
-#include <QFile>
 #include <sys/stat.h>
+
+#include <QFile>
 
 namespace keyfade::batch {
 

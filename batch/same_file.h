@@ -2,9 +2,10 @@
 // Which file a path names, so that two paths can be told to be one file through symbolic
 // and hard links alike.
 
+#include <sys/types.h>
+
 #include <QString>
 #include <optional>
-#include <sys/types.h>
 
 namespace keyfade::batch {
 

@@ -1,10 +1,11 @@
 #include "batch/write_image.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "batch/alpha_encoders.h"
 #include "batch/byte_sink.h"
@@ -25,7 +26,8 @@ void RefuseUnlessRegularOrMissing(const QString& path) {
 }
 
 [[noreturn]] void CannotWrite(const QString& path, const QString& reason) {
-  throw Failure(failure::kFileAccess, QStringLiteral("%1: cannot be written: %2").arg(path, reason));
+  throw Failure(failure::kFileAccess,
+                QStringLiteral("%1: cannot be written: %2").arg(path, reason));
 }
 
 // Qt's own writers, for the formats that hold no alpha (a mask) or that need none.
@@ -83,8 +85,9 @@ void WriteImageToStandardOutput(const QImage& image, const WriteSettings& how) {
     EncodePngOf(image, how, sink);
   } catch (const Failure& failure) {
     if (sink.readerGone()) throw OutputReaderGone();
-    throw Failure(failure::kFileAccess,
-                  QStringLiteral("standard output: cannot be written: %1").arg(failure.description()));
+    throw Failure(
+        failure::kFileAccess,
+        QStringLiteral("standard output: cannot be written: %1").arg(failure.description()));
   }
 }
 

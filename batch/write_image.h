@@ -16,18 +16,18 @@ class OutputReaderGone : public std::exception {
 };
 
 struct WriteSettings {
-  QByteArray format = "png";           // the image writer's format
-  int compression = 6;                 // PNG's and TIFF's deflate level, 0..9
-  int threads = 1;                     // for a large PNG, deflated in pieces
+  QByteArray format = "png";               // the image writer's format
+  int compression = 6;                     // PNG's and TIFF's deflate level, 0..9
+  int threads = 1;                         // for a large PNG, deflated in pieces
   std::function<void(int rows)> rowsDone;  // told as rows are encoded (PNG), or all at the end
 };
 
 // Writes `image` to a temporary file beside `path` and renames it over `path` once it is
 // complete. PNG is written by libpng at the settings' level, WebP losslessly by libwebp
-// and TIFF with deflate by libtiff, every byte kept; any other format by Qt's writers. Throws Failure (kFileAccess, "path: reason") when the file cannot be created or
-// written, or when `path` (after links) names something other than a regular file, such
-// as a device or a FIFO, which the rename would replace; then no new file is left and
-// whatever was at `path` is untouched.
+// and TIFF with deflate by libtiff, every byte kept; any other format by Qt's writers. Throws
+// Failure (kFileAccess, "path: reason") when the file cannot be created or written, or when `path`
+// (after links) names something other than a regular file, such as a device or a FIFO, which the
+// rename would replace; then no new file is left and whatever was at `path` is untouched.
 void WriteImageAtomically(const QImage& image, const QString& path, const WriteSettings& how);
 
 // Writes `image` as PNG to standard output. Throws OutputReaderGone when the reader has

@@ -16,7 +16,9 @@ std::uint32_t Hash(std::uint32_t x) {
   return x ^ (x >> 16);
 }
 
-std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
+std::uint8_t Byte(double v) {
+  return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
+}
 
 }  // namespace
 
@@ -27,16 +29,20 @@ BenchImage MakeBenchImage(int megapixels) {
   const double side = std::sqrt(megapixels * 1e6 / 6.0);
   const auto columns = static_cast<std::uint32_t>(std::lround(3 * side));
   const auto rows = static_cast<std::uint32_t>(std::lround(2 * side));
-  BenchImage image{ChannelPlane(columns, rows), ChannelPlane(columns, rows),
-                   ChannelPlane(columns, rows), ChannelPlane(columns, rows),
-                   static_cast<std::int32_t>(columns) - 1, static_cast<std::int32_t>(rows) - 1};
+  BenchImage image{ChannelPlane(columns, rows),
+                   ChannelPlane(columns, rows),
+                   ChannelPlane(columns, rows),
+                   ChannelPlane(columns, rows),
+                   static_cast<std::int32_t>(columns) - 1,
+                   static_cast<std::int32_t>(rows) - 1};
 #pragma omp parallel for schedule(static)
   for (std::int64_t y = 0; y < rows; ++y) {
     const double v = static_cast<double>(y) / rows;
     for (std::uint32_t x = 0; x < columns; ++x) {
       const double u = static_cast<double>(x) / columns;
       const std::uint32_t noise = Hash(static_cast<std::uint32_t>(y * columns + x));
-      const double n0 = static_cast<int>(noise & 31) - 15.5, n1 = static_cast<int>((noise >> 5) & 31) - 15.5,
+      const double n0 = static_cast<int>(noise & 31) - 15.5,
+                   n1 = static_cast<int>((noise >> 5) & 31) - 15.5,
                    n2 = static_cast<int>((noise >> 10) & 31) - 15.5;
       double red, green, blue;
       // An ellipse of subject in front of the backdrop, which has a soft gradient.

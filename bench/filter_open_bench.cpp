@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   HeldPanel panel(bus, 60000);
   HostWindow window(document, panel);
   HostService service(document, panel, QString());
-  if (!bus.registerObject(HostService::kPath, HostService::kServiceName, &service, QDBusConnection::ExportAllSlots) ||
+  if (!bus.registerObject(HostService::kPath, HostService::kServiceName, &service,
+                          QDBusConnection::ExportAllSlots) ||
       !bus.registerService(HostService::kServiceName)) {
     std::fprintf(stderr, "filter_open_bench: cannot serve the host on the private bus\n");
     return 1;
@@ -99,13 +100,16 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    std::printf("%d x %d (%.2f MP), %d runs: Filter menu to panel on screen  median %8.1f ms  p95 %8.1f ms\n",
-                size.width(), size.height(), size.width() * double(size.height()) / 1e6, repetitions, times.median(),
-                times.percentile(95));
+    std::printf(
+        "%d x %d (%.2f MP), %d runs: Filter menu to panel on screen  median %8.1f ms  p95 %8.1f "
+        "ms\n",
+        size.width(), size.height(), size.width() * double(size.height()) / 1e6, repetitions,
+        times.median(), times.percentile(95));
     medians.push_back(times.median());
   }
   if (medians.size() >= 2) {
-    std::printf("difference of the medians, largest minus smallest image: %.1f ms\n", medians.back() - medians.front());
+    std::printf("difference of the medians, largest minus smallest image: %.1f ms\n",
+                medians.back() - medians.front());
   }
   return 0;
 }

@@ -19,8 +19,8 @@ std::uint8_t Clamp(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255
 }  // namespace
 
 KeyedPhoto MakeKeyedPhoto(int width, int height) {
-  KeyedPhoto photo{ChannelPlane(width, height), ChannelPlane(width, height), ChannelPlane(width, height),
-                   width - 1, height - 1};
+  KeyedPhoto photo{ChannelPlane(width, height), ChannelPlane(width, height),
+                   ChannelPlane(width, height), width - 1, height - 1};
   const double cx = width * 0.5, cy = height * 0.55, rx = width * 0.3, ry = height * 0.35;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

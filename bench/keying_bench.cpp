@@ -81,19 +81,23 @@ void Pass(benchmark::State& state, KeyType type, bool curve, int megapixels, int
 }
 
 void RegisterAll() {
-  const std::pair<KeyType, const char*> types[] = {
-      {KeyType::RgbDifference, "RGB"}, {KeyType::HsvDifference, "HSV"}, {KeyType::HDifference, "H"},
-      {KeyType::SDifference, "S"}, {KeyType::VDifference, "V"}};
+  const std::pair<KeyType, const char*> types[] = {{KeyType::RgbDifference, "RGB"},
+                                                   {KeyType::HsvDifference, "HSV"},
+                                                   {KeyType::HDifference, "H"},
+                                                   {KeyType::SDifference, "S"},
+                                                   {KeyType::VDifference, "V"}};
   const int allCores = omp_get_num_procs();
   for (int megapixels : {2, 12, 24}) {
     for (int threads : {1, allCores}) {
-      const std::string tail = "mp:" + std::to_string(megapixels) + "/threads:" + std::to_string(threads);
+      const std::string tail =
+          "mp:" + std::to_string(megapixels) + "/threads:" + std::to_string(threads);
       benchmark::RegisterBenchmark(("Baseline/" + tail).c_str(), Baseline, megapixels, threads)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
       for (const auto& [type, name] : types) {
         for (bool curve : {false, true}) {
-          const std::string full = std::string("Pass/") + name + "/curve:" + (curve ? "1" : "0") + "/" + tail;
+          const std::string full =
+              std::string("Pass/") + name + "/curve:" + (curve ? "1" : "0") + "/" + tail;
           benchmark::RegisterBenchmark(full.c_str(), Pass, type, curve, megapixels, threads)
               ->UseRealTime()
               ->Unit(benchmark::kMillisecond);

@@ -19,7 +19,9 @@ std::string SizeAndThreads(const std::string& name) {
 
 RatioReporter::RatioReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
 
-bool RatioReporter::ReportContext(const Context& context) { return display_->ReportContext(context); }
+bool RatioReporter::ReportContext(const Context& context) {
+  return display_->ReportContext(context);
+}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   std::vector<Run> withRatios = runs;
@@ -52,9 +54,10 @@ void RatioReporter::Finalize() {
   // Medians where there were repetitions, single runs otherwise.
   bool medians = false;
   for (const Ratio& r : ratios_) medians = medians || r.median;
-  std::fprintf(out, "\nReal time as a multiple of the baseline of the same size and threads%s,\n"
-              "run apart and paired with each iteration:\n",
-              medians ? " (medians)" : "");
+  std::fprintf(out,
+               "\nReal time as a multiple of the baseline of the same size and threads%s,\n"
+               "run apart and paired with each iteration:\n",
+               medians ? " (medians)" : "");
   for (const Ratio& r : ratios_) {
     if (r.median == medians) {
       std::fprintf(out, "  %-56s %6.2fx %6.2fx\n", r.name.c_str(), r.ratio, r.paired);

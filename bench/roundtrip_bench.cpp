@@ -59,8 +59,8 @@ ChannelPlane FetchPlane(const QString& member) {
 }
 
 void Row(const char* what, const Timings& t, double baseline) {
-  std::printf("  %-44s median %8.2f ms  p95 %8.2f ms  %6.2fx memcpy\n", what, t.median(), t.percentile(95),
-              t.median() / baseline);
+  std::printf("  %-44s median %8.2f ms  p95 %8.2f ms  %6.2fx memcpy\n", what, t.median(),
+              t.percentile(95), t.median() / baseline);
 }
 
 void RunSize(double megapixels, int repetitions, const QString& folder) {
@@ -92,8 +92,14 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
   }
 
   // The filter's start-up, as far as a pass needs it.
-  const int maxX = qdbus_cast<QDBusVariant>(Call(QStringLiteral("Pim_BufferWidth")).arguments().value(0)).variant().toInt();
-  const int maxY = qdbus_cast<QDBusVariant>(Call(QStringLiteral("Pim_BufferHeight")).arguments().value(0)).variant().toInt();
+  const int maxX =
+      qdbus_cast<QDBusVariant>(Call(QStringLiteral("Pim_BufferWidth")).arguments().value(0))
+          .variant()
+          .toInt();
+  const int maxY =
+      qdbus_cast<QDBusVariant>(Call(QStringLiteral("Pim_BufferHeight")).arguments().value(0))
+          .variant()
+          .toInt();
   const ChannelPlane r = FetchPlane(QStringLiteral("Pim_GetRBuffer"));
   const ChannelPlane g = FetchPlane(QStringLiteral("Pim_GetGBuffer"));
   const ChannelPlane b = FetchPlane(QStringLiteral("Pim_GetBBuffer"));
@@ -102,7 +108,8 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
   ChannelPlane alpha = NewMemfdPlane(r.columns(), r.rows());  // rewritten by every pass, sent again
 
   std::vector<std::uint8_t> copy(alpha.size());
-  Timings memcpyTimes, passTimes, hostTimes, totalTimes, emptyTimes, setTimes, outlineTimes, refreshTimes, restedTimes;
+  Timings memcpyTimes, passTimes, hostTimes, totalTimes, emptyTimes, setTimes, outlineTimes,
+      refreshTimes, restedTimes;
   constexpr int kWarmUp = 2;
   for (int i = 0; i < repetitions + kWarmUp; ++i) {
     QElapsedTimer timer;
@@ -142,9 +149,10 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
     totalTimes.ms.push_back(total);
   }
   const double baseline = memcpyTimes.median();
-  std::printf("%d x %d (%.1f MP), %d repetitions\n", size.width(), size.height(), size.width() * size.height() / 1e6,
-              repetitions);
-  std::printf("  %-44s median %8.2f ms  p95 %8.2f ms\n", "memcpy of the plane", baseline, memcpyTimes.percentile(95));
+  std::printf("%d x %d (%.1f MP), %d repetitions\n", size.width(), size.height(),
+              size.width() * size.height() / 1e6, repetitions);
+  std::printf("  %-44s median %8.2f ms  p95 %8.2f ms\n", "memcpy of the plane", baseline,
+              memcpyTimes.percentile(95));
   Row("three calls that do nothing (bus latency)", emptyTimes, baseline);
   Row("filter: the pass", passTimes, baseline);
   Row("  Pim_Setabuffer", setTimes, baseline);

@@ -17,7 +17,8 @@ FilterInfoRequest FindFilterInfoRequest(int argc, const char* const* argv) {
 std::optional<int> AnswerFilterInfoRequest(int argc, const char* const* argv) {
   const FilterInfoRequest request = FindFilterInfoRequest(argc, argv);
   if (request == FilterInfoRequest::kNone) return std::nullopt;
-  const std::string_view text = request == FilterInfoRequest::kHelp ? FilterHelpText() : FilterVersionText();
+  const std::string_view text =
+      request == FilterInfoRequest::kHelp ? FilterHelpText() : FilterVersionText();
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   return std::fflush(stdout) == 0 && written ? 0 : 1;
 }

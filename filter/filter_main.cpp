@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   const QString hostName = host->hostName();
   DBusHostAutomation* calls = host.get();
 
-  HostDeparture departure([calls] { return calls->callsInProgress(); }, [calls] { calls->HostGone(); });
+  HostDeparture departure([calls] { return calls->callsInProgress(); },
+                          [calls] { calls->HostGone(); });
   HostWatcher watcher(connection, hostName);
   QObject::connect(&watcher, &HostWatcher::gone, &departure, &HostDeparture::HostGone);
 

@@ -3,6 +3,8 @@
 // checked against a reading of the digits made here, every other text must be refused as
 // a type mismatch, and every whole number must read back as itself.
 
+#include "look/look_value.h"
+
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "look/look_value.h"
 #include "platform/failure.h"
 
 namespace {
@@ -34,7 +35,8 @@ Outcome Parse(const QString& text) {
   try {
     return {keyfade::ParseLookValue(text), 0};
   } catch (const Failure& f) {
-    if (f.number() != failure::kTypeMismatch && f.number() != failure::kOverflow) Wrong("an unexpected failure number", text);
+    if (f.number() != failure::kTypeMismatch && f.number() != failure::kOverflow)
+      Wrong("an unexpected failure number", text);
     if (f.description().isEmpty()) Wrong("a failure without a description", text);
     return {std::nullopt, f.number()};
   }
@@ -72,11 +74,15 @@ std::optional<std::int32_t> Expected(const Decimal& d) {
   if (whole.size() > 10) return std::nullopt;
   std::uint64_t m = whole.empty() ? 0 : std::stoull(whole);
   const std::string& f = d.fraction;
-  const bool aboveHalf = !f.empty() && (f[0] > '5' || (f[0] == '5' && f.find_first_not_of('0', 1) != std::string::npos));
-  const bool exactlyHalf = !f.empty() && f[0] == '5' && f.find_first_not_of('0', 1) == std::string::npos;
+  const bool aboveHalf =
+      !f.empty() &&
+      (f[0] > '5' || (f[0] == '5' && f.find_first_not_of('0', 1) != std::string::npos));
+  const bool exactlyHalf =
+      !f.empty() && f[0] == '5' && f.find_first_not_of('0', 1) == std::string::npos;
   if (aboveHalf || (exactlyHalf && m % 2 == 1)) ++m;
   const std::int64_t v = d.negative ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
   return static_cast<std::int32_t>(v);
 }
 
@@ -85,12 +91,14 @@ void Check(const QString& text) {
   const std::optional<Decimal> plain = Plain(text);
   if (!plain) {
     // Other blanks than spaces may be allowed around a number; anything else may not.
-    if (out.value && Plain(text.trimmed()) == std::nullopt) Wrong("a text that is not a number was read as one", text);
+    if (out.value && Plain(text.trimmed()) == std::nullopt)
+      Wrong("a text that is not a number was read as one", text);
     return;
   }
   const std::optional<std::int32_t> expected = Expected(*plain);
   if (expected && out.value != expected) Wrong("a plain number was read wrongly", text);
-  if (!expected && out.failure != failure::kOverflow) Wrong("a number outside the range was not an overflow", text);
+  if (!expected && out.failure != failure::kOverflow)
+    Wrong("a number outside the range was not an overflow", text);
 }
 
 }  // namespace
@@ -101,18 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> rest = in.Rest();
   switch (mode % 3) {
     case 0:
-      Check(QString::fromUtf8(reinterpret_cast<const char*>(rest.data()), static_cast<qsizetype>(rest.size())));
+      Check(QString::fromUtf8(reinterpret_cast<const char*>(rest.data()),
+                              static_cast<qsizetype>(rest.size())));
       break;
     case 1: {
       QString text(static_cast<qsizetype>(rest.size() / 2), Qt::Uninitialized);
-      if (!text.isEmpty()) std::memcpy(text.data(), rest.data(), static_cast<std::size_t>(text.size()) * 2);
+      if (!text.isEmpty())
+        std::memcpy(text.data(), rest.data(), static_cast<std::size_t>(text.size()) * 2);
       Check(text);
       break;
     }
     case 2: {  // every whole number reads back as itself, with or without a fraction of zeros
       std::int32_t n = 0;
       if (!rest.empty()) std::memcpy(&n, rest.data(), std::min<std::size_t>(rest.size(), sizeof n));
-      if (Parse(QString::number(n)).value != n) Wrong("a whole number did not read back", QString::number(n));
+      if (Parse(QString::number(n)).value != n)
+        Wrong("a whole number did not read back", QString::number(n));
       const QString withFraction = QString::number(n) + QStringLiteral(".000");
       if (Parse(withFraction).value != n) Wrong("a whole number did not read back", withFraction);
       break;

@@ -58,7 +58,8 @@ enum class Kind {
 void Fill(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t n =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n <= 0) Wrong("cannot fill a test file");
     done += static_cast<std::size_t>(n);
   }
@@ -95,17 +96,24 @@ void MakeMemfd(Descriptor& d, Kind kind, unsigned seals, const std::vector<std::
   if (seals & 16) wanted |= F_SEAL_SEAL;
   bool sealed = false;
   if (kind != Kind::UnsealableMemfd && wanted != 0) sealed = fcntl(memfd, F_ADD_SEALS, wanted) == 0;
-  const bool shrinkAndGrow = sealed && (wanted & (F_SEAL_SHRINK | F_SEAL_GROW)) == (F_SEAL_SHRINK | F_SEAL_GROW);
+  const bool shrinkAndGrow =
+      sealed && (wanted & (F_SEAL_SHRINK | F_SEAL_GROW)) == (F_SEAL_SHRINK | F_SEAL_GROW);
   d.fd = memfd;
   d.acceptable = shrinkAndGrow;
   switch (kind) {
-    case Kind::ReopenedReadOnly: d.fd = Reopen(memfd, O_RDONLY); break;
+    case Kind::ReopenedReadOnly:
+      d.fd = Reopen(memfd, O_RDONLY);
+      break;
     case Kind::ReopenedWriteOnly:  // unreadable, which only an empty plane never notices
       d.fd = Reopen(memfd, O_WRONLY);
       d.acceptable = d.acceptable && bytes.empty();
       break;
-    case Kind::PathOnly: d.fd = Reopen(memfd, O_PATH); d.acceptable = false; break;
-    default: break;
+    case Kind::PathOnly:
+      d.fd = Reopen(memfd, O_PATH);
+      d.acceptable = false;
+      break;
+    default:
+      break;
   }
   if (d.fd != memfd) {
     if (d.fd < 0) Wrong("cannot reopen a memfd");
@@ -146,16 +154,25 @@ void Make(Descriptor& d, Kind kind, unsigned seals, const std::vector<std::uint8
       d.fd = s[0];
       return;
     }
-    case Kind::DevNull: d.fd = open("/dev/null", O_RDWR | O_CLOEXEC); break;
-    case Kind::DevZero: d.fd = open("/dev/zero", O_RDWR | O_CLOEXEC); break;
-    case Kind::Directory: d.fd = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC); break;
+    case Kind::DevNull:
+      d.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+      break;
+    case Kind::DevZero:
+      d.fd = open("/dev/zero", O_RDWR | O_CLOEXEC);
+      break;
+    case Kind::Directory:
+      d.fd = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      break;
     case Kind::Closed: {
       d.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
       close(d.fd);  // a number that names nothing now
       return;
     }
-    case Kind::Negative: d.fd = -1 - static_cast<int>(seals); return;
-    case Kind::kCount: return;
+    case Kind::Negative:
+      d.fd = -1 - static_cast<int>(seals);
+      return;
+    case Kind::kCount:
+      return;
   }
   if (d.fd >= 0) d.owned.push_back(d.fd);
 }
@@ -171,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (shape & 1) {  // any claim at all, up to 2^32 - 1 by 2^32 - 1
     columns = in.U32();
     rows = in.U32();
-  } else {  // a claim small enough to be met
+  } else {                                                      // a claim small enough to be met
     columns = in.Byte() | (std::uint32_t{in.Byte()} % 4) << 8;  // up to 1023
     rows = in.Byte();
   }
@@ -179,9 +196,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file's real size: as claimed, one byte short or long, or a size of the input's own.
   std::int64_t actual = static_cast<std::int64_t>(std::min<std::uint64_t>(claimed, kMaxActual));
   switch ((shape >> 1) % 4) {
-    case 1: actual -= 1; break;
-    case 2: actual += 1; break;
-    case 3: actual = in.U32() % (kMaxActual + 1); break;
+    case 1:
+      actual -= 1;
+      break;
+    case 2:
+      actual += 1;
+      break;
+    case 3:
+      actual = in.U32() % (kMaxActual + 1);
+      break;
   }
   actual = std::clamp<std::int64_t>(actual, 0, kMaxActual);
   const std::vector<std::uint8_t> pattern = in.Rest();
@@ -204,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keyfade::MappedPlane mapped(columns, rows, d.fd);
     if (!expectAccepted) Wrong("a descriptor that is not a sealed memfd of its size was mapped");
     if (mapped.size() != bytes.size()) Wrong("the mapping has the wrong size");
-    if (!bytes.empty() && std::memcmp(mapped.data(), bytes.data(), bytes.size()) != 0) Wrong("the mapped bytes differ");
+    if (!bytes.empty() && std::memcmp(mapped.data(), bytes.data(), bytes.size()) != 0)
+      Wrong("the mapped bytes differ");
   } catch (const Failure& f) {
     if (expectAccepted) Wrong("a sealed memfd of the right size was refused");
     if (f.number() != failure::kBadPlane) Wrong("a refused plane is not a bad plane");
@@ -213,8 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     keyfade::ChannelPlane plane = keyfade::ReceivePlane(columns, rows, d.fd);
     if (!expectAccepted) Wrong("a descriptor that is not a sealed memfd of its size was received");
-    if (plane.columns() != columns || plane.rows() != rows) Wrong("the received plane has the wrong shape");
-    if (!bytes.empty() && std::memcmp(plane.data(), bytes.data(), bytes.size()) != 0) Wrong("the received bytes differ");
+    if (plane.columns() != columns || plane.rows() != rows)
+      Wrong("the received plane has the wrong shape");
+    if (!bytes.empty() && std::memcmp(plane.data(), bytes.data(), bytes.size()) != 0)
+      Wrong("the received bytes differ");
     if (keyfade::MemfdOf(plane) < 0) Wrong("a received plane is not in a memfd of its own");
     if (keyfade::MemfdOf(plane) == d.fd) Wrong("a received plane shares the sender's descriptor");
   } catch (const Failure& f) {

@@ -14,7 +14,8 @@ namespace {
 
 [[noreturn]] void ThrowErrno(const char* what) {
   throw Failure(failure::kOutOfMemory,
-                QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno))));
+                QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                             QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 }  // namespace

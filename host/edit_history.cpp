@@ -8,7 +8,9 @@ namespace keyfade {
 
 std::uint64_t EditHistory::DefaultBudgetBytes() { return PhysicalMemoryBytes() / 4; }
 
-std::uint64_t EditHistory::BytesOf(const HostImage& image) { return std::uint64_t(image.pixelCount()) * 5; }
+std::uint64_t EditHistory::BytesOf(const HostImage& image) {
+  return std::uint64_t(image.pixelCount()) * 5;
+}
 
 int EditHistory::Record(const QString& name, ImageState before) {
   while (steps_.size() > done_) {

@@ -30,12 +30,14 @@ std::optional<QString> EncodeWebpLossless(const QImage& image, QByteArray& out) 
   }
   WebPMemoryWriter writer;
   WebPMemoryWriterInit(&writer);
-  const std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> freeWriter(&writer, WebPMemoryWriterClear);
+  const std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> freeWriter(
+      &writer, WebPMemoryWriterClear);
   picture.writer = WebPMemoryWrite;
   picture.custom_ptr = &writer;
   if (!WebPEncode(&config, &picture)) {
-    return picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? QStringLiteral("not enough memory to encode it")
-                                                             : QStringLiteral("the WebP encoder failed");
+    return picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY
+               ? QStringLiteral("not enough memory to encode it")
+               : QStringLiteral("the WebP encoder failed");
   }
   out = QByteArray(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
   return std::nullopt;
@@ -53,7 +55,8 @@ std::optional<QString> WriteTiff(const QImage& image, int fd) {
   const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
   bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(image.width())) &&
             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(image.height())) &&
-            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4) && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4) &&
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra) &&
@@ -62,7 +65,8 @@ std::optional<QString> WriteTiff(const QImage& image, int fd) {
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
   for (int y = 0; ok && y < image.height(); ++y) {
     // TIFFWriteScanline may encode in place with the predictor: give it a copy of the row.
-    QByteArray row(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+    QByteArray row(reinterpret_cast<const char*>(image.constScanLine(y)),
+                   qsizetype(image.width()) * 4);
     ok = TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), 0) == 1;
   }
   ok = TIFFFlush(tiff) == 1 && ok;

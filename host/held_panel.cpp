@@ -18,12 +18,13 @@ void HeldPanel::HandOver(const ObjectRef& ref, std::function<void(const QDBusErr
   const quint64 HandOver = ++handOvers_;
   // Watch before calling, so that an owner leaving at any moment after this is seen.
   if (ownerWatcher_) ownerWatcher_.release()->deleteLater();
-  ownerWatcher_ = std::make_unique<QDBusServiceWatcher>(ref.busName, bus_,
-                                                        QDBusServiceWatcher::WatchForUnregistration);
+  ownerWatcher_ = std::make_unique<QDBusServiceWatcher>(
+      ref.busName, bus_, QDBusServiceWatcher::WatchForUnregistration);
   connect(ownerWatcher_.get(), &QDBusServiceWatcher::serviceUnregistered, this, &HeldPanel::Drop);
   emit busyChanged(true);
 
-  const QDBusMessage show = QDBusMessage::createMethodCall(ref.busName, ref.path, kInterface, QStringLiteral("Show"));
+  const QDBusMessage show =
+      QDBusMessage::createMethodCall(ref.busName, ref.path, kInterface, QStringLiteral("Show"));
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(show, 2 * callTimeoutMs_), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, watcher, HandOver, done = std::move(done)] {
@@ -31,11 +32,14 @@ void HeldPanel::HandOver(const ObjectRef& ref, std::function<void(const QDBusErr
             const bool current = HandOver == handOvers_ && state_ == State::HandingOver;
             QDBusError error = watcher->isError() ? watcher->error() : QDBusError();
             if (!current && !error.isValid()) {
-              error = QDBusError(QDBusError::Disconnected, QStringLiteral("the panel's owner left the bus"));
+              error = QDBusError(QDBusError::Disconnected,
+                                 QStringLiteral("the panel's owner left the bus"));
             }
             if (current) {
-              if (error.isValid()) Drop();
-              else state_ = State::Held;
+              if (error.isValid())
+                Drop();
+              else
+                state_ = State::Held;
             }
             done(error);
           });
@@ -43,14 +47,16 @@ void HeldPanel::HandOver(const ObjectRef& ref, std::function<void(const QDBusErr
 
 void HeldPanel::ReapplyLook() {
   if (!held()) return;
-  QDBusMessage call = QDBusMessage::createMethodCall(ref_.busName, ref_.path, kInterface, QStringLiteral("PrefsCallback"));
+  QDBusMessage call = QDBusMessage::createMethodCall(ref_.busName, ref_.path, kInterface,
+                                                     QStringLiteral("PrefsCallback"));
   call << QVariant::fromValue(ref_);
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher] {
     watcher->deleteLater();
     if (watcher->isError()) {
-      QTextStream(stderr) << "pimbrel-host: the panel's PrefsCallback failed: " << watcher->error().name() << ": "
-                          << watcher->error().message() << Qt::endl;
+      QTextStream(stderr) << "pimbrel-host: the panel's PrefsCallback failed: "
+                          << watcher->error().name() << ": " << watcher->error().message()
+                          << Qt::endl;
     }
   });
 }

@@ -19,7 +19,8 @@ void ScatterChannel(QImage& image, Channel channel, const std::uint8_t* plane) {
   const std::uint32_t keep = ~(std::uint32_t{0xff} << shift);
   const int w = image.width();
   const int h = image.height();
-  std::uint8_t* bits = image.bits();  // detaches once if a painter or a caller still shares the image
+  std::uint8_t* bits =
+      image.bits();  // detaches once if a painter or a caller still shares the image
   const qsizetype stride = image.bytesPerLine();
   ForEachRowPiece(h, w, [&](std::int64_t first, std::int64_t end) {
     for (std::int64_t y = first; y < end; ++y) {
@@ -36,7 +37,8 @@ void GatherChannel(const QImage& image, Channel channel, std::uint8_t* plane) {
   const int w = image.width();
   ForEachRowPiece(image.height(), w, [&](std::int64_t first, std::int64_t end) {
     for (std::int64_t y = first; y < end; ++y) {
-      const std::uint8_t* pixel = image.constScanLine(int(y)) + offset;  // constScanLine: never detaches
+      const std::uint8_t* pixel =
+          image.constScanLine(int(y)) + offset;  // constScanLine: never detaches
       std::uint8_t* out = plane + std::size_t(y) * w;
       for (int x = 0; x < w; ++x) out[x] = pixel[4 * x];
     }
@@ -51,7 +53,9 @@ std::uint64_t NewVersion() {
 }  // namespace
 
 HostImage::HostImage(const QImage& image)
-    : image_(image.convertToFormat(QImage::Format_RGBA8888)), coloursVersion_(NewVersion()), alphaVersion_(NewVersion()) {
+    : image_(image.convertToFormat(QImage::Format_RGBA8888)),
+      coloursVersion_(NewVersion()),
+      alphaVersion_(NewVersion()) {
   alpha_.resize(pixelCount());
   GatherChannel(image_, Channel::Alpha, alpha_.data());
 }
@@ -67,8 +71,10 @@ void HostImage::MergeAlpha() const {
 }
 
 void HostImage::CopyChannelTo(Channel channel, std::uint8_t* plane) const {
-  if (channel == Channel::Alpha) CopyPlane(plane, alpha_.data(), alpha_.size());
-  else GatherChannel(image_, channel, plane);
+  if (channel == Channel::Alpha)
+    CopyPlane(plane, alpha_.data(), alpha_.size());
+  else
+    GatherChannel(image_, channel, plane);
 }
 
 void HostImage::SetChannel(Channel channel, const std::uint8_t* plane) {

@@ -16,7 +16,7 @@ enum class Channel { Red = 0, Green = 1, Blue = 2, Alpha = 3 };  // the byte wit
 
 class HostImage {
  public:
-  HostImage() = default;  // no pixel: both bounds are -1
+  HostImage() = default;                    // no pixel: both bounds are -1
   explicit HostImage(const QImage& image);  // converted to RGBA8888
 
   // The whole image, alpha included (merged into it first if the plane changed since).

@@ -27,7 +27,8 @@ int FailureNumberOf(const QDBusError& error) {
 
 }  // namespace
 
-HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallpaper, QObject* parent)
+HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallpaper,
+                         QObject* parent)
     : QObject(parent), document_(document), panel_(panel), wallpaper_(std::move(wallpaper)) {
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
     for (UniqueFd& fd : colourFds_) fd = UniqueFd();
@@ -41,8 +42,12 @@ HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallp
 
 void HostService::Refuse(const Failure& failure) { sendErrorReply(kErrorName, failure.text()); }
 
-QDBusVariant HostService::Pim_BufferHeight() { return QDBusVariant(QVariant(int(document_.image().maxY()))); }
-QDBusVariant HostService::Pim_BufferWidth() { return QDBusVariant(QVariant(int(document_.image().maxX()))); }
+QDBusVariant HostService::Pim_BufferHeight() {
+  return QDBusVariant(QVariant(int(document_.image().maxY())));
+}
+QDBusVariant HostService::Pim_BufferWidth() {
+  return QDBusVariant(QVariant(int(document_.image().maxX())));
+}
 QDBusVariant HostService::Pim_GetAlphabits() { return QDBusVariant(QVariant(8)); }
 
 PlaneHandle HostService::Pim_GetRBuffer() { return HandOut(Channel::Red); }
@@ -86,7 +91,10 @@ void HostService::Take(Channel channel, const PlaneHandle& plane) {
         plane.rows != static_cast<std::uint32_t>(image.height())) {
       throw Failure(failure::kSubscriptOutOfRange,
                     QStringLiteral("the plane has %1 x %2 elements but the image is %3 x %4 pixels")
-                        .arg(plane.columns).arg(plane.rows).arg(image.width()).arg(image.height()));
+                        .arg(plane.columns)
+                        .arg(plane.rows)
+                        .arg(image.width())
+                        .arg(image.height()));
     }
     const MappedPlane& mapped = mappings_.Map(plane.columns, plane.rows, plane.fd.fileDescriptor());
     image.SetChannel(channel, mapped.data());
@@ -100,18 +108,22 @@ void HostService::Take(Channel channel, const PlaneHandle& plane) {
 ObjectRef HostService::Pim_SendFormObject(const ObjectRef& panel, qint16 mode) {
   const QString caller = message().service();
   if (mode != 0) {
-    Refuse(Failure(failure::kInvalidProperty,
-                   QStringLiteral("mode %1 is not offered: 0 shows the panel without blocking").arg(mode)));
+    Refuse(Failure(
+        failure::kInvalidProperty,
+        QStringLiteral("mode %1 is not offered: 0 shows the panel without blocking").arg(mode)));
     return {};
   }
   if (panel.busName != caller) {
     Refuse(Failure(failure::kAccessDenied,
-                   QStringLiteral("the panel reference names %1, not the caller %2").arg(panel.busName, caller)));
+                   QStringLiteral("the panel reference names %1, not the caller %2")
+                       .arg(panel.busName, caller)));
     return {};
   }
   if (panel_.busy()) {
-    Refuse(Failure(failure::kAccessDenied,
-                   QStringLiteral("another filter is already open on this image; finish it before starting one more")));
+    Refuse(Failure(
+        failure::kAccessDenied,
+        QStringLiteral(
+            "another filter is already open on this image; finish it before starting one more")));
     return {};
   }
   setDelayedReply(true);
@@ -122,8 +134,9 @@ ObjectRef HostService::Pim_SendFormObject(const ObjectRef& panel, qint16 mode) {
       bus.send(request.createReply(QVariant::fromValue(panel)));
       return;
     }
-    const Failure failure(FailureNumberOf(error),
-                          QStringLiteral("the panel's Show() failed: %1: %2").arg(error.name(), error.message()));
+    const Failure failure(
+        FailureNumberOf(error),
+        QStringLiteral("the panel's Show() failed: %1: %2").arg(error.name(), error.message()));
     bus.send(request.createErrorReply(kErrorName, failure.text()));
   });
   return {};

@@ -31,7 +31,8 @@ class HostService : public QObject, protected QDBusContext {
   inline static const QString kErrorName = QString::fromLatin1(kFailedErrorName);
 
   // `wallpaper` is the --wallpaper option, null when not given.
-  HostService(HostDocument& document, HeldPanel& panel, QString wallpaper, QObject* parent = nullptr);
+  HostService(HostDocument& document, HeldPanel& panel, QString wallpaper,
+              QObject* parent = nullptr);
 
  public Q_SLOTS:
   QDBusVariant Pim_BufferHeight();  // the highest y index, -1 for no image
@@ -60,7 +61,8 @@ class HostService : public QObject, protected QDBusContext {
   HostDocument& document_;
   HeldPanel& panel_;
   QString wallpaper_;
-  std::array<UniqueFd, 3> colourFds_;  // sealed against writing, sent again until the channel changes
+  std::array<UniqueFd, 3>
+      colourFds_;  // sealed against writing, sent again until the channel changes
   PlaneMappingCache mappings_;
 };
 

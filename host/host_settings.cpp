@@ -23,7 +23,8 @@ QString WallpaperFilename(const QString& commandLine) {
   QSettings settings(path, QSettings::IniFormat);
   const QVariant value = settings.value(QStringLiteral("Startup/Wallpaper"));
   // An unquoted value with commas reads back as a list; it is still one path.
-  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QStringLiteral(", "));
+  if (value.typeId() == QMetaType::QStringList)
+    return value.toStringList().join(QStringLiteral(", "));
   return value.toString();
 }
 
@@ -48,24 +49,30 @@ bool PreferencesReadable() {
 
 bool OutlineShownPreference() {
   if (!PreferencesReadable()) return true;
-  return QSettings(PreferencesPath(), QSettings::IniFormat).value(QStringLiteral("View/ShowOutline"), true).toBool();
+  return QSettings(PreferencesPath(), QSettings::IniFormat)
+      .value(QStringLiteral("View/ShowOutline"), true)
+      .toBool();
 }
 
 void SetOutlineShownPreference(bool shown) {
   if (!PreferencesReadable()) return;
-  QSettings(PreferencesPath(), QSettings::IniFormat).setValue(QStringLiteral("View/ShowOutline"), shown);
+  QSettings(PreferencesPath(), QSettings::IniFormat)
+      .setValue(QStringLiteral("View/ShowOutline"), shown);
 }
 
 QStringList RecentFilesPreference() {
   if (!PreferencesReadable()) return {};
-  QStringList files = QSettings(PreferencesPath(), QSettings::IniFormat).value(QStringLiteral("File/Recent")).toStringList();
+  QStringList files = QSettings(PreferencesPath(), QSettings::IniFormat)
+                          .value(QStringLiteral("File/Recent"))
+                          .toStringList();
   files.removeAll(QString());
   return files.mid(0, kRecentFiles);
 }
 
 void SetRecentFilesPreference(const QStringList& files) {
   if (!PreferencesReadable()) return;
-  QSettings(PreferencesPath(), QSettings::IniFormat).setValue(QStringLiteral("File/Recent"), files.mid(0, kRecentFiles));
+  QSettings(PreferencesPath(), QSettings::IniFormat)
+      .setValue(QStringLiteral("File/Recent"), files.mid(0, kRecentFiles));
 }
 
 }  // namespace keyfade

@@ -87,7 +87,8 @@ void HostWindow::BuildMenus() {
   UpdateRecent();
   save_ = file->addAction(tr("&Save"), this, &HostWindow::Save);
   save_->setShortcut(QKeySequence::Save);
-  saveAs_ = file->addAction(tr("Save &As\u2026"), this, [this] { ChooseAndSave(document_.State()); });
+  saveAs_ =
+      file->addAction(tr("Save &As\u2026"), this, [this] { ChooseAndSave(document_.State()); });
   saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
@@ -97,14 +98,16 @@ void HostWindow::BuildMenus() {
   undo_ = edit->addAction(tr("&Undo"), this, &HostWindow::Undo);
   undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   redo_ = edit->addAction(tr("&Redo"), this, &HostWindow::Redo);
-  redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  redo_->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   edit->addSeparator();
   invert_ = edit->addAction(tr("&Invert alpha"), this, &HostWindow::InvertAlpha);
   invert_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
   QMenu* filter = menuBar()->addMenu(tr("Fi&lter"));
   filterMenu_ = filter->menuAction();
-  filter_ = filter->addAction(kFilterName + QStringLiteral("\u2026"), this, &HostWindow::StartFilter);
+  filter_ =
+      filter->addAction(kFilterName + QStringLiteral("\u2026"), this, &HostWindow::StartFilter);
 
   QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
   QAction* zoomIn = viewMenu->addAction(tr("Zoom &In"), view_, &ImageView::ZoomIn);
@@ -128,7 +131,8 @@ void HostWindow::BuildMenus() {
     view_->SetOutlineEnabled(shown);
     SetOutlineShownPreference(shown);
   });
-  reapplyLook_ = viewMenu->addAction(QStringLiteral("Reapply look"), &panel_, &HeldPanel::ReapplyLook);
+  reapplyLook_ =
+      viewMenu->addAction(QStringLiteral("Reapply look"), &panel_, &HeldPanel::ReapplyLook);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About pimbrel-host"), this, &HostWindow::ShowAbout);
@@ -185,8 +189,9 @@ void HostWindow::UpdateRecent() {
   recent_->clear();
   const QStringList files = RecentFilesPreference();
   for (const QString& path : files) {
-    recent_->addAction(QFileInfo(path).fileName() + QStringLiteral("  \u2014  ") + QFileInfo(path).path(), this,
-                       [this, path] { OpenAsked(path); });
+    recent_->addAction(
+        QFileInfo(path).fileName() + QStringLiteral("  \u2014  ") + QFileInfo(path).path(), this,
+        [this, path] { OpenAsked(path); });
   }
   recent_->setEnabled(!files.isEmpty() && !panel_.busy());
 }
@@ -211,13 +216,15 @@ std::optional<QString> HostWindow::OpenFile(const QString& path) {
   UpdateActions();
   FitToWindow();
   AddRecent(absolute);
-  if (loaded.precisionReduced) Note(tr("The file has more than 8 bits a channel; it was opened at 8 bits."));
+  if (loaded.precisionReduced)
+    Note(tr("The file has more than 8 bits a channel; it was opened at 8 bits."));
   return std::nullopt;
 }
 
 bool HostWindow::OpenAsked(const QString& path) {
   if (panel_.busy()) {
-    ShowError(tr("Open Image"), tr("A filter is working on the image. Close it before opening another image."));
+    ShowError(tr("Open Image"),
+              tr("A filter is working on the image. Close it before opening another image."));
     return false;
   }
   if (!MayLetGo()) return false;
@@ -247,7 +254,8 @@ bool HostWindow::Drop(const QList<QUrl>& urls) {
   if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
   const QString path = urls.first().toLocalFile();
   // Out of the drop's own handling: the drag source waits for it to return.
-  QMetaObject::invokeMethod(this, [this, path] { OpenAsked(path); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenAsked(path); }, Qt::QueuedConnection);
   return true;
 }
 
@@ -271,9 +279,11 @@ bool HostWindow::ChooseAndSave(const ImageState& state) {
   if (state.image.empty() || !prompts_.chooseSavePath) return false;
   QString suggestion = document_.path();
   const auto format = SaveFormatFor(suggestion);
-  if (suggestion.isEmpty()) suggestion = tr("untitled.png");
+  if (suggestion.isEmpty())
+    suggestion = tr("untitled.png");
   else if (!format || (!format->keepsAlpha && !state.image.AlphaOpaque())) {
-    suggestion = QFileInfo(suggestion).path() + '/' + QFileInfo(suggestion).completeBaseName() + ".png";
+    suggestion =
+        QFileInfo(suggestion).path() + '/' + QFileInfo(suggestion).completeBaseName() + ".png";
   }
   const QString path = prompts_.chooseSavePath(suggestion);
   if (path.isEmpty()) return false;
@@ -286,20 +296,22 @@ bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
   const QString path = WithDefaultExtension(chosen);
   const auto format = SaveFormatFor(path);
   if (!format) {
-    ShowError(title,
-              tr("\u201c%1\u201d cannot be saved: its extension names no format this program writes. "
-                 "Use .png, .webp or .tif to keep transparency, or .jpg or .bmp for an opaque image.")
-                  .arg(QFileInfo(path).fileName()));
+    ShowError(
+        title,
+        tr("\u201c%1\u201d cannot be saved: its extension names no format this program writes. "
+           "Use .png, .webp or .tif to keep transparency, or .jpg or .bmp for an opaque image.")
+            .arg(QFileInfo(path).fileName()));
     return false;
   }
   const bool opaque = state.image.AlphaOpaque();
   if (!format->keepsAlpha && !opaque) {
     if (!prompts_.confirm ||
-        !prompts_.confirm(tr("Save as %1?").arg(format->name),
-                          tr("%1 keeps no transparency: \u201c%2\u201d will be saved opaque, and what is "
-                             "transparent now shows the colour under it. Save it as PNG to keep transparency.")
-                              .arg(format->name, QFileInfo(path).fileName()),
-                          tr("Save Opaque"))) {
+        !prompts_.confirm(
+            tr("Save as %1?").arg(format->name),
+            tr("%1 keeps no transparency: \u201c%2\u201d will be saved opaque, and what is "
+               "transparent now shows the colour under it. Save it as PNG to keep transparency.")
+                .arg(format->name, QFileInfo(path).fileName()),
+            tr("Save Opaque"))) {
       return false;
     }
   }
@@ -309,8 +321,11 @@ bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
   }
   const QString absolute = QFileInfo(path).absoluteFilePath();
   // A file without the image's transparency is a copy: the image itself stays unsaved.
-  if (format->keepsAlpha || opaque) document_.MarkSaved(state.id, absolute);
-  else Note(tr("Saved an opaque copy as %1; the image's transparency is not saved.").arg(QFileInfo(path).fileName()));
+  if (format->keepsAlpha || opaque)
+    document_.MarkSaved(state.id, absolute);
+  else
+    Note(tr("Saved an opaque copy as %1; the image's transparency is not saved.")
+             .arg(QFileInfo(path).fileName()));
   AddRecent(absolute);
   return true;
 }
@@ -318,16 +333,18 @@ bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
 bool HostWindow::MayLetGo() {
   const bool filter = panel_.busy();
   if (filter && prompts_.confirm &&
-      !prompts_.confirm(tr("End the filter?"),
-                        tr("A filter is working on the image. Going on ends it, and what it shows now "
-                           "is not kept."),
-                        tr("End the Filter"))) {
+      !prompts_.confirm(
+          tr("End the filter?"),
+          tr("A filter is working on the image. Going on ends it, and what it shows now "
+             "is not kept."),
+          tr("End the Filter"))) {
     return false;
   }
   // With a filter attached, what counts is the image as it was when the filter started.
   const ImageState state = filter && filterStart_ ? *filterStart_ : document_.State();
   if (state.image.empty() || document_.IsSaved(state.id)) return true;
-  switch (prompts_.saveChanges ? prompts_.saveChanges(DisplayName(document_.path())) : SaveAnswer::Cancel) {
+  switch (prompts_.saveChanges ? prompts_.saveChanges(DisplayName(document_.path()))
+                               : SaveAnswer::Cancel) {
     case SaveAnswer::Save:
       return SaveState(state);
     case SaveAnswer::Discard:
@@ -340,8 +357,10 @@ bool HostWindow::MayLetGo() {
 
 void HostWindow::closeEvent(QCloseEvent* event) {
   // The filter ends by itself once this program has left the bus.
-  if (MayLetGo()) event->accept();
-  else event->ignore();
+  if (MayLetGo())
+    event->accept();
+  else
+    event->ignore();
 }
 
 // Editing -----------------------------------------------------------------------------------
@@ -352,8 +371,10 @@ void HostWindow::FilterAttached(bool busy) {
   } else if (filterStart_) {
     ImageState start = std::move(*filterStart_);
     filterStart_.reset();
-    if (SamePixels(start.image, document_.image())) document_.MarkAt(start.id);  // a Cancel: no step
-    else RecordStep(kFilterName, std::move(start));
+    if (SamePixels(start.image, document_.image()))
+      document_.MarkAt(start.id);  // a Cancel: no step
+    else
+      RecordStep(kFilterName, std::move(start));
   }
   UpdateRecent();
   UpdateActions();
@@ -362,7 +383,8 @@ void HostWindow::FilterAttached(bool busy) {
 void HostWindow::RecordStep(const QString& name, ImageState before) {
   const int dropped = history_.Record(name, std::move(before));
   if (dropped > 0) {
-    Note(tr("The undo history is full: %n oldest step(s) can no longer be undone.", nullptr, dropped));
+    Note(tr("The undo history is full: %n oldest step(s) can no longer be undone.", nullptr,
+            dropped));
   }
   UpdateActions();
 }
@@ -413,7 +435,8 @@ void HostWindow::StartFilter() {
 void HostWindow::FitZoomTo(const QSize& space) {
   const HostImage& image = document_.image();
   if (image.empty() || space.isEmpty()) return;
-  double zoom = std::min({1.0, double(space.width()) / image.width(), double(space.height()) / image.height()});
+  double zoom = std::min(
+      {1.0, double(space.width()) / image.width(), double(space.height()) / image.height()});
   zoom = std::max(zoom, ImageView::kMinZoom);
   // The view's size rounds up: step down until it fits.
   while (zoom > ImageView::kMinZoom) {

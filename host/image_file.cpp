@@ -1,11 +1,11 @@
 #include "host/image_file.h"
 
-#include "host/exact_writers.h"
-#include "imageio/user_image_reader.h"
-
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include "host/exact_writers.h"
+#include "imageio/user_image_reader.h"
 
 namespace keyfade {
 
@@ -21,7 +21,8 @@ std::optional<QString> SavePng(const QImage& image, const QString& path) {
   return SaveImageFile(image, path, *SaveFormatFor(QStringLiteral("x.png")));
 }
 
-std::optional<QString> SaveImageFile(const QImage& image, const QString& path, const SaveFormat& format) {
+std::optional<QString> SaveImageFile(const QImage& image, const QString& path,
+                                     const SaveFormat& format) {
   // The rename at the end would put a regular file in place of a FIFO or a device (as root,
   // even /dev/null), so only a regular file, or nothing, may stand at the path.
   const QFileInfo target(path);
@@ -48,8 +49,9 @@ std::optional<QString> SaveImageFile(const QImage& image, const QString& path, c
   } else {
     QImageWriter writer(&file, format.writer);
     if (format.quality >= 0) writer.setQuality(format.quality);
-    const bool written =
-        format.keepsAlpha ? writer.write(image) : writer.write(image.convertToFormat(QImage::Format_RGB888));
+    const bool written = format.keepsAlpha
+                             ? writer.write(image)
+                             : writer.write(image.convertToFormat(QImage::Format_RGB888));
     if (!written) return failed(writer.errorString());
   }
   if (!file.commit()) return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());

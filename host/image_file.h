@@ -11,7 +11,7 @@
 namespace keyfade {
 
 struct LoadedImage {
-  QImage image;  // Format_RGBA8888, EXIF orientation applied; null when the file could not be read
+  QImage image;   // Format_RGBA8888, EXIF orientation applied; null when the file could not be read
   QString error;  // why, when it could not
   bool precisionReduced = false;  // the file had more than 8 bits a channel
 };
@@ -22,7 +22,8 @@ LoadedImage LoadImageFile(const QString& path);
 // file that replaces `path` only once it is complete. Returns the reason on failure; `path`
 // is then untouched. Anything but a regular file at `path` (a folder, a FIFO, a device) is
 // refused.
-std::optional<QString> SaveImageFile(const QImage& image, const QString& path, const SaveFormat& format);
+std::optional<QString> SaveImageFile(const QImage& image, const QString& path,
+                                     const SaveFormat& format);
 // The same as PNG with the alpha channel.
 std::optional<QString> SavePng(const QImage& image, const QString& path);
 

@@ -20,9 +20,10 @@ constexpr std::uint32_t kCheckerDark = 0x99;
 constexpr std::uint32_t kCheckerLight = 0xcc;
 
 // Zoom steps that read as round percentages, from kMinZoom to kMaxZoom.
-constexpr double kZoomSteps[] = {1.0 / 64, 1.0 / 48, 1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6,
-                                 1.0 / 4,  1.0 / 3,  1.0 / 2,  2.0 / 3,  1,        1.5,      2,       3,
-                                 4,        6,        8,        12,       16,       24,       32};
+constexpr double kZoomSteps[] = {1.0 / 64, 1.0 / 48, 1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12,
+                                 1.0 / 8,  1.0 / 6,  1.0 / 4,  1.0 / 3,  1.0 / 2,  2.0 / 3,
+                                 1,        1.5,      2,        3,        4,        6,
+                                 8,        12,       16,       24,       32};
 constexpr double kStepTolerance = 1e-6;
 
 // Exact round(c / 255) for c in 0..255 * 255.
@@ -30,7 +31,8 @@ inline std::uint32_t DivideBy255(std::uint32_t c) { return (c + 128 + ((c + 128)
 
 }  // namespace
 
-ImageView::ImageView(const HostDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
+ImageView::ImageView(const HostDocument& document, QWidget* parent)
+    : QWidget(parent), document_(document) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   connect(&document_, &HostDocument::imageReplaced, this, &ImageView::ImageReplaced);
   connect(&document_, &HostDocument::alphaShownChanged, this, &ImageView::ImageChanged);
@@ -47,7 +49,8 @@ ImageView::ImageView(const HostDocument& document, QWidget* parent) : QWidget(pa
 
 QRect ImageView::ViewRect() const {
   const HostImage& image = document_.image();
-  return image.empty() ? QRect() : QRect(QPoint(0, 0), ViewSize(QSize(image.width(), image.height()), zoom_));
+  return image.empty() ? QRect()
+                       : QRect(QPoint(0, 0), ViewSize(QSize(image.width(), image.height()), zoom_));
 }
 
 QRect ImageView::VisibleArea() const { return visibleRegion().boundingRect() & ViewRect(); }
@@ -159,8 +162,10 @@ void ImageView::BuildOutline() {
   outline_ = SelectionOutline(alpha_);
   outlineStale_ = false;
   frameStale_ = true;  // the old ants are in the frame
-  if (outline_.count == 0) antsTimer_.stop();
-  else if (!antsTimer_.isActive()) antsTimer_.start();
+  if (outline_.count == 0)
+    antsTimer_.stop();
+  else if (!antsTimer_.isActive())
+    antsTimer_.start();
 }
 
 void ImageView::StepAnts() {
@@ -208,7 +213,9 @@ void ImageView::ComposeFrame() {
     return;
   }
   enum class Mode { Opaque, OverCheckerboard, Mask };
-  const Mode mode = maskShown_ ? Mode::Mask : document_.alphaShown() ? Mode::OverCheckerboard : Mode::Opaque;
+  const Mode mode = maskShown_               ? Mode::Mask
+                    : document_.alphaShown() ? Mode::OverCheckerboard
+                                             : Mode::Opaque;
   if (mode != Mode::Opaque) {
     GatherAlpha();
     if (alpha_.area != area_) {  // never expected: area_ lies within the view
@@ -241,10 +248,13 @@ void ImageView::ComposeFrame() {
       for (int i = 0; i < width; ++i) {
         const std::uint32_t c = colour[i];
         const std::uint32_t a = alpha[i];
-        const std::uint32_t grey = ((((left + i) >> kCheckerShift) + (v >> kCheckerShift)) & 1) ? kCheckerLight : kCheckerDark;
+        const std::uint32_t grey = ((((left + i) >> kCheckerShift) + (v >> kCheckerShift)) & 1)
+                                       ? kCheckerLight
+                                       : kCheckerDark;
         const std::uint32_t under = grey * (255 - a);
         out[i] = 0xff000000u | DivideBy255(((c >> 16) & 0xff) * a + under) << 16 |
-                 DivideBy255(((c >> 8) & 0xff) * a + under) << 8 | DivideBy255((c & 0xff) * a + under);
+                 DivideBy255(((c >> 8) & 0xff) * a + under) << 8 |
+                 DivideBy255((c & 0xff) * a + under);
       }
     }
   });
@@ -254,7 +264,8 @@ void ImageView::ComposeFrame() {
 
 void ImageView::DrawAnts() {
   if (outline_.count == 0 || outline_.area != area_) return;
-  std::uint8_t* frameBits = frame_.bits();  // once: scanLine() from several threads would each detach
+  std::uint8_t* frameBits =
+      frame_.bits();  // once: scanLine() from several threads would each detach
   const qsizetype stride = frame_.bytesPerLine();
   ForEachRowPiece(area_.height(), area_.width(), [&](std::int64_t first, std::int64_t end) {
     for (int r = int(first); r < int(end); ++r) {
@@ -305,8 +316,10 @@ void ImageView::wheelEvent(QWheelEvent* event) {
     event->ignore();  // the scroll area scrolls
     return;
   }
-  if (event->angleDelta().y() > 0) ZoomIn();
-  else ZoomOut();
+  if (event->angleDelta().y() > 0)
+    ZoomIn();
+  else
+    ZoomOut();
   event->accept();
 }
 

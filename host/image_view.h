@@ -59,7 +59,7 @@ class ImageView : public QWidget {
   void Cover(const QRect& needed);
   void ImageReplaced();
   void ImageChanged();
-  void BuildOutline();  // over area_
+  void BuildOutline();                     // over area_
   std::vector<int> SourceColumns() const;  // the image column under each column of area_
   void BuildColours();
   void GatherAlpha();  // into alpha_, unless it holds the image's alpha over area_ already
@@ -74,13 +74,13 @@ class ImageView : public QWidget {
   bool maskShown_ = false;
   bool outlineEnabled_ = true;
 
-  QRect area_;         // the composed part of the view
+  QRect area_;  // the composed part of the view
   double areaZoom_ = 0;
-  QImage colours_;     // the image's colours over area_, opaque: they change far less often than alpha
+  QImage colours_;  // the image's colours over area_, opaque: they change far less often than alpha
   std::uint64_t coloursVersion_ = 0;  // of the colours in colours_; 0 for none
-  QImage frame_;       // what is shown over area_, ants included
+  QImage frame_;                      // what is shown over area_, ants included
   bool frameStale_ = true;
-  ViewAlpha alpha_;    // the alpha under area_ and its margin
+  ViewAlpha alpha_;                 // the alpha under area_ and its margin
   std::uint64_t alphaVersion_ = 0;  // of the alpha in alpha_; 0 for none
   OutlineMask outline_;
   bool outlineStale_ = true;

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   // Qt has taken out its own options by now.
   const HostCommandLine line = ParseHostCommandLine(QApplication::arguments().mid(1));
   if (!line.error.isEmpty()) {
-    QTextStream(stderr) << "pimbrel-host: " << line.error << "\nTry 'pimbrel-host --help'." << Qt::endl;
+    QTextStream(stderr) << "pimbrel-host: " << line.error << "\nTry 'pimbrel-host --help'."
+                        << Qt::endl;
     return 2;
   }
   const QString& wallpaper = line.wallpaper;
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
   RegisterDBusTypes();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    return Fail(QStringLiteral("cannot connect to the session bus: %1").arg(bus.lastError().message()));
+    return Fail(
+        QStringLiteral("cannot connect to the session bus: %1").arg(bus.lastError().message()));
   }
   if (!(bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
     return Fail(QStringLiteral("the session bus cannot pass file descriptors, which planes need"));
@@ -71,11 +73,12 @@ int main(int argc, char** argv) {
   if (!bus.registerService(HostService::kServiceName)) {
     const QString owner = bus.interface()->serviceOwner(HostService::kServiceName).value();
     const uint pid = bus.interface()->servicePid(HostService::kServiceName).value();
-    return Fail(QStringLiteral("another program (%1, process %2) already owns %3 on the session bus; "
-                               "only one host can run at a time")
-                    .arg(owner.isEmpty() ? QStringLiteral("unknown") : owner)
-                    .arg(pid)
-                    .arg(HostService::kServiceName));
+    return Fail(
+        QStringLiteral("another program (%1, process %2) already owns %3 on the session bus; "
+                       "only one host can run at a time")
+            .arg(owner.isEmpty() ? QStringLiteral("unknown") : owner)
+            .arg(pid)
+            .arg(HostService::kServiceName));
   }
 
   SettingsWatcher settings(SettingsFilePath());
@@ -83,17 +86,20 @@ int main(int argc, char** argv) {
 
   const QSize space = window.screen()->availableGeometry().size() * 0.85;
   window.FitZoomTo(space - QSize(40, 80));
-  window.resize((window.view().size() + QSize(40, 80)).boundedTo(space).expandedTo(QSize(480, 360)));
+  window.resize(
+      (window.view().size() + QSize(40, 80)).boundedTo(space).expandedTo(QSize(480, 360)));
   window.show();
   if (!notOpened.isEmpty()) {
     // Started from a file manager with several files, the user sees no standard error. The
     // box does not block: the host serves the bus meanwhile.
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("pimbrel-host"),
-                                QStringLiteral("The host holds one image at a time."), QMessageBox::Ok, &window);
+                                QStringLiteral("The host holds one image at a time."),
+                                QMessageBox::Ok, &window);
     QStringList rest;
     for (const QString& file : line.files.mid(1)) rest << QFileInfo(file).fileName();
-    box->setInformativeText(QStringLiteral("Opened: %1\nNot opened: %2")
-                                .arg(QFileInfo(line.files.first()).fileName(), rest.join(QStringLiteral(", "))));
+    box->setInformativeText(
+        QStringLiteral("Opened: %1\nNot opened: %2")
+            .arg(QFileInfo(line.files.first()).fileName(), rest.join(QStringLiteral(", "))));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

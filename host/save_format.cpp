@@ -41,7 +41,8 @@ QString WithDefaultExtension(const QString& path) {
 
 QString SaveExtensionPatterns() {
   QStringList patterns;
-  for (const Entry& entry : kFormats) patterns << QStringLiteral("*.") + QLatin1String(entry.extension);
+  for (const Entry& entry : kFormats)
+    patterns << QStringLiteral("*.") + QLatin1String(entry.extension);
   return patterns.join(' ');
 }
 

@@ -38,7 +38,9 @@ ViewAlpha Gather(const AlphaBytes& alpha, double zoom, const QRect& area) {
   const int width = gathered.stride();
   const int height = a.height() + 2;
   std::vector<qsizetype> offsets(width);
-  for (int i = 0; i < width; ++i) offsets[i] = qsizetype{alpha.pixelStride} * SourceIndex(a.left() - 1 + i, zoom, alpha.size.width());
+  for (int i = 0; i < width; ++i)
+    offsets[i] =
+        qsizetype{alpha.pixelStride} * SourceIndex(a.left() - 1 + i, zoom, alpha.size.width());
   const bool leftInView = a.left() > 0;
   const bool rightInView = a.right() + 1 < view.width();
   gathered.bytes.assign(std::size_t(width) * height, 0);
@@ -46,7 +48,8 @@ ViewAlpha Gather(const AlphaBytes& alpha, double zoom, const QRect& area) {
     for (std::int64_t r = first; r < end; ++r) {
       const int v = a.top() - 1 + int(r);
       if (v < 0 || v >= view.height()) continue;
-      const std::uint8_t* line = alpha.first + SourceIndex(v, zoom, alpha.size.height()) * alpha.rowStride;
+      const std::uint8_t* line =
+          alpha.first + SourceIndex(v, zoom, alpha.size.height()) * alpha.rowStride;
       std::uint8_t* out = gathered.bytes.data() + std::size_t(r) * width;
       for (int i = 0; i < width; ++i) out[i] = line[offsets[i]];
       if (!leftInView) out[0] = 0;
@@ -59,7 +62,8 @@ ViewAlpha Gather(const AlphaBytes& alpha, double zoom, const QRect& area) {
 }  // namespace
 
 ViewAlpha GatherViewAlpha(const HostImage& image, double zoom, const QRect& area) {
-  return Gather({image.alphaPlane(), image.width(), 1, QSize(image.width(), image.height())}, zoom, area);
+  return Gather({image.alphaPlane(), image.width(), 1, QSize(image.width(), image.height())}, zoom,
+                area);
 }
 
 OutlineMask SelectionOutline(const ViewAlpha& alpha) {
@@ -79,7 +83,8 @@ OutlineMask SelectionOutline(const ViewAlpha& alpha) {
       std::uint8_t* out = outline.bits.data() + std::size_t(r) * a.width();
       for (int i = 0; i < a.width(); ++i) {
         const auto in = [](std::uint8_t value) { return std::uint8_t(value >= kSelectedAlpha); };
-        const std::uint8_t bit = in(here[i]) & ~(in(here[i - 1]) & in(here[i + 1]) & in(above[i]) & in(below[i])) & 1;
+        const std::uint8_t bit =
+            in(here[i]) & ~(in(here[i - 1]) & in(here[i + 1]) & in(above[i]) & in(below[i])) & 1;
         out[i] = bit;
         counted += bit;
       }
@@ -95,8 +100,10 @@ OutlineMask SelectionOutline(const HostImage& image, double zoom, const QRect& a
 }
 
 OutlineMask SelectionOutline(const QImage& image, double zoom, const QRect& area) {
-  if (image.format() != QImage::Format_RGBA8888) return SelectionOutline(HostImage(image), zoom, area);
-  return SelectionOutline(Gather({image.constBits() + 3, image.bytesPerLine(), 4, image.size()}, zoom, area));
+  if (image.format() != QImage::Format_RGBA8888)
+    return SelectionOutline(HostImage(image), zoom, area);
+  return SelectionOutline(
+      Gather({image.constBits() + 3, image.bytesPerLine(), 4, image.size()}, zoom, area));
 }
 
 }  // namespace keyfade

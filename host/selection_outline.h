@@ -28,7 +28,9 @@ struct OutlineMask {
   QRect area;                      // view coordinates, within the view
   std::vector<std::uint8_t> bits;  // area.width() bytes per row: 1 on the outline, else 0
   std::size_t count = 0;           // pixels on the outline
-  bool at(int x, int y) const { return bits[std::size_t(y - area.top()) * area.width() + (x - area.left())] != 0; }
+  bool at(int x, int y) const {
+    return bits[std::size_t(y - area.top()) * area.width() + (x - area.left())] != 0;
+  }
 };
 
 // The alpha under each view pixel of `area` (clipped to the view) and of a margin of one

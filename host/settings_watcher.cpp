@@ -37,7 +37,8 @@ void SettingsWatcher::ScheduleCheck() { settle_.start(); }
 void SettingsWatcher::Check() {
   const Identity now = IdentityOf(filePath_);
   // A file replaced by a rename is a new inode; the watch on the file still follows the old.
-  if (now.inode != last_.inode || now.device != last_.device || !watcher_.files().contains(filePath_)) {
+  if (now.inode != last_.inode || now.device != last_.device ||
+      !watcher_.files().contains(filePath_)) {
     watcher_.removePath(filePath_);
     if (now.exists) watcher_.addPath(filePath_);
   }

@@ -43,8 +43,9 @@ WindowPrompts WindowPrompts::Dialogs(QWidget* parent) {
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {
       patterns << "*." + QString::fromLatin1(format);
     }
-    return QFileDialog::getOpenFileName(parent, QObject::tr("Open Image"), folder,
-                                        QObject::tr("Images (%1);;All files (*)").arg(patterns.join(' ')));
+    return QFileDialog::getOpenFileName(
+        parent, QObject::tr("Open Image"), folder,
+        QObject::tr("Images (%1);;All files (*)").arg(patterns.join(' ')));
   };
   prompts.error = [parent](const QString& title, const QString& text, const QString& details) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);

@@ -11,7 +11,6 @@
 namespace keyfade {
 namespace {
 
-
 struct Job {
   std::int64_t rows;
   std::int64_t rowsPerPiece;
@@ -90,7 +89,8 @@ class Pool {
 }  // namespace
 
 int WorkerThreads() {
-  static const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  static const int threads =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
   return threads;
 }
 
@@ -104,7 +104,10 @@ void ForEachRowPiece(std::int64_t rows, std::size_t pixelsPerRow,
   static Pool pool(WorkerThreads() - 1);
   static std::mutex turns;  // one job at a time
   const std::lock_guard turn(turns);
-  Job job{rows, std::max<std::int64_t>(1, std::int64_t(kParallelPixels / std::max<std::size_t>(pixelsPerRow, 1))), &body};
+  Job job{rows,
+          std::max<std::int64_t>(
+              1, std::int64_t(kParallelPixels / std::max<std::size_t>(pixelsPerRow, 1))),
+          &body};
   pool.run(job);
 }
 

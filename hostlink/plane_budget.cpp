@@ -16,7 +16,8 @@ void CheckPlanesFit(std::int32_t maxX, std::int32_t maxY) {
   const std::uint64_t budget = ImageMemoryBudgetBytes();
   if (planeBytes > budget / kPlanesHeld) {
     const unsigned __int128 needed = static_cast<unsigned __int128>(planeBytes) * kPlanesHeld;
-    const std::uint64_t shownNeed = needed > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(needed);
+    const std::uint64_t shownNeed =
+        needed > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(needed);
     throw Failure(failure::kOutOfMemory,
                   QStringLiteral("an image of %1 x %2 pixels is too large: its planes need %3, "
                                  "more than this machine's limit of %4 for one image")

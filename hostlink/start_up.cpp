@@ -20,14 +20,22 @@ void CheckPlaneBounds(const QString& member, const ChannelPlane& plane, std::int
   const std::int64_t columns = ExtentOfBound(maxX);
   const std::int64_t rows = ExtentOfBound(maxY);
   if (plane.columns() != columns || plane.rows() != rows) {
-    throw Failure(failure::kSubscriptOutOfRange,
-                  QStringLiteral("%1 gave a plane of %2 x %3 bytes where the image's bounds %4, %5 need %6 x %7")
-                      .arg(member).arg(plane.columns()).arg(plane.rows()).arg(maxX).arg(maxY)
-                      .arg(columns).arg(rows));
+    throw Failure(
+        failure::kSubscriptOutOfRange,
+        QStringLiteral(
+            "%1 gave a plane of %2 x %3 bytes where the image's bounds %4, %5 need %6 x %7")
+            .arg(member)
+            .arg(plane.columns())
+            .arg(plane.rows())
+            .arg(maxX)
+            .arg(maxY)
+            .arg(columns)
+            .arg(rows));
   }
 }
 
-ChannelPlane FetchChecked(HostAutomation& host, const char* member, std::int32_t maxX, std::int32_t maxY) {
+ChannelPlane FetchChecked(HostAutomation& host, const char* member, std::int32_t maxX,
+                          std::int32_t maxY) {
   const QString name = QString::fromLatin1(member);
   ChannelPlane plane = host.FetchPlane(name, static_cast<std::uint32_t>(ExtentOfBound(maxX)),
                                        static_cast<std::uint32_t>(ExtentOfBound(maxY)));
@@ -75,7 +83,8 @@ PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFacto
   const ObjectRef held = link.SendFormObject(reference, 0);
   if (held != reference) {
     throw Failure(failure::kNotAWindow,
-                  QStringLiteral("after the hand-over the host holds (%1, %2), which is not this filter's panel (%3, %4)")
+                  QStringLiteral("after the hand-over the host holds (%1, %2), which is not this "
+                                 "filter's panel (%3, %4)")
                       .arg(held.busName, held.path, reference.busName, reference.path));
   }
   m.Panel = panel;
@@ -91,7 +100,8 @@ PanelOperations* Main(std::unique_ptr<HostAutomation> host, const PanelFactory& 
   } catch (const Failure& failure) {
     ReportUnhandledFailure(failure);
   } catch (const std::bad_alloc&) {
-    ReportUnhandledFailure(Failure(failure::kOutOfMemory, QStringLiteral("out of memory while the image planes were read")));
+    ReportUnhandledFailure(Failure(
+        failure::kOutOfMemory, QStringLiteral("out of memory while the image planes were read")));
   } catch (const std::exception& error) {
     ReportUnhandledFailure(Failure(failure::kCallFailed, QString::fromLocal8Bit(error.what())));
   }

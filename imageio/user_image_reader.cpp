@@ -1,19 +1,20 @@
 #include "imageio/user_image_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QIODevice>
 #include <QImageReader>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <cerrno>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <mutex>
 
 #include "platform/memory_budget.h"
 
@@ -109,9 +110,9 @@ int OpenRegularFile(const QString& path, UserImage& failure) {
     if (error == ENOENT || error == ENOTDIR) {
       failure = Failed(ImageReadFailure::NotFound, QStringLiteral("no such file"));
     } else {
-      failure = Failed(ImageReadFailure::NoAccess,
-                       QStringLiteral("cannot be opened: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(error))));
+      failure = Failed(
+          ImageReadFailure::NoAccess,
+          QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
     }
     return -1;
   }

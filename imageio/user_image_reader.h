@@ -27,12 +27,12 @@ enum class ImageReadFailure {
 };
 
 struct UserImage {
-  QImage rgba;                     // Format_RGBA8888; null when the image could not be read
-  bool precisionReduced = false;   // the file had more than 8 bits a channel
+  QImage rgba;                    // Format_RGBA8888; null when the image could not be read
+  bool precisionReduced = false;  // the file had more than 8 bits a channel
   ImageReadFailure failure = ImageReadFailure::None;
-  QString error;                   // plain words, without the file's name: "no such file"
-  QStringList notes;               // what a reader passed over, in plain words, once each;
-                                   // harmless remarks are left out
+  QString error;      // plain words, without the file's name: "no such file"
+  QStringList notes;  // what a reader passed over, in plain words, once each;
+                      // harmless remarks are left out
 };
 
 // The most one image may take while it is read; by default half of physical memory. Safe to

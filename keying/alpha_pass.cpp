@@ -31,8 +31,9 @@ bool NeedsHue(KeyType type) {
 // A float per pixel inside the bounds, rows of `width`, from the colour bytes alone, made by
 // `fill` (r, g, b, out, count) over the pieces of a run.
 template <typename Fill>
-std::unique_ptr<float[]> PerPixel(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
-                                  std::int64_t width, std::int64_t height, int threads, Fill fill) {
+std::unique_ptr<float[]> PerPixel(const ChannelPlane& r, const ChannelPlane& g,
+                                  const ChannelPlane& b, std::int64_t width, std::int64_t height,
+                                  int threads, Fill fill) {
   auto kept = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width * height));
   float* out = kept.get();
   const std::uint8_t *pr = r.data(), *pg = g.data(), *pb = b.data();
@@ -83,8 +84,17 @@ struct AlphaPass::State {
 
 AlphaPass::AlphaPass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
                      std::int32_t maxX, std::int32_t maxY)
-    : state_(std::make_unique<State>(State{r, g, b, maxX, maxY, ExtentOfBound(maxX),
-                                           ExtentOfBound(maxY), Avx2Available(), {}, {}, {}})) {
+    : state_(std::make_unique<State>(State{r,
+                                           g,
+                                           b,
+                                           maxX,
+                                           maxY,
+                                           ExtentOfBound(maxX),
+                                           ExtentOfBound(maxY),
+                                           Avx2Available(),
+                                           {},
+                                           {},
+                                           {}})) {
   const State& s = *state_;
   if (!Covers(r, s.width, s.height) || !Covers(g, s.width, s.height) ||
       !Covers(b, s.width, s.height)) {
@@ -136,8 +146,8 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
   const float* kept = nullptr;
   if (avx2 && settings.type != KeyType::RgbDifference) {
     std::unique_ptr<float[]>* plane = &s.brightness;
-    void (*fill)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, float*, std::size_t) =
-        Brightnesses;
+    void (*fill)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, float*,
+                 std::size_t) = Brightnesses;
     if (NeedsHue(settings.type)) {
       plane = &s.hue;
       fill = ScaledHuesAvx2;

@@ -17,8 +17,8 @@ class AlphaPass {
  public:
   // The planes must outlive the pass and must not change while it exists. Throws
   // std::invalid_argument if a colour plane does not cover x 0..maxX and y 0..maxY.
-  AlphaPass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
-            std::int32_t maxX, std::int32_t maxY);
+  AlphaPass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b, std::int32_t maxX,
+            std::int32_t maxY);
   ~AlphaPass();
   AlphaPass(const AlphaPass&) = delete;
   AlphaPass& operator=(const AlphaPass&) = delete;

@@ -13,7 +13,8 @@ using namespace avx2;
     _mm256_storeu_ps(hue + i, ScaledHueOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)));
   }
   for (; i < n; ++i) {
-    const __m256 one = ScaledHueOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
+    const __m256 one =
+        ScaledHueOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
     hue[i] = _mm256_cvtss_f32(one);
   }
 }
@@ -23,10 +24,12 @@ using namespace avx2;
                                                        std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    _mm256_storeu_ps(saturation + i, ScaledSvOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)).saturation);
+    _mm256_storeu_ps(saturation + i,
+                     ScaledSvOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)).saturation);
   }
   for (; i < n; ++i) {
-    const ScaledSv one = ScaledSvOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
+    const ScaledSv one =
+        ScaledSvOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i]));
     saturation[i] = _mm256_cvtss_f32(one.saturation);
   }
 }

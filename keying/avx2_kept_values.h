@@ -7,8 +7,8 @@
 
 namespace keyfade {
 
-void ScaledHuesAvx2(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
-                    float* hue, std::size_t n);
+void ScaledHuesAvx2(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, float* hue,
+                    std::size_t n);
 void ScaledSaturationsAvx2(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
                            float* saturation, std::size_t n);
 

@@ -31,9 +31,9 @@ struct KeyVectors {
 KEYFADE_AVX2 __m256d Curve(__m256d x) {
   const __m256d c255 = _mm256_set1_pd(255.0);
   const __m256d t = DivideBy255(x);
-  const __m256d cubic = _mm256_mul_pd(
-      _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(_mm256_set1_pd(2.0), t)),
-      _mm256_mul_pd(t, t));
+  const __m256d cubic =
+      _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(_mm256_set1_pd(2.0), t)),
+                    _mm256_mul_pd(t, t));
   return _mm256_mul_pd(cubic, c255);
 }
 
@@ -59,8 +59,8 @@ KEYFADE_AVX2 bool NearMidpoint(__m256 estimate) {
 
 KEYFADE_AVX2 __m256 CurveEstimate(__m256 w) {
   const __m256 t = _mm256_mul_ps(w, _mm256_set1_ps(1.0f / 255.0f));
-  const __m256 cubic = _mm256_mul_ps(_mm256_fnmadd_ps(_mm256_set1_ps(2.0f), t, _mm256_set1_ps(3.0f)),
-                                     _mm256_mul_ps(t, t));
+  const __m256 cubic = _mm256_mul_ps(
+      _mm256_fnmadd_ps(_mm256_set1_ps(2.0f), t, _mm256_set1_ps(3.0f)), _mm256_mul_ps(t, t));
   return _mm256_mul_ps(cubic, _mm256_set1_ps(255.0f));
 }
 
@@ -126,14 +126,17 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
     // so only the hue is kept; S' and V' follow from the bytes.
     const ScaledSv sv = ScaledSvOf(LoadBytes(pr), LoadBytes(pg), LoadBytes(pb));
     const __m256 h = _mm256_loadu_ps(kept);
-    return Join(SumOfSquares(_mm256_sub_pd(k.hue, Low(h)), _mm256_sub_pd(k.saturation, Low(sv.saturation)),
-                             _mm256_sub_pd(k.value, Low(sv.value))),
-                SumOfSquares(_mm256_sub_pd(k.hue, High(h)), _mm256_sub_pd(k.saturation, High(sv.saturation)),
-                             _mm256_sub_pd(k.value, High(sv.value))));
+    return Join(
+        SumOfSquares(_mm256_sub_pd(k.hue, Low(h)), _mm256_sub_pd(k.saturation, Low(sv.saturation)),
+                     _mm256_sub_pd(k.value, Low(sv.value))),
+        SumOfSquares(_mm256_sub_pd(k.hue, High(h)),
+                     _mm256_sub_pd(k.saturation, High(sv.saturation)),
+                     _mm256_sub_pd(k.value, High(sv.value))));
   }
 }
 
-// The distance of every type but RgbDifference in single precision throughout: an estimate, see kMargin.
+// The distance of every type but RgbDifference in single precision throughout: an estimate, see
+// kMargin.
 template <KeyType Type>
 KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t* pr,
                                         const std::uint8_t* pg, const std::uint8_t* pb,
@@ -153,8 +156,8 @@ KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t*
   }
 }
 
-// The alpha bytes of 8 pixels of every type but RgbDifference: from the estimate where it is safely far from
-// a midpoint, otherwise exactly.
+// The alpha bytes of 8 pixels of every type but RgbDifference: from the estimate where it is safely
+// far from a midpoint, otherwise exactly.
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* pr,
                                       const std::uint8_t* pg, const std::uint8_t* pb,
@@ -184,8 +187,10 @@ KEYFADE_AVX2 void RgbBlock(const KeyVectors& k, const std::uint8_t* r, const std
     const __m256i zero = _mm256_setzero_si256();
     const __m256i rgLow = _mm256_unpacklo_epi16(dr, dg), rgHigh = _mm256_unpackhi_epi16(dr, dg);
     const __m256i bLow = _mm256_unpacklo_epi16(db, zero), bHigh = _mm256_unpackhi_epi16(db, zero);
-    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(rgLow, rgLow), _mm256_madd_epi16(bLow, bLow));
-    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(rgHigh, rgHigh), _mm256_madd_epi16(bHigh, bHigh));
+    const __m256i low =
+        _mm256_add_epi32(_mm256_madd_epi16(rgLow, rgLow), _mm256_madd_epi16(bLow, bLow));
+    const __m256i high =
+        _mm256_add_epi32(_mm256_madd_epi16(rgHigh, rgHigh), _mm256_madd_epi16(bHigh, bHigh));
     words[half] = _mm256_packus_epi32(AlphaOf<M>(_mm256_cvtepi32_ps(low), k.factor),
                                       AlphaOf<M>(_mm256_cvtepi32_ps(high), k.factor));
   }
@@ -221,8 +226,8 @@ template <KeyType Type, Mode M>
   constexpr std::size_t kBlock = 32;
   const std::size_t whole = run.count - run.count % kBlock;
   for (std::size_t i = 0; i < whole; i += kBlock) {
-    KeyBlock<Type, M>(k, run.r + i, run.g + i, run.b + i,
-                              UsesKept(Type) ? run.kept + i : nullptr, run.a + i);
+    KeyBlock<Type, M>(k, run.r + i, run.g + i, run.b + i, UsesKept(Type) ? run.kept + i : nullptr,
+                      run.a + i);
   }
   const std::size_t rest = run.count - whole;
   if (rest == 0) return;
@@ -242,14 +247,17 @@ template <KeyType Type>
 [[gnu::target("avx2,fma")]] void KeyRunInMode(const KeyVectors& k, const PixelRun& run, bool curve,
                                               bool negativeFactor) {
   if (negativeFactor) {
-    return curve ? KeyRunTyped<Type, Mode{true, true}>(k, run) : KeyRunTyped<Type, Mode{false, true}>(k, run);
+    return curve ? KeyRunTyped<Type, Mode{true, true}>(k, run)
+                 : KeyRunTyped<Type, Mode{false, true}>(k, run);
   }
-  return curve ? KeyRunTyped<Type, Mode{true, false}>(k, run) : KeyRunTyped<Type, Mode{false, false}>(k, run);
+  return curve ? KeyRunTyped<Type, Mode{true, false}>(k, run)
+               : KeyRunTyped<Type, Mode{false, false}>(k, run);
 }
 
 }  // namespace
 
-[[gnu::target("avx2,fma")]] void CurvedBytesAvx2(const float* w, std::uint8_t* alpha, std::size_t n) {
+[[gnu::target("avx2,fma")]] void CurvedBytesAvx2(const float* w, std::uint8_t* alpha,
+                                                 std::size_t n) {
   for (std::size_t i = 0; i < n; i += 8) {
     alignas(32) float in[8] = {};
     alignas(32) std::int32_t out[8];
@@ -295,11 +303,16 @@ bool Avx2Available() {
   k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
   const bool negative = s.toleranceFactor < 0;
   switch (s.type) {
-    case KeyType::RgbDifference: return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative);
-    case KeyType::HsvDifference: return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative);
-    case KeyType::HDifference: return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative);
-    case KeyType::SDifference: return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative);
-    case KeyType::VDifference: return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative);
+    case KeyType::RgbDifference:
+      return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative);
+    case KeyType::HsvDifference:
+      return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative);
+    case KeyType::HDifference:
+      return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative);
+    case KeyType::SDifference:
+      return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative);
+    case KeyType::VDifference:
+      return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative);
   }
 }
 

@@ -11,8 +11,8 @@ void BuildAlphaPlane(const PassSettings& settings, const ChannelPlane& r, const 
   for (std::int64_t y = 0; y <= maxY; ++y) {
     for (std::int64_t x = 0; x <= maxX; ++x) {
       const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
-      const float d = KeyDistance(settings.type, r.at(ux, uy), g.at(ux, uy), b.at(ux, uy),
-                                  key.red, key.green, key.blue);
+      const float d = KeyDistance(settings.type, r.at(ux, uy), g.at(ux, uy), b.at(ux, uy), key.red,
+                                  key.green, key.blue);
       a.at(ux, uy) = AlphaFromDistance(d, settings.toleranceFactor, settings.curve);
     }
   }

@@ -24,7 +24,9 @@ ChannelPlane::ChannelPlane(std::uint32_t columns, std::uint32_t rows)
 
 ChannelPlane::ChannelPlane(std::uint32_t columns, std::uint32_t rows,
                            std::unique_ptr<PlaneStorage> storage)
-    : columns_(columns), rows_(rows), storage_(std::move(storage)),
+    : columns_(columns),
+      rows_(rows),
+      storage_(std::move(storage)),
       data_(storage_ ? storage_->bytes() : nullptr) {}
 
 ChannelPlane ChannelPlane::copy() const {

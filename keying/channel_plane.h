@@ -39,8 +39,12 @@ class ChannelPlane {
 
   std::uint8_t* data() { return data_; }
   const std::uint8_t* data() const { return data_; }
-  std::uint8_t& at(std::uint32_t x, std::uint32_t y) { return data_[std::size_t{y} * columns_ + x]; }
-  std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return data_[std::size_t{y} * columns_ + x]; }
+  std::uint8_t& at(std::uint32_t x, std::uint32_t y) {
+    return data_[std::size_t{y} * columns_ + x];
+  }
+  std::uint8_t at(std::uint32_t x, std::uint32_t y) const {
+    return data_[std::size_t{y} * columns_ + x];
+  }
 
   PlaneStorage* storage() const { return storage_.get(); }
 

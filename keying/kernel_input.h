@@ -12,7 +12,7 @@ namespace keyfade {
 
 struct KernelSettings {
   KeyType type = KeyType::RgbDifference;
-  KeyColor key;            // bytes 0..255
+  KeyColor key;             // bytes 0..255
   ScaledHsv keyHsv;         // the key's scaled HSV (HsvDifference, HDifference, SDifference)
   float keyBrightness = 0;  // the key's weighted brightness (VDifference)
   std::int32_t toleranceFactor = 0;  // |factor| <= kLargestExactFactor

@@ -29,9 +29,9 @@ ScaledHsv ScaledHsvOf(std::int32_t r, std::int32_t g, std::int32_t b) {
 float HsvDistance(KeyType type, const ScaledHsv& k, const ScaledHsv& p) {
   switch (type) {
     case KeyType::HsvDifference:
-      return static_cast<float>((Square(double{k.hue} - p.hue) +
-                                 Square(double{k.saturation} - p.saturation)) +
-                                Square(double{k.value} - p.value));
+      return static_cast<float>(
+          (Square(double{k.hue} - p.hue) + Square(double{k.saturation} - p.saturation)) +
+          Square(double{k.value} - p.value));
     case KeyType::HDifference:
       return static_cast<float>(Square(double{k.hue} - p.hue));
     case KeyType::SDifference:
@@ -51,8 +51,8 @@ float BrightnessDistance(float keyL, float pixelL) {
   return static_cast<float>(Square(double{keyL} - pixelL));
 }
 
-float KeyDistance(KeyType type, std::int32_t r, std::int32_t g, std::int32_t b,
-                  std::int32_t keyR, std::int32_t keyG, std::int32_t keyB) {
+float KeyDistance(KeyType type, std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t keyR,
+                  std::int32_t keyG, std::int32_t keyB) {
   switch (type) {
     case KeyType::RgbDifference: {
       const std::int32_t dr = keyR - r, dg = keyG - g, db = keyB - b;

@@ -38,7 +38,7 @@ float BrightnessOf(std::int32_t r, std::int32_t g, std::int32_t b);
 // The distance step of "V difference": (keyL - pixelL)^2.
 float BrightnessDistance(float keyL, float pixelL);
 
-float KeyDistance(KeyType type, std::int32_t r, std::int32_t g, std::int32_t b,
-                  std::int32_t keyR, std::int32_t keyG, std::int32_t keyB);
+float KeyDistance(KeyType type, std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t keyR,
+                  std::int32_t keyG, std::int32_t keyB);
 
 }  // namespace keyfade

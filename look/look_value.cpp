@@ -22,7 +22,8 @@ QString Shown(const QString& text) {
 
 [[noreturn]] void OutOfRange(const QString& text) {
   throw Failure(failure::kOverflow,
-                QStringLiteral("the look value \"%1\" does not fit a signed 32-bit integer").arg(Shown(text)));
+                QStringLiteral("the look value \"%1\" does not fit a signed 32-bit integer")
+                    .arg(Shown(text)));
 }
 
 // Whether the fraction's digits round the whole part away from zero, halves to even.

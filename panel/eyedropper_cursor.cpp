@@ -29,7 +29,7 @@ QImage EyedropperImage() {
   glass.lineTo(4, 1.5);
   glass.closeSubpath();
   painter.drawPath(glass);
-  painter.drawRect(QRectF(23, -5, 3, 10));       // the collar
+  painter.drawRect(QRectF(23, -5, 3, 10));                     // the collar
   painter.drawRoundedRect(QRectF(26, -3.5, 15, 7), 3.5, 3.5);  // the rubber bulb
   painter.end();
 
@@ -38,8 +38,10 @@ QImage EyedropperImage() {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < 32; ++x) {
       const QRgb pixel = line[x];
-      if (qAlpha(pixel) < 128) line[x] = qRgba(0, 0, 0, 0);
-      else line[x] = qGray(pixel) >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+      if (qAlpha(pixel) < 128)
+        line[x] = qRgba(0, 0, 0, 0);
+      else
+        line[x] = qGray(pixel) >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
     }
   }
   image.setPixel(0, 31, qRgb(0, 0, 0));  // the tip itself

@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <cstring>
 #include <exception>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "hostlink/module1.h"
 #include "keying/alpha_pass.h"
@@ -252,8 +252,8 @@ void KeyfadePanel::doscale() {
     const auto sy = static_cast<std::uint32_t>(PreviewSample(y, height, m.MaxY));
     for (std::int32_t x = 0; x <= width; ++x) {
       const auto sx = static_cast<std::uint32_t>(PreviewSample(x, width, m.MaxX));
-      Picture1->PSet(x, y, m.PlaneR.at(sx, sy) + 256 * m.PlaneG.at(sx, sy) +
-                               65536 * m.PlaneB.at(sx, sy));
+      Picture1->PSet(x, y,
+                     m.PlaneR.at(sx, sy) + 256 * m.PlaneG.at(sx, sy) + 65536 * m.PlaneB.at(sx, sy));
     }
   }
 }

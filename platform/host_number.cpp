@@ -12,7 +12,8 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void Overflow(const QString& shown) {
-  throw Failure(failure::kOverflow, QStringLiteral("the number %1 does not fit a signed 32-bit integer").arg(shown));
+  throw Failure(failure::kOverflow,
+                QStringLiteral("the number %1 does not fit a signed 32-bit integer").arg(shown));
 }
 
 std::int32_t FromSigned(std::int64_t v) {

@@ -18,14 +18,17 @@ QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 int CreateMemfd(std::size_t size) {
   if (size > static_cast<std::size_t>(std::numeric_limits<off_t>::max())) {
-    throw Failure(failure::kOutOfMemory, QStringLiteral("a plane of %1 bytes is too large").arg(size));
+    throw Failure(failure::kOutOfMemory,
+                  QStringLiteral("a plane of %1 bytes is too large").arg(size));
   }
   const int fd = memfd_create("keyfade-plane", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) throw Failure(failure::kOutOfMemory, QStringLiteral("memfd_create: %1").arg(ErrnoText()));
+  if (fd < 0)
+    throw Failure(failure::kOutOfMemory, QStringLiteral("memfd_create: %1").arg(ErrnoText()));
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
     const QString why = ErrnoText();
     close(fd);
-    throw Failure(failure::kOutOfMemory, QStringLiteral("cannot size a plane of %1 bytes: %2").arg(size).arg(why));
+    throw Failure(failure::kOutOfMemory,
+                  QStringLiteral("cannot size a plane of %1 bytes: %2").arg(size).arg(why));
   }
   return fd;
 }
@@ -48,7 +51,8 @@ MemfdStorage::MemfdStorage(std::size_t size) : size_(size) {
   if (map == MAP_FAILED) {
     const QString why = ErrnoText();
     close(fd_);
-    throw Failure(failure::kOutOfMemory, QStringLiteral("cannot map a plane of %1 bytes: %2").arg(size).arg(why));
+    throw Failure(failure::kOutOfMemory,
+                  QStringLiteral("cannot map a plane of %1 bytes: %2").arg(size).arg(why));
   }
   map_ = static_cast<std::uint8_t*>(map);
 }
@@ -72,17 +76,21 @@ MappedPlane::MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd)
     : size_(std::size_t{columns} * rows) {
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw Failure(failure::kBadPlane, QStringLiteral("the plane's descriptor is not a memory file"));
+    throw Failure(failure::kBadPlane,
+                  QStringLiteral("the plane's descriptor is not a memory file"));
   }
   const int seals = fcntl(fd, F_GET_SEALS);
   if (seals < 0 || (seals & (F_SEAL_SHRINK | F_SEAL_GROW)) != (F_SEAL_SHRINK | F_SEAL_GROW)) {
-    throw Failure(failure::kBadPlane,
-                  QStringLiteral("the plane's memory file is not sealed against shrinking and growing"));
+    throw Failure(
+        failure::kBadPlane,
+        QStringLiteral("the plane's memory file is not sealed against shrinking and growing"));
   }
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) != size_) {
     throw Failure(failure::kBadPlane,
                   QStringLiteral("the plane claims %1 x %2 bytes but its memory file holds %3")
-                      .arg(columns).arg(rows).arg(static_cast<qint64>(info.st_size)));
+                      .arg(columns)
+                      .arg(rows)
+                      .arg(static_cast<qint64>(info.st_size)));
   }
   if (size_ == 0) return;
   void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);

@@ -15,17 +15,26 @@ CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
 
 int CheckBox::value() const {
   switch (checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+    case Qt::Checked:
+      return 1;
+    case Qt::PartiallyChecked:
+      return 2;
+    default:
+      return 0;
   }
 }
 
 void CheckBox::setValue(int value) {
   switch (value) {
-    case 0: setCheckState(Qt::Unchecked); break;
-    case 1: setCheckState(Qt::Checked); break;
-    case 2: setCheckState(Qt::PartiallyChecked); break;
+    case 0:
+      setCheckState(Qt::Unchecked);
+      break;
+    case 1:
+      setCheckState(Qt::Checked);
+      break;
+    case 2:
+      setCheckState(Qt::PartiallyChecked);
+      break;
     default:
       RaiseMemberFailure(Failure(failure::kInvalidProperty,
                                  QStringLiteral("Value %1 is none of 0, 1, 2").arg(value)));

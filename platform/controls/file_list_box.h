@@ -1,5 +1,6 @@
 #pragma once
-// A list of file names (the further list kind of the look walk). BackColor and ForeColor are packed colours.
+// A list of file names (the further list kind of the look walk). BackColor and ForeColor are packed
+// colours.
 
 #include <QListWidget>
 

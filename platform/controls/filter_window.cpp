@@ -34,7 +34,8 @@ void FilterWindow::PaintPicture(const QImage& picture, int x, int y) {
     return;
   }
   if (picture.isNull()) {
-    RaiseMemberFailure(Failure(failure::kInvalidPicture, QStringLiteral("there is no picture to paint")));
+    RaiseMemberFailure(
+        Failure(failure::kInvalidPicture, QStringLiteral("there is no picture to paint")));
     return;
   }
   painter_->drawImage(x, y, picture);

@@ -10,7 +10,8 @@ bool ShowsFocusFrame(const QWidget& control) {
   return control.hasFocus() && control.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-void DrawFocusFrame(QPainter& painter, const QRect& frame, const QColor& light, const QColor& dark) {
+void DrawFocusFrame(QPainter& painter, const QRect& frame, const QColor& light,
+                    const QColor& dark) {
   if (frame.width() < 2 || frame.height() < 2) return;
   painter.save();
   painter.setBrush(Qt::NoBrush);

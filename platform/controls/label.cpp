@@ -28,8 +28,8 @@ void Label::FitCaption() {
   QFont fitted = font();
   fitted.setStretch(QFont::Unstretched);
   // Narrower by a percent at a time, down to half, until the caption fits.
-  for (int stretch = 100; stretch > 50 && width() > 0 &&
-                          QFontMetrics(fitted).horizontalAdvance(text()) > width();) {
+  for (int stretch = 100;
+       stretch > 50 && width() > 0 && QFontMetrics(fitted).horizontalAdvance(text()) > width();) {
     fitted.setStretch(--stretch);
   }
   if (fitted != font()) setFont(fitted);

@@ -36,17 +36,24 @@ Failure NoObject(const char* name) {
 }
 
 Failure NoMember(const QObject* object, const char* name) {
-  return Failure(failure::kNoSuchMember, QStringLiteral("%1 has no member %2")
-                                             .arg(QLatin1String(object->metaObject()->className()),
-                                                  QLatin1String(name)));
+  return Failure(failure::kNoSuchMember,
+                 QStringLiteral("%1 has no member %2")
+                     .arg(QLatin1String(object->metaObject()->className()), QLatin1String(name)));
 }
 
 bool IsIntegral(QMetaType::Type type) {
   switch (type) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char:
-    case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
       return true;
     default:
       return false;
@@ -153,17 +160,17 @@ void SetMember(QObject* object, const char* name, const QVariant& value) {
   if (!property.isValid() || !property.isWritable()) throw NoMember(object, name);
   const auto converted = Converted(value, property.metaType());
   if (!converted) {
-    throw Failure(failure::kInvalidProperty,
-                  QStringLiteral("%1 will not take the value %2")
-                      .arg(QLatin1String(name), value.toString()));
+    throw Failure(
+        failure::kInvalidProperty,
+        QStringLiteral("%1 will not take the value %2").arg(QLatin1String(name), value.toString()));
   }
   Pending().reset();
   const bool written = property.write(object, *converted);
   ThrowPending();
   if (!written) {
-    throw Failure(failure::kInvalidProperty,
-                  QStringLiteral("%1 will not take the value %2")
-                      .arg(QLatin1String(name), value.toString()));
+    throw Failure(
+        failure::kInvalidProperty,
+        QStringLiteral("%1 will not take the value %2").arg(QLatin1String(name), value.toString()));
   }
 }
 
@@ -190,10 +197,9 @@ QVariant CallMemberWith(QObject* object, const char* name, const QVariantList& a
   for (int i = 0; i < arguments.size(); ++i) {
     auto value = Converted(arguments[i], method->parameterMetaType(i));
     if (!value) {
-      throw Failure(failure::kTypeMismatch,
-                    QStringLiteral("argument %1 of %2 is of the wrong type")
-                        .arg(i + 1)
-                        .arg(QLatin1String(name)));
+      throw Failure(failure::kTypeMismatch, QStringLiteral("argument %1 of %2 is of the wrong type")
+                                                .arg(i + 1)
+                                                .arg(QLatin1String(name)));
     }
     converted.push_back(std::move(*value));
   }
@@ -208,9 +214,9 @@ QVariant CallMemberWith(QObject* object, const char* name, const QVariantList& a
     returned = QGenericReturnArgument(method->returnMetaType().name(), result.data());
   }
   Pending().reset();
-  const bool invoked = method->invoke(object, Qt::DirectConnection, returned, args[0], args[1],
-                                      args[2], args[3], args[4], args[5], args[6], args[7],
-                                      args[8], args[9]);
+  const bool invoked =
+      method->invoke(object, Qt::DirectConnection, returned, args[0], args[1], args[2], args[3],
+                     args[4], args[5], args[6], args[7], args[8], args[9]);
   ThrowPending();
   if (!invoked) throw NoMember(object, name);
   return result;

@@ -46,7 +46,8 @@ void PictureBox::PSet(int x, int y, int packedColor) {
 
 void PictureBox::PaintPicture(const QImage& picture, int x, int y) {
   if (picture.isNull()) {
-    RaiseMemberFailure(Failure(failure::kInvalidPicture, QStringLiteral("there is no picture to paint")));
+    RaiseMemberFailure(
+        Failure(failure::kInvalidPicture, QStringLiteral("there is no picture to paint")));
     return;
   }
   FitImage();

@@ -1,7 +1,5 @@
 #include "platform/controls/styled_button.h"
 
-#include "platform/controls/focus_frame.h"
-
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -10,6 +8,7 @@
 #include <cmath>
 
 #include "platform/controls/control_font.h"
+#include "platform/controls/focus_frame.h"
 #include "platform/controls/packed_color.h"
 
 namespace keyfade {
@@ -24,8 +23,7 @@ QColor Scaled(const QColor& color, double factor) {
 
 }  // namespace
 
-StyledButton::StyledButton(QWidget* parent)
-    : QWidget(parent), font_(DefaultStoredFont()) {
+StyledButton::StyledButton(QWidget* parent) : QWidget(parent), font_(DefaultStoredFont()) {
   setFocusPolicy(Qt::TabFocus);
 }
 
@@ -35,9 +33,11 @@ void StyledButton::setCaption(const QString& caption) {
 }
 
 void StyledButton::setStoredFont(const QFont& font) {
-  font_ = font.family().compare(QLatin1String(kStoredFontFace), Qt::CaseInsensitive) == 0
-              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : kStoredFontPoints, font.bold())
-              : font;
+  font_ =
+      font.family().compare(QLatin1String(kStoredFontFace), Qt::CaseInsensitive) == 0
+          ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : kStoredFontPoints,
+                       font.bold())
+          : font;
   update();
 }
 
@@ -98,7 +98,8 @@ void StyledButton::paintEvent(QPaintEvent*) {
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption_);
   }
   if (ShowsFocusFrame(*this)) {
-    DrawFocusFrame(painter, area.adjusted(3, 3, -3, -3), ColorOfPacked(highlight_), ColorOfPacked(shadow_));
+    DrawFocusFrame(painter, area.adjusted(3, 3, -3, -3), ColorOfPacked(highlight_),
+                   ColorOfPacked(shadow_));
   }
 }
 

@@ -1,7 +1,5 @@
 #include "platform/controls/styled_slider.h"
 
-#include "platform/controls/focus_frame.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +9,7 @@
 #include <limits>
 
 #include "platform/controls/control_font.h"
+#include "platform/controls/focus_frame.h"
 #include "platform/controls/member_access.h"
 #include "platform/controls/packed_color.h"
 #include "platform/failure.h"
@@ -25,8 +24,9 @@ bool ReadBound(const QString& text, int& bound) {
   const int parsed = text.trimmed().toInt(&ok);
   if (!ok || parsed < std::numeric_limits<std::int16_t>::min() ||
       parsed > std::numeric_limits<std::int16_t>::max()) {
-    RaiseMemberFailure(Failure(failure::kInvalidProperty,
-                               QStringLiteral("%1 is no whole number from -32768 to 32767").arg(text)));
+    RaiseMemberFailure(
+        Failure(failure::kInvalidProperty,
+                QStringLiteral("%1 is no whole number from -32768 to 32767").arg(text)));
     return false;
   }
   bound = parsed;
@@ -35,18 +35,15 @@ bool ReadBound(const QString& text, int& bound) {
 
 }  // namespace
 
-StyledSlider::StyledSlider(QWidget* parent)
-    : QWidget(parent), font_(DefaultStoredFont()) {
+StyledSlider::StyledSlider(QWidget* parent) : QWidget(parent), font_(DefaultStoredFont()) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
 void StyledSlider::setValue(int value) {
   if (value < low() || value > high()) {
-    RaiseMemberFailure(Failure(failure::kInvalidProperty,
-                               QStringLiteral("Value %1 lies outside %2 to %3")
-                                   .arg(value)
-                                   .arg(low())
-                                   .arg(high())));
+    RaiseMemberFailure(Failure(
+        failure::kInvalidProperty,
+        QStringLiteral("Value %1 lies outside %2 to %3").arg(value).arg(low()).arg(high())));
     return;
   }
   if (value == value_) return;
@@ -94,9 +91,11 @@ void StyledSlider::setShadow(int packed) {
 }
 
 void StyledSlider::setStoredFont(const QFont& font) {
-  font_ = font.family().compare(QLatin1String(kStoredFontFace), Qt::CaseInsensitive) == 0
-              ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : kStoredFontPoints, font.bold())
-              : font;
+  font_ =
+      font.family().compare(QLatin1String(kStoredFontFace), Qt::CaseInsensitive) == 0
+          ? StoredFont(font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : kStoredFontPoints,
+                       font.bold())
+          : font;
   update();
 }
 
@@ -139,8 +138,8 @@ void StyledSlider::paintEvent(QPaintEvent*) {
   painter.drawLine(1, bottom, right, bottom);
   painter.drawLine(right, 1, right, bottom);
   if (ShowsFocusFrame(*this)) {
-    DrawFocusFrame(painter, area.adjusted(kBevel + 1, kBevel + 1, -kBevel - 1, -kBevel - 1), ColorOfPacked(highlight_),
-                   ColorOfPacked(shadow_));
+    DrawFocusFrame(painter, area.adjusted(kBevel + 1, kBevel + 1, -kBevel - 1, -kBevel - 1),
+                   ColorOfPacked(highlight_), ColorOfPacked(shadow_));
   }
 }
 
@@ -171,13 +170,29 @@ void StyledSlider::mouseReleaseEvent(QMouseEvent* event) {
 void StyledSlider::keyPressEvent(QKeyEvent* event) {
   const int page = std::max(1, (high() - low()) / 10);
   switch (event->key()) {
-    case Qt::Key_Left: case Qt::Key_Down: MoveByUser(value_ - 1); break;
-    case Qt::Key_Right: case Qt::Key_Up: MoveByUser(value_ + 1); break;
-    case Qt::Key_PageDown: MoveByUser(value_ - page); break;
-    case Qt::Key_PageUp: MoveByUser(value_ + page); break;
-    case Qt::Key_Home: MoveByUser(low()); break;
-    case Qt::Key_End: MoveByUser(high()); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+      MoveByUser(value_ - 1);
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+      MoveByUser(value_ + 1);
+      break;
+    case Qt::Key_PageDown:
+      MoveByUser(value_ - page);
+      break;
+    case Qt::Key_PageUp:
+      MoveByUser(value_ + page);
+      break;
+    case Qt::Key_Home:
+      MoveByUser(low());
+      break;
+    case Qt::Key_End:
+      MoveByUser(high());
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
 }
 

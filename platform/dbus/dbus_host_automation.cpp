@@ -36,12 +36,14 @@ QString ResolveHostOwner(const QDBusConnection& connection, int timeoutMs) {
     throw FailureFromErrorReply(reply, QStringLiteral("GetNameOwner"));
   }
   if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("s")) {
-    throw Failure(failure::kCallFailed, QStringLiteral("the bus answered GetNameOwner with no name"));
+    throw Failure(failure::kCallFailed,
+                  QStringLiteral("the bus answered GetNameOwner with no name"));
   }
   const QString owner = reply.arguments().constFirst().toString();
   if (!owner.startsWith(QLatin1Char(':'))) {
-    throw Failure(failure::kCallFailed,
-                  QStringLiteral("the bus named \"%1\" as the host, which is not a unique name").arg(owner));
+    throw Failure(
+        failure::kCallFailed,
+        QStringLiteral("the bus named \"%1\" as the host, which is not a unique name").arg(owner));
   }
   return owner;
 }
@@ -59,7 +61,8 @@ std::unique_ptr<DBusHostAutomation> DBusHostAutomation::Attach(const QDBusConnec
   }
   if (!connection.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing)) {
     throw Failure(failure::kBusUnavailable,
-                  QStringLiteral("the session bus cannot pass file descriptors, which the image planes need"));
+                  QStringLiteral(
+                      "the session bus cannot pass file descriptors, which the image planes need"));
   }
   const int timeoutMs = BaseCallTimeoutMs();
   QString owner = ResolveHostOwner(connection, timeoutMs);
@@ -81,9 +84,10 @@ QDBusMessage DBusHostAutomation::Call(const QString& member, const QVariantList&
     throw Failure(failure::kCallFailed, QStringLiteral("the call %1 got no answer").arg(member));
   }
   if (reply.signature() != replySignature) {
-    throw Failure(failure::kTypeMismatch,
-                  QStringLiteral("%1 answered with a value of signature \"%2\" where \"%3\" was expected")
-                      .arg(member, reply.signature(), replySignature));
+    throw Failure(
+        failure::kTypeMismatch,
+        QStringLiteral("%1 answered with a value of signature \"%2\" where \"%3\" was expected")
+            .arg(member, reply.signature(), replySignature));
   }
   return reply;
 }
@@ -108,9 +112,13 @@ ChannelPlane DBusHostAutomation::FetchPlane(const QString& member, std::uint32_t
   const QDBusMessage reply = Call(member, {}, QStringLiteral("(uuh)"), timeoutMs_);
   const PlaneHandle handle = qdbus_cast<PlaneHandle>(reply.arguments().constFirst());
   if (handle.columns != columns || handle.rows != rows) {
-    throw InMember(member, Failure(failure::kSubscriptOutOfRange,
-                                   QStringLiteral("a plane of %1 x %2 bytes where %3 x %4 are expected")
-                                       .arg(handle.columns).arg(handle.rows).arg(columns).arg(rows)));
+    throw InMember(member,
+                   Failure(failure::kSubscriptOutOfRange,
+                           QStringLiteral("a plane of %1 x %2 bytes where %3 x %4 are expected")
+                               .arg(handle.columns)
+                               .arg(handle.rows)
+                               .arg(columns)
+                               .arg(rows)));
   }
   try {
     return ReceivePlane(handle.columns, handle.rows, handle.fd.fileDescriptor());

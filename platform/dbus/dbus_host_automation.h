@@ -43,7 +43,8 @@ class DBusHostAutomation final : public HostAutomation {
 
   std::int32_t ReadNumber(const QString& member) override;
   QString ReadText(const QString& member) override;
-  ChannelPlane FetchPlane(const QString& member, std::uint32_t columns, std::uint32_t rows) override;
+  ChannelPlane FetchPlane(const QString& member, std::uint32_t columns,
+                          std::uint32_t rows) override;
   void SendPlane(const QString& member, const ChannelPlane& plane) override;
   void Invoke(const QString& member) override;
   ObjectRef SendFormObject(const ObjectRef& panel, std::int16_t mode) override;

@@ -2,7 +2,8 @@
 
 namespace keyfade {
 
-HostWatcher::HostWatcher(const QDBusConnection& connection, const QString& hostName, QObject* parent)
+HostWatcher::HostWatcher(const QDBusConnection& connection, const QString& hostName,
+                         QObject* parent)
     : QObject(parent),
       watcher_(hostName, connection, QDBusServiceWatcher::WatchForUnregistration),
       hostName_(hostName) {

@@ -13,7 +13,8 @@ class HostWatcher final : public QObject {
   Q_OBJECT
 
  public:
-  HostWatcher(const QDBusConnection& connection, const QString& hostName, QObject* parent = nullptr);
+  HostWatcher(const QDBusConnection& connection, const QString& hostName,
+              QObject* parent = nullptr);
 
   bool hostGone() const { return gone_; }
 

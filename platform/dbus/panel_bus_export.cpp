@@ -56,11 +56,11 @@ PanelBusExport::~PanelBusExport() {
 
 ObjectRef PanelBusExport::Export() {
   const ObjectRef ref = windows_.Register(QString::fromLatin1(kPanelPath), panel_);
-  if (!exported_ &&
-      !connection_.registerVirtualObject(QString::fromLatin1(kPanelPath), this,
-                                         QDBusConnection::SingleNode)) {
-    throw Failure(failure::kBusUnavailable,
-                  QStringLiteral("cannot offer the panel on the bus at %1").arg(QLatin1String(kPanelPath)));
+  if (!exported_ && !connection_.registerVirtualObject(QString::fromLatin1(kPanelPath), this,
+                                                       QDBusConnection::SingleNode)) {
+    throw Failure(
+        failure::kBusUnavailable,
+        QStringLiteral("cannot offer the panel on the bus at %1").arg(QLatin1String(kPanelPath)));
   }
   exported_ = true;
   return ref;
@@ -101,11 +101,14 @@ bool PanelBusExport::handleMessage(const QDBusMessage& message, const QDBusConne
     } catch (const Failure& failure) {
       reply = ErrorReplyFor(message, failure);
     } catch (const std::bad_alloc&) {
-      reply = ErrorReplyFor(message, Failure(failure::kOutOfMemory, QStringLiteral("out of memory")));
+      reply =
+          ErrorReplyFor(message, Failure(failure::kOutOfMemory, QStringLiteral("out of memory")));
     } catch (const std::exception& error) {
-      reply = ErrorReplyFor(message, Failure(failure::kCallFailed, QString::fromLocal8Bit(error.what())));
+      reply = ErrorReplyFor(message,
+                            Failure(failure::kCallFailed, QString::fromLocal8Bit(error.what())));
     } catch (...) {
-      reply = ErrorReplyFor(message, Failure(failure::kCallFailed, QStringLiteral("the panel's %1 failed").arg(member)));
+      reply = ErrorReplyFor(message, Failure(failure::kCallFailed,
+                                             QStringLiteral("the panel's %1 failed").arg(member)));
     }
   }
   if (message.isReplyRequired()) connection.send(reply);
@@ -121,8 +124,9 @@ void PanelBusExport::Dispatch(const QDBusMessage& message) {
   }
   const QString expected = TakesWindow(member) ? QStringLiteral("(so)") : QString();
   if (message.signature() != expected) {
-    throw Failure(failure::kTypeMismatch, QStringLiteral("%1 takes arguments of signature \"%2\", not \"%3\"")
-                                              .arg(member, expected, message.signature()));
+    throw Failure(failure::kTypeMismatch,
+                  QStringLiteral("%1 takes arguments of signature \"%2\", not \"%3\"")
+                      .arg(member, expected, message.signature()));
   }
   if (!TakesWindow(member)) {
     (*plain)(operations_);

@@ -9,7 +9,8 @@ namespace {
 
 bool IsWindowPath(const QString& path) {
   static const QRegularExpression numbered(
-      QStringLiteral("^%1[0-9]{1,9}$").arg(QRegularExpression::escape(QLatin1String(kWindowPathPrefix))));
+      QStringLiteral("^%1[0-9]{1,9}$")
+          .arg(QRegularExpression::escape(QLatin1String(kWindowPathPrefix))));
   return path == QLatin1String(kPanelPath) || numbered.match(path).hasMatch();
 }
 
@@ -17,7 +18,8 @@ bool IsWindowPath(const QString& path) {
 
 ObjectRef WindowRegistry::Register(const QString& path, QObject* window) {
   if (!IsWindowPath(path) || window == nullptr) {
-    throw Failure(failure::kNotAWindow, QStringLiteral("%1 is not a path for a window of the filter").arg(path));
+    throw Failure(failure::kNotAWindow,
+                  QStringLiteral("%1 is not a path for a window of the filter").arg(path));
   }
   windows_.insert(path, QPointer<QObject>(window));
   return ObjectRef{ownName_, path};
@@ -25,14 +27,17 @@ ObjectRef WindowRegistry::Register(const QString& path, QObject* window) {
 
 QObject* WindowRegistry::Resolve(const ObjectRef& ref) const {
   if (ref.busName != ownName_) {
-    throw Failure(failure::kNotAWindow,
-                  QStringLiteral("the reference (%1, %2) names an object of another program, not a window of the filter")
-                      .arg(ref.busName, ref.path));
+    throw Failure(
+        failure::kNotAWindow,
+        QStringLiteral(
+            "the reference (%1, %2) names an object of another program, not a window of the filter")
+            .arg(ref.busName, ref.path));
   }
   const auto found = windows_.constFind(ref.path);
   if (found == windows_.constEnd() || found->isNull()) {
     throw Failure(failure::kNotAWindow,
-                  QStringLiteral("the reference (%1, %2) names no window of the filter").arg(ref.busName, ref.path));
+                  QStringLiteral("the reference (%1, %2) names no window of the filter")
+                      .arg(ref.busName, ref.path));
   }
   return found->data();
 }

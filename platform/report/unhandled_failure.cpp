@@ -32,9 +32,10 @@ void ReportUnhandledFailure(const Failure& failure) {
                        QGuiApplication::platformName() != QLatin1String("offscreen") &&
                        QGuiApplication::platformName() != QLatin1String("minimal");
   if (canShow) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Color key to alpha"),
-                    QStringLiteral("Error %1\n\n%2").arg(failure.number()).arg(failure.description()),
-                    QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("Color key to alpha"),
+        QStringLiteral("Error %1\n\n%2").arg(failure.number()).arg(failure.description()),
+        QMessageBox::Ok);
     box.exec();
   }
   std::_Exit(1);

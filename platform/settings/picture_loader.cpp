@@ -15,19 +15,20 @@ namespace keyfade {
 namespace {
 
 [[noreturn]] void CannotOpen(const QString& path, int error) {
-  throw Failure(failure::kFileNotFound, QStringLiteral("the picture file \"%1\" cannot be opened: %2")
-                                            .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+  throw Failure(failure::kFileNotFound,
+                QStringLiteral("the picture file \"%1\" cannot be opened: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 [[noreturn]] void NotRegular(const QString& path) {
-  throw Failure(failure::kInvalidPicture,
-                QStringLiteral("\"%1\" is not a regular file").arg(path));
+  throw Failure(failure::kInvalidPicture, QStringLiteral("\"%1\" is not a regular file").arg(path));
 }
 
 }  // namespace
 
 QImage LoadPicture(const QString& path) {
-  if (path.isEmpty()) throw Failure(failure::kFileNotFound, QStringLiteral("no picture file was named"));
+  if (path.isEmpty())
+    throw Failure(failure::kFileNotFound, QStringLiteral("no picture file was named"));
   const QByteArray name = QFile::encodeName(path);
   if (name.contains('\0')) CannotOpen(path, ENOENT);
 
@@ -51,8 +52,9 @@ QImage LoadPicture(const QString& path) {
   QImageReader reader(&file);
   const QImage picture = reader.read();
   if (picture.isNull()) {
-    throw Failure(failure::kInvalidPicture, QStringLiteral("the file \"%1\" holds no picture that can be read: %2")
-                                                .arg(path, reader.errorString()));
+    throw Failure(failure::kInvalidPicture,
+                  QStringLiteral("the file \"%1\" holds no picture that can be read: %2")
+                      .arg(path, reader.errorString()));
   }
   return picture;
 }

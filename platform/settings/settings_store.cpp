@@ -36,8 +36,9 @@ StartupSettings::StartupSettings()
       throw Failure(failure::kFileAccess,
                     QStringLiteral("the settings file \"%1\" cannot be read").arg(path_));
     case QSettings::FormatError:
-      throw Failure(failure::kFileAccess,
-                    QStringLiteral("the settings file \"%1\" is not a valid settings file").arg(path_));
+      throw Failure(
+          failure::kFileAccess,
+          QStringLiteral("the settings file \"%1\" is not a valid settings file").arg(path_));
   }
   store_->beginGroup(QStringLiteral("Startup"));
 }

@@ -1,10 +1,11 @@
 #include "tests/batch/batch_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 namespace keyfade::batch::testing {
 
@@ -53,14 +54,14 @@ QImage SampleImage() {
   QImage image(8, 5, QImage::Format_RGBA8888);
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
-      image.setPixelColor(x, y, QColor(x * 31 + 3, y * 57 + 11, (x * y * 41 + 7) % 256,
-                                       (x * 37 + y * 11) % 256));
+      image.setPixelColor(
+          x, y, QColor(x * 31 + 3, y * 57 + 11, (x * y * 41 + 7) % 256, (x * 37 + y * 11) % 256));
     }
   }
-  image.setPixelColor(0, 0, QColor(30, 60, 90, 255));   // the key
-  image.setPixelColor(1, 0, QColor(40, 60, 90, 128));   // 10 apart: 205, 230 with the curve
-  image.setPixelColor(2, 0, QColor(52, 60, 90, 0));     // 22 apart: 14, 2 with the curve
-  image.setPixelColor(3, 0, QColor(200, 10, 250, 0));   // colour under alpha 0
+  image.setPixelColor(0, 0, QColor(30, 60, 90, 255));  // the key
+  image.setPixelColor(1, 0, QColor(40, 60, 90, 128));  // 10 apart: 205, 230 with the curve
+  image.setPixelColor(2, 0, QColor(52, 60, 90, 0));    // 22 apart: 14, 2 with the curve
+  image.setPixelColor(3, 0, QColor(200, 10, 250, 0));  // colour under alpha 0
   return image;
 }
 
@@ -120,8 +121,7 @@ QByteArray PngClaimingSize(quint32 width, quint32 height) {
   return png;
 }
 
-QByteArray WithChunk(const QByteArray& png, const char* type, const QByteArray& data,
-                     bool badCrc) {
+QByteArray WithChunk(const QByteArray& png, const char* type, const QByteArray& data, bool badCrc) {
   QByteArray chunk(8, '\0');
   PutBigEndian(chunk, 0, static_cast<quint32>(data.size()));
   chunk.replace(4, 4, QByteArray(type, 4));

@@ -1,12 +1,13 @@
 // keyfade-batch end to end: every option on a small fixture, and every bad input giving a
 // clear message, a non-zero exit and no file half written or lost.
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "keying/key_parameters.h"
 #include "tests/batch/batch_fixtures.h"
@@ -159,8 +160,8 @@ TEST_F(BatchToolTest, MaskWritesTheAlphaAloneAsGreyEvenToJpeg) {
   const QByteArray keyed = ExpectedAlpha(image_, Settings(KeyType::RgbDifference, 128, false));
   for (const char* name : {"mask.png", "mask.jpg"}) {
     const QString output = Path(QString::fromLatin1(name));
-    const ToolRun run = RunTool(Words({input_, "-o", output, "--key", "30,60,90", "--invert",
-                                       "--mask"}));
+    const ToolRun run =
+        RunTool(Words({input_, "-o", output, "--key", "30,60,90", "--invert", "--mask"}));
     ASSERT_EQ(run.exitCode, 0) << name << run.standardError.toStdString();
     const QImage mask(output);
     ASSERT_EQ(mask.size(), image_.size()) << name;
@@ -181,8 +182,7 @@ TEST_F(BatchToolTest, AnInputWithoutAlphaGetsOne) {
   const QString input = Path("opaque.jpg.png");
   WriteFile(input, Encoded(opaque, "png"));
   const QString output = Path("opaque-keyed");  // no extension: PNG
-  ASSERT_EQ(RunTool(Words({input, "-o", output, "--key", "30,60,90", "--combine", "min"}))
-                .exitCode,
+  ASSERT_EQ(RunTool(Words({input, "-o", output, "--key", "30,60,90", "--combine", "min"})).exitCode,
             0);
   const QImage keyed(output);
   EXPECT_TRUE(keyed.hasAlphaChannel());
@@ -243,45 +243,106 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
     const char* mentions;
   } cases[] = {
       {"missing input", [&] { return Path("missing.png"); }, {}, 1, "no such file"},
-      {"text file", [&] { WriteFile(Path("t.png"), "not an image\n"); return Path("t.png"); },
-       {}, 1, "not an image"},
-      {"zero bytes", [&] { WriteFile(Path("z.png"), ""); return Path("z.png"); }, {}, 1,
+      {"text file",
+       [&] {
+         WriteFile(Path("t.png"), "not an image\n");
+         return Path("t.png");
+       },
+       {},
+       1,
+       "not an image"},
+      {"zero bytes",
+       [&] {
+         WriteFile(Path("z.png"), "");
+         return Path("z.png");
+       },
+       {},
+       1,
        "not an image"},
       {"truncated png",
-       [&] { WriteFile(Path("cut.png"), png.left(png.size() / 2)); return Path("cut.png"); },
-       {}, 1, "cannot be read"},
+       [&] {
+         WriteFile(Path("cut.png"), png.left(png.size() / 2));
+         return Path("cut.png");
+       },
+       {},
+       1,
+       "cannot be read"},
       {"truncated jpeg",
-       [&] { WriteFile(Path("cut.jpg"), photo.left(photo.size() * 2 / 3)); return Path("cut.jpg"); },
-       {}, 1, "damaged"},
+       [&] {
+         WriteFile(Path("cut.jpg"), photo.left(photo.size() * 2 / 3));
+         return Path("cut.jpg");
+       },
+       {},
+       1,
+       "damaged"},
       {"huge dimensions",
-       [&] { WriteFile(Path("huge.png"), PngClaimingSize(100000, 100000)); return Path("huge.png"); },
-       {}, 1, "limit"},
-      {"directory as input", [&] { QDir().mkpath(Path("d")); return Path("d"); }, {}, 1,
+       [&] {
+         WriteFile(Path("huge.png"), PngClaimingSize(100000, 100000));
+         return Path("huge.png");
+       },
+       {},
+       1,
+       "limit"},
+      {"directory as input",
+       [&] {
+         QDir().mkpath(Path("d"));
+         return Path("d");
+       },
+       {},
+       1,
        "not a regular file"},
       {"fifo as input",
-       [&] { ::mkfifo(QFile::encodeName(Path("fifo")).constData(), 0600); return Path("fifo"); },
-       {}, 1, "not a regular file"},
+       [&] {
+         ::mkfifo(QFile::encodeName(Path("fifo")).constData(), 0600);
+         return Path("fifo");
+       },
+       {},
+       1,
+       "not a regular file"},
       {"unknown type", [&] { return input_; }, {"--type", "Q difference"}, 2, "--type"},
       {"tolerance 0", [&] { return input_; }, {"--tolerance", "0"}, 2, "--tolerance"},
       {"tolerance 256", [&] { return input_; }, {"--tolerance", "256"}, 2, "--tolerance"},
       {"pick outside", [&] { return input_; }, {"--pick", "8,0"}, 1, "outside the 8 x 5 image"},
       {"even sample", [&] { return input_; }, {"--pick", "1,1", "--sample", "2"}, 2, "--sample"},
-      {"jpeg without mask", [&] { return input_; }, {"-o", "@dir/out.jpg"}, 2,
-       "cannot hold alpha"},
-      {"output directory missing", [&] { return input_; }, {"-o", "@dir/none/out.png"}, 1,
+      {"jpeg without mask", [&] { return input_; }, {"-o", "@dir/out.jpg"}, 2, "cannot hold alpha"},
+      {"output directory missing",
+       [&] { return input_; },
+       {"-o", "@dir/none/out.png"},
+       1,
        "cannot be written"},
-      {"output directory is a file", [&] { return input_; }, {"-o", "@dir/in.png/out.png"}, 1,
+      {"output directory is a file",
+       [&] { return input_; },
+       {"-o", "@dir/in.png/out.png"},
+       1,
        "cannot be written"},
       {"output is a fifo",
-       [&] { ::mkfifo(QFile::encodeName(Path("out-fifo")).constData(), 0600); return input_; },
-       {"-o", "@dir/out-fifo"}, 1, "not a regular file"},
+       [&] {
+         ::mkfifo(QFile::encodeName(Path("out-fifo")).constData(), 0600);
+         return input_;
+       },
+       {"-o", "@dir/out-fifo"},
+       1,
+       "not a regular file"},
       {"output links to a fifo",
-       [&] { QFile::link(Path("out-fifo"), Path("fifo-link")); return input_; },
-       {"-o", "@dir/fifo-link"}, 1, "not a regular file"},
-      {"same file as input and output", [&] { return input_; }, {"-o", "@dir/in.png"}, 1,
+       [&] {
+         QFile::link(Path("out-fifo"), Path("fifo-link"));
+         return input_;
+       },
+       {"-o", "@dir/fifo-link"},
+       1,
+       "not a regular file"},
+      {"same file as input and output",
+       [&] { return input_; },
+       {"-o", "@dir/in.png"},
+       1,
        "is an input itself"},
       {"same file through a link",
-       [&] { QFile::link(input_, Path("link.png")); return input_; }, {"-o", "@dir/link.png"}, 1,
+       [&] {
+         QFile::link(input_, Path("link.png"));
+         return input_;
+       },
+       {"-o", "@dir/link.png"},
+       1,
        "is an input itself"},
   };
   for (const auto& c : cases) {
@@ -294,7 +355,8 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
     QStringList arguments{input};
     QStringList more = c.more;
     if (!more.contains(QStringLiteral("-o"))) more << QStringLiteral("-o") << oldOutput;
-    if (!more.contains(QStringLiteral("--pick"))) more << QStringLiteral("--key") << QStringLiteral("1,2,3");
+    if (!more.contains(QStringLiteral("--pick")))
+      more << QStringLiteral("--key") << QStringLiteral("1,2,3");
     for (QString& word : more) word.replace(QStringLiteral("@dir"), dir_.path());
     const ToolRun run = RunTool(arguments + more);
 
@@ -335,10 +397,10 @@ TEST_F(BatchToolTest, OneBadInputAmongSeveralFailsTheRunButNotTheOthers) {
   const QString outDir = Path("out");
   ASSERT_TRUE(QDir().mkdir(outDir));
   WriteFile(Path("bad.png"), "garbage");
-  const ToolRun run =
-      RunTool(Words({Path("bad.png"), input_, "-o", outDir, "--key", "30,60,90"}));
+  const ToolRun run = RunTool(Words({Path("bad.png"), input_, "-o", outDir, "--key", "30,60,90"}));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.standardError.contains(QStringLiteral("bad.png"))) << run.standardError.toStdString();
+  EXPECT_TRUE(run.standardError.contains(QStringLiteral("bad.png")))
+      << run.standardError.toStdString();
   EXPECT_EQ(QDir(outDir).entryList(QDir::Files), QStringList({QStringLiteral("in.png")}));
 }
 

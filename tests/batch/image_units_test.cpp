@@ -1,20 +1,21 @@
 // The pieces between the command line and the keying engine: picking, combining,
 // output formats and the plan of outputs.
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "batch/compose_output.h"
 #include "batch/key_sample.h"
 #include "batch/output_format.h"
 #include "batch/output_plan.h"
 #include "batch/write_image.h"
-#include "stored_pixels.h"
 #include "platform/failure.h"
+#include "stored_pixels.h"
 
 namespace keyfade::batch {
 namespace {
@@ -77,13 +78,13 @@ TEST(CombinedAlpha, EveryModeWithAndWithoutInvert) {
     bool invert;
     int keyed, own, expected;
   } cases[] = {
-      {Combine::Replace, false, 200, 10, 200}, {Combine::Replace, true, 200, 10, 55},
-      {Combine::Min, false, 200, 10, 10},      {Combine::Min, false, 5, 10, 5},
-      {Combine::Min, true, 200, 100, 55},      {Combine::Multiply, false, 255, 77, 77},
+      {Combine::Replace, false, 200, 10, 200},  {Combine::Replace, true, 200, 10, 55},
+      {Combine::Min, false, 200, 10, 10},       {Combine::Min, false, 5, 10, 5},
+      {Combine::Min, true, 200, 100, 55},       {Combine::Multiply, false, 255, 77, 77},
       {Combine::Multiply, false, 128, 128, 64},  // 64.25
       {Combine::Multiply, false, 200, 100, 78},  // 78.43
       {Combine::Multiply, false, 3, 170, 2},     // 2.0
-      {Combine::Multiply, true, 0, 0, 0},      {Combine::Multiply, true, 0, 255, 255},
+      {Combine::Multiply, true, 0, 0, 0},       {Combine::Multiply, true, 0, 255, 255},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CombinedAlpha(static_cast<std::uint8_t>(c.keyed), static_cast<std::uint8_t>(c.own),
@@ -97,9 +98,9 @@ TEST(CombinedAlpha, MultiplyIsTheNearestByteForEveryPair) {
   for (int keyed = 0; keyed < 256; ++keyed) {
     for (int own = 0; own < 256; ++own) {
       const double exact = keyed * own / 255.0;
-      const int got = CombinedAlpha(static_cast<std::uint8_t>(keyed),
-                                    static_cast<std::uint8_t>(own),
-                                    Composition{false, Combine::Multiply, false});
+      const int got =
+          CombinedAlpha(static_cast<std::uint8_t>(keyed), static_cast<std::uint8_t>(own),
+                        Composition{false, Combine::Multiply, false});
       ASSERT_LE(std::abs(got - exact), 0.5) << keyed << " x " << own;
     }
   }
@@ -161,8 +162,8 @@ TEST_F(OutputPlanTest, OneInputToAFileInTheFormatOfItsExtension) {
 }
 
 TEST_F(OutputPlanTest, IntoADirectoryUnderEachInputsNameAsPng) {
-  const OutputPlan plan = PlanOutputs(
-      Options({QStringLiteral("x/a.jpg"), QStringLiteral("b.tar.bmp")}, dir_.path()));
+  const OutputPlan plan =
+      PlanOutputs(Options({QStringLiteral("x/a.jpg"), QStringLiteral("b.tar.bmp")}, dir_.path()));
   ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
   ASSERT_EQ(plan.jobs.size(), 2u);
   EXPECT_EQ(plan.jobs[0].output, In("a.png"));
@@ -195,8 +196,8 @@ TEST_F(OutputPlanTest, RefusesWhatCannotWorkAsAWhole) {
 }
 
 TEST_F(OutputPlanTest, AMissingDirectoryEndingInASlashIsToBeMade) {
-  const OutputPlan plan = PlanOutputs(
-      Options({QStringLiteral("a.jpg"), QStringLiteral("b.png")}, In("new/")));
+  const OutputPlan plan =
+      PlanOutputs(Options({QStringLiteral("a.jpg"), QStringLiteral("b.png")}, In("new/")));
   ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
   EXPECT_EQ(plan.directoryToMake, In("new/"));
   EXPECT_EQ(plan.jobs[1].output, In("new/b.png"));
@@ -217,10 +218,8 @@ TEST_F(OutputPlanTest, StandardStreamsAndTheFormatsThatHoldAlpha) {
     QString output;
     const char* format;
   } cases[] = {
-      {"-", QStringLiteral("-"), "png"},
-      {"a.png", QStringLiteral("-"), "png"},
-      {"-", In("out.webp"), "webp"},
-      {"a", In("out.TIF"), "tiff"},
+      {"-", QStringLiteral("-"), "png"}, {"a.png", QStringLiteral("-"), "png"},
+      {"-", In("out.webp"), "webp"},     {"a", In("out.TIF"), "tiff"},
       {"a", In("out.tiff"), "tiff"},
   };
   for (const auto& c : cases) {

@@ -41,9 +41,9 @@ TEST(BatchOptions, DefaultsAreThoseOfThePanel) {
 
 TEST(BatchOptions, EveryOptionIsRead) {
   const BatchOptions options =
-      MustRun(Words({"a.png", "b.png", "--output=dir", "--pick", "7, 9", "--sample", "5",
-                     "--type", "S difference", "--tolerance", "255", "--curve", "--combine",
-                     "multiply", "--invert", "--mask"}));
+      MustRun(Words({"a.png", "b.png", "--output=dir", "--pick", "7, 9", "--sample", "5", "--type",
+                     "S difference", "--tolerance", "255", "--curve", "--combine", "multiply",
+                     "--invert", "--mask"}));
   EXPECT_EQ(options.inputs, Words({"a.png", "b.png"}));
   EXPECT_EQ(options.output, QStringLiteral("dir"));
   ASSERT_TRUE(options.pick.has_value());
@@ -63,13 +63,20 @@ TEST(BatchOptions, KeyTypeNamesAndShortForms) {
     const char* name;
     KeyType type;
   } cases[] = {
-      {"RGB difference", KeyType::RgbDifference}, {"rgb", KeyType::RgbDifference},
-      {"HSV difference", KeyType::HsvDifference}, {"hsv", KeyType::HsvDifference},
-      {"H difference", KeyType::HDifference},     {"h", KeyType::HDifference},
-      {"S difference", KeyType::SDifference},     {"s", KeyType::SDifference},
-      {"V difference", KeyType::VDifference},     {"v", KeyType::VDifference},
-      {"HSV", KeyType::HsvDifference},            {"hsv DIFFERENCE", KeyType::HsvDifference},
-      {"rgb difference", KeyType::RgbDifference}, {"H", KeyType::HDifference},
+      {"RGB difference", KeyType::RgbDifference},
+      {"rgb", KeyType::RgbDifference},
+      {"HSV difference", KeyType::HsvDifference},
+      {"hsv", KeyType::HsvDifference},
+      {"H difference", KeyType::HDifference},
+      {"h", KeyType::HDifference},
+      {"S difference", KeyType::SDifference},
+      {"s", KeyType::SDifference},
+      {"V difference", KeyType::VDifference},
+      {"v", KeyType::VDifference},
+      {"HSV", KeyType::HsvDifference},
+      {"hsv DIFFERENCE", KeyType::HsvDifference},
+      {"rgb difference", KeyType::RgbDifference},
+      {"H", KeyType::HDifference},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MustRun(Words({"i", "-o", "o", "--key", "0,0,0", "--type", c.name})).type, c.type)
@@ -82,8 +89,8 @@ TEST(BatchOptions, KeyColourForms) {
     const char* text;
     int red, green, blue;
   } cases[] = {
-      {"0,0,0", 0, 0, 0},         {"255,128,7", 255, 128, 7}, {" 1 , 2 , 3 ", 1, 2, 3},
-      {"#00ff80", 0, 255, 128},   {"#A0b1C2", 160, 177, 194},
+      {"0,0,0", 0, 0, 0},       {"255,128,7", 255, 128, 7}, {" 1 , 2 , 3 ", 1, 2, 3},
+      {"#00ff80", 0, 255, 128}, {"#A0b1C2", 160, 177, 194},
   };
   for (const auto& c : cases) {
     const BatchOptions options = MustRun(Words({"i", "-o", "o", "--key", c.text}));

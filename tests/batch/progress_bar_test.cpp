@@ -1,9 +1,10 @@
 // The progress bar: its line, and that it draws only on a terminal and after its delay.
 
-#include <cstdio>
+#include "batch/progress_bar.h"
+
 #include <gtest/gtest.h>
 
-#include "batch/progress_bar.h"
+#include <cstdio>
 
 namespace keyfade::batch {
 namespace {
@@ -13,7 +14,8 @@ TEST(ProgressLine, FillsInProportionAndFitsTheTerminal) {
             QStringLiteral("[..............................] 0/2 files"));
   EXPECT_EQ(ProgressLine(2, 4, 80, QStringLiteral("1/2 files")),
             QStringLiteral("[###############...............] 1/2 files"));
-  EXPECT_EQ(ProgressLine(12, 12, 80, QString()), QStringLiteral("[##############################] "));
+  EXPECT_EQ(ProgressLine(12, 12, 80, QString()),
+            QStringLiteral("[##############################] "));
   // Never wider than the terminal less one column, however narrow, and never negative.
   for (int columns : {0, 1, 5, 12, 20}) {
     EXPECT_LE(ProgressLine(1, 2, columns, QStringLiteral("3/10 files, 1 failed")).size(),

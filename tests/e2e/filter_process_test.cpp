@@ -43,16 +43,21 @@ InterfaceShape ShapeOf(const QString& xml, const QStringList& interfaces) {
     } else if (!interfaces.contains(interface)) {
       continue;
     } else if (reader.isStartElement() &&
-               (name == QLatin1String("method") || name == QLatin1String("signal") || name == QLatin1String("property"))) {
-      member = name + QLatin1Char(' ') + reader.attributes().value(QLatin1String("name")).toString();
+               (name == QLatin1String("method") || name == QLatin1String("signal") ||
+                name == QLatin1String("property"))) {
+      member =
+          name + QLatin1Char(' ') + reader.attributes().value(QLatin1String("name")).toString();
       ins.clear();
       outs.clear();
     } else if (reader.isStartElement() && name == QLatin1String("arg")) {
-      const bool out = reader.attributes().value(QLatin1String("direction")) == QLatin1String("out");
+      const bool out =
+          reader.attributes().value(QLatin1String("direction")) == QLatin1String("out");
       (out ? outs : ins) << reader.attributes().value(QLatin1String("type")).toString();
     } else if (reader.isEndElement() &&
-               (name == QLatin1String("method") || name == QLatin1String("signal") || name == QLatin1String("property"))) {
-      shape[interface] << QStringLiteral("%1(%2; %3)").arg(member, ins.join(QLatin1Char(' ')), outs.join(QLatin1Char(' ')));
+               (name == QLatin1String("method") || name == QLatin1String("signal") ||
+                name == QLatin1String("property"))) {
+      shape[interface] << QStringLiteral("%1(%2; %3)")
+                              .arg(member, ins.join(QLatin1Char(' ')), outs.join(QLatin1Char(' ')));
     }
   }
   EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
@@ -61,10 +66,12 @@ InterfaceShape ShapeOf(const QString& xml, const QStringList& interfaces) {
 }
 
 QString Introspect(const QString& service, const QString& path) {
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                                     QStringLiteral("Introspect"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+      QStringLiteral("Introspect"));
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-  return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().constFirst().toString() : QString();
+  return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().constFirst().toString()
+                                                    : QString();
 }
 
 class FilterProcessTest : public ::testing::Test {
@@ -84,7 +91,8 @@ class FilterProcessTest : public ::testing::Test {
   }
 
   void StartHost() {
-    const QString image = QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) + QStringLiteral("/assets/coffee.png");
+    const QString image = QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) +
+                          QStringLiteral("/assets/coffee.png");
     host = StartProgram(QStringLiteral("pimbrel-host"), {image}, environment);
     ASSERT_TRUE(WaitForHostName(true)) << host->readAllStandardError().toStdString();
   }
@@ -104,7 +112,9 @@ class FilterProcessTest : public ::testing::Test {
     return filter->state() == QProcess::Running ? name : QString();
   }
   QString FilterErrors() { return QString::fromLocal8Bit(filter->readAllStandardError()); }
-  void Signal(QProcess& process, int signal) { ::kill(static_cast<pid_t>(process.processId()), signal); }
+  void Signal(QProcess& process, int signal) {
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+  }
 
   QTemporaryDir dir;
   QStringList environment;
@@ -116,7 +126,8 @@ TEST_F(FilterProcessTest, WithoutAHostTheFilterReportsFailure429) {
   StartFilter();
   ASSERT_TRUE(WaitForExit(*filter, 20000));
   EXPECT_EQ(filter->exitCode(), 1);
-  EXPECT_TRUE(FilterErrors().contains(QLatin1String("keyfade: 429: "))) << FilterErrors().toStdString();
+  EXPECT_TRUE(FilterErrors().contains(QLatin1String("keyfade: 429: ")))
+      << FilterErrors().toStdString();
 }
 
 TEST_F(FilterProcessTest, TheHostKilledDuringStartUpEndsTheFilterAtOnce) {
@@ -129,7 +140,8 @@ TEST_F(FilterProcessTest, TheHostKilledDuringStartUpEndsTheFilterAtOnce) {
   // Far below the call timeout: the bus tells the filter at once that the host is gone.
   ASSERT_TRUE(WaitForExit(*filter, 30000));
   EXPECT_EQ(filter->exitCode(), 1);
-  EXPECT_TRUE(FilterErrors().contains(QRegularExpression(QStringLiteral("keyfade: (1002|1003|429): .+"))))
+  EXPECT_TRUE(
+      FilterErrors().contains(QRegularExpression(QStringLiteral("keyfade: (1002|1003|429): .+"))))
       << FilterErrors().toStdString();
 }
 
@@ -139,7 +151,8 @@ TEST_F(FilterProcessTest, AHostThatStopsAnsweringGivesAFailureAtTheTimeout) {
   StartFilter({QStringLiteral("PIMBREL_CALL_TIMEOUT_MS=1000")});
   ASSERT_TRUE(WaitForExit(*filter, 30000));
   EXPECT_EQ(filter->exitCode(), 1);
-  EXPECT_TRUE(FilterErrors().contains(QLatin1String("keyfade: 1002: "))) << FilterErrors().toStdString();
+  EXPECT_TRUE(FilterErrors().contains(QLatin1String("keyfade: 1002: ")))
+      << FilterErrors().toStdString();
   Signal(*host, SIGCONT);
 }
 
@@ -150,7 +163,8 @@ TEST_F(FilterProcessTest, AHostThatLeavesWhileThePanelIsOpenEndsTheFilter) {
   ASSERT_TRUE(WaitForExit(*filter, 30000));
   EXPECT_EQ(filter->exitCode(), 1);
   const QStringList lines = FilterErrors().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  EXPECT_EQ(lines.filter(QStringLiteral("the host has gone")).size(), 1) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines.filter(QStringLiteral("the host has gone")).size(), 1)
+      << lines.join('\n').toStdString();
 }
 
 TEST_F(FilterProcessTest, AStrangerCallingThePanelIsRefused) {
@@ -160,7 +174,8 @@ TEST_F(FilterProcessTest, AStrangerCallingThePanelIsRefused) {
   for (const char* member : {"Show", "DoChange", "Check1_Click"}) {
     SCOPED_TRACE(member);
     QDBusMessage call = QDBusMessage::createMethodCall(panelOwner, QString::fromLatin1(kPanelPath),
-                                                       QString::fromLatin1(kPanelInterface), QString::fromLatin1(member));
+                                                       QString::fromLatin1(kPanelInterface),
+                                                       QString::fromLatin1(member));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
   }
@@ -168,7 +183,8 @@ TEST_F(FilterProcessTest, AStrangerCallingThePanelIsRefused) {
 }
 
 TEST_F(FilterProcessTest, BothProgramsOfferExactlyTheInterfacesOfTheDescription) {
-  QFile file(QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) + QStringLiteral("/platform/pimbrel.xml"));
+  QFile file(QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) +
+             QStringLiteral("/platform/pimbrel.xml"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString description = QString::fromUtf8(file.readAll());
   const QString hostInterface = QString::fromLatin1(kHostInterface);
@@ -182,11 +198,15 @@ TEST_F(FilterProcessTest, BothProgramsOfferExactlyTheInterfacesOfTheDescription)
   const InterfaceShape wantedPanel = ShapeOf(description, {panelInterface});
   ASSERT_EQ(wantedHost.value(hostInterface).size(), 16);
   ASSERT_EQ(wantedPanel.value(panelInterface).size(), 11);
-  const InterfaceShape servedHost =
-      ShapeOf(Introspect(QString::fromLatin1(kHostServiceName), QString::fromLatin1(kHostObjectPath)), {hostInterface});
-  const InterfaceShape servedPanel = ShapeOf(Introspect(panelOwner, QString::fromLatin1(kPanelPath)), {panelInterface});
-  EXPECT_EQ(servedHost.value(hostInterface).join('\n').toStdString(), wantedHost.value(hostInterface).join('\n').toStdString());
-  EXPECT_EQ(servedPanel.value(panelInterface).join('\n').toStdString(), wantedPanel.value(panelInterface).join('\n').toStdString());
+  const InterfaceShape servedHost = ShapeOf(
+      Introspect(QString::fromLatin1(kHostServiceName), QString::fromLatin1(kHostObjectPath)),
+      {hostInterface});
+  const InterfaceShape servedPanel =
+      ShapeOf(Introspect(panelOwner, QString::fromLatin1(kPanelPath)), {panelInterface});
+  EXPECT_EQ(servedHost.value(hostInterface).join('\n').toStdString(),
+            wantedHost.value(hostInterface).join('\n').toStdString());
+  EXPECT_EQ(servedPanel.value(panelInterface).join('\n').toStdString(),
+            wantedPanel.value(panelInterface).join('\n').toStdString());
 }
 
 }  // namespace

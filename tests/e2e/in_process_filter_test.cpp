@@ -41,7 +41,8 @@ QImage Fixture() {
 std::vector<std::uint8_t> Channel(const QImage& image, int channel) {
   std::vector<std::uint8_t> bytes;
   for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) bytes.push_back(image.constScanLine(y)[4 * x + channel]);
+    for (int x = 0; x < image.width(); ++x)
+      bytes.push_back(image.constScanLine(y)[4 * x + channel]);
   }
   return bytes;
 }
@@ -62,7 +63,8 @@ TEST(InProcessFilter, AttachesAndTheHostShowsThePanelOverTheImageItHolds) {
   std::vector<Failure> reported;
   SetUnhandledFailureRecorder([&](const Failure& f) { reported.push_back(f); });
 
-  auto host = StartProgram(QStringLiteral("pimbrel-host"), {imagePath}, {QStringLiteral("XDG_CONFIG_HOME=") + config});
+  auto host = StartProgram(QStringLiteral("pimbrel-host"), {imagePath},
+                           {QStringLiteral("XDG_CONFIG_HOME=") + config});
   ASSERT_TRUE(WaitForHostName(true)) << host->readAllStandardError().toStdString();
 
   std::unique_ptr<DBusHostAutomation> link = DBusHostAutomation::Attach();
@@ -91,9 +93,11 @@ TEST(InProcessFilter, AttachesAndTheHostShowsThePanelOverTheImageItHolds) {
   // Only the host may call the panel: a stranger is refused and nothing runs.
   const QString strangerName = QStringLiteral("stranger");
   {
-    QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, strangerName);
-    QDBusMessage call = QDBusMessage::createMethodCall(connection.baseService(), QString::fromLatin1(kPanelPath),
-                                                       QString::fromLatin1(kPanelInterface), QStringLiteral("DoChange"));
+    QDBusConnection stranger =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, strangerName);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        connection.baseService(), QString::fromLatin1(kPanelPath),
+        QString::fromLatin1(kPanelInterface), QStringLiteral("DoChange"));
     const QDBusMessage reply = CallWithin(stranger, call, 10000);
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
   }

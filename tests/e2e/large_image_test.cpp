@@ -35,10 +35,14 @@ constexpr int kHeight = 8000;
 // back in the wrong place or order shows.
 inline std::uint8_t Sample(int x, int y, int c) {
   switch (c) {
-    case 0: return std::uint8_t(x);
-    case 1: return std::uint8_t(y * 3);
-    case 2: return std::uint8_t((x >> 4) + (y >> 4));
-    default: return std::uint8_t(255 - ((x ^ y) & 63));
+    case 0:
+      return std::uint8_t(x);
+    case 1:
+      return std::uint8_t(y * 3);
+    case 2:
+      return std::uint8_t((x >> 4) + (y >> 4));
+    default:
+      return std::uint8_t(255 - ((x ^ y) & 63));
   }
 }
 
@@ -55,9 +59,9 @@ QImage Photo() {
 // The host's plane `member` as a count of bytes that differ from the photo's channel `c`;
 // -1 when it could not be had.
 long long DifferingBytes(const QDBusConnection& bus, const QString& member, int c) {
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("Pimbrel.Pimbrel_Class"),
-                                                     QStringLiteral("/Pimbrel_Class"),
-                                                     QStringLiteral("Pimbrel.Pimbrel_Class"), member);
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("Pimbrel.Pimbrel_Class"), QStringLiteral("/Pimbrel_Class"),
+      QStringLiteral("Pimbrel.Pimbrel_Class"), member);
   const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, 60000);
   if (reply.type() != QDBusMessage::ReplyMessage) return -1;
   const auto plane = qdbus_cast<PlaneHandle>(reply.arguments().value(0));
@@ -68,14 +72,16 @@ long long DifferingBytes(const QDBusConnection& bus, const QString& member, int 
   const auto* bytes = static_cast<const std::uint8_t*>(map);
   long long differing = 0;
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) differing += bytes[std::size_t(y) * kWidth + x] != Sample(x, y, c);
+    for (int x = 0; x < kWidth; ++x)
+      differing += bytes[std::size_t(y) * kWidth + x] != Sample(x, y, c);
   munmap(map, size);
   return differing;
 }
 
 void Press(QWidget* widget, QEvent::Type type, QPointF at) {
   QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
 }
 
@@ -93,7 +99,8 @@ TEST(LargeImage, OpensTakesTheFilterAndCancelRestoresItExactly) {
 
   std::vector<Failure> reported;
   SetUnhandledFailureRecorder([&](const Failure& f) { reported.push_back(f); });
-  auto host = StartProgram(QStringLiteral("pimbrel-host"), {path}, {QStringLiteral("XDG_CONFIG_HOME=") + config});
+  auto host = StartProgram(QStringLiteral("pimbrel-host"), {path},
+                           {QStringLiteral("XDG_CONFIG_HOME=") + config});
   ASSERT_TRUE(WaitForHostName(true, 120000)) << host->readAllStandardError().toStdString();
 
   std::unique_ptr<DBusHostAutomation> link = DBusHostAutomation::Attach();

@@ -63,14 +63,18 @@ bool WaitForExit(QProcess& process, int timeoutMs) {
 }
 
 HandOverWatch::HandOverWatch() : monitor_(std::make_unique<QProcess>()) {
-  monitor_->start(QStringLiteral("dbus-monitor"),
-                  {QStringLiteral("--session"), QStringLiteral("type='method_call',member='Pim_SendFormObject'"),
-                   QStringLiteral("type='method_return'"), QStringLiteral("type='signal',member='NameLost'")});
+  monitor_->start(
+      QStringLiteral("dbus-monitor"),
+      {QStringLiteral("--session"),
+       QStringLiteral("type='method_call',member='Pim_SendFormObject'"),
+       QStringLiteral("type='method_return'"), QStringLiteral("type='signal',member='NameLost'")});
   // The monitor gives up its name as it starts to monitor; from then on it sees everything.
-  ready_ = monitor_->waitForStarted(10000) && WaitFor([this] {
-             ReadLines();
-             return ready_;
-           }, 20000);
+  ready_ = monitor_->waitForStarted(10000) && WaitFor(
+                                                  [this] {
+                                                    ReadLines();
+                                                    return ready_;
+                                                  },
+                                                  20000);
 }
 
 HandOverWatch::~HandOverWatch() {
@@ -79,10 +83,11 @@ HandOverWatch::~HandOverWatch() {
 }
 
 void HandOverWatch::ReadLines() {
-  static const QRegularExpression call(QStringLiteral(
-      "^method call .* sender=(\\S+) -> destination=(\\S+) serial=(\\d+) .*member=Pim_SendFormObject"));
-  static const QRegularExpression answer(
-      QStringLiteral("^method return .* sender=(\\S+) -> destination=(\\S+) serial=\\d+ reply_serial=(\\d+)"));
+  static const QRegularExpression call(
+      QStringLiteral("^method call .* sender=(\\S+) -> destination=(\\S+) serial=(\\d+) "
+                     ".*member=Pim_SendFormObject"));
+  static const QRegularExpression answer(QStringLiteral(
+      "^method return .* sender=(\\S+) -> destination=(\\S+) serial=\\d+ reply_serial=(\\d+)"));
   pending_ += monitor_->readAllStandardOutput();
   qsizetype end;
   while ((end = pending_.indexOf('\n')) >= 0) {
@@ -94,16 +99,19 @@ void HandOverWatch::ReadLines() {
       host_ = m.captured(2);
       serial_ = m.captured(3);
     } else if (const auto r = answer.match(line); r.hasMatch() && !serial_.isEmpty()) {
-      if (r.captured(1) == host_ && r.captured(2) == caller_ && r.captured(3) == serial_) handedOver_ = true;
+      if (r.captured(1) == host_ && r.captured(2) == caller_ && r.captured(3) == serial_)
+        handedOver_ = true;
     }
   }
 }
 
 bool HandOverWatch::WaitForHandOver(int timeoutMs) {
-  return WaitFor([this] {
-    ReadLines();
-    return handedOver_;
-  }, timeoutMs);
+  return WaitFor(
+      [this] {
+        ReadLines();
+        return handedOver_;
+      },
+      timeoutMs);
 }
 
 }  // namespace keyfade

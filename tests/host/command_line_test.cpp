@@ -1,7 +1,7 @@
 // The host's command line: options, files and the errors of bad usage.
-#include <QtTest>
-
 #include "host/command_line.h"
+
+#include <QtTest>
 
 using namespace keyfade;
 
@@ -20,24 +20,25 @@ class HostCommandLineTest : public QObject {
     QTest::newRow("files in order") << QStringList{"b.png", "a.jpg"} << false << false << ""
                                     << QStringList{"b.png", "a.jpg"} << "";
     QTest::newRow("wallpaper, two forms")
-        << QStringList{"--wallpaper", "w 1.png", "x.png", "--wallpaper=w2.png"} << false << false << "w2.png"
-        << QStringList{"x.png"} << "";
+        << QStringList{"--wallpaper", "w 1.png", "x.png", "--wallpaper=w2.png"} << false << false
+        << "w2.png" << QStringList{"x.png"} << "";
     QTest::newRow("after -- every argument is a file")
         << QStringList{"--", "--help", "-x.png", "--"} << false << false << ""
         << QStringList{"--help", "-x.png", "--"} << "";
     QTest::newRow("the wallpaper's value is not an option")
         << QStringList{"--wallpaper", "--help"} << false << false << "--help" << none << "";
-    QTest::newRow("a lone dash is a file") << QStringList{"-"} << false << false << "" << QStringList{"-"} << "";
+    QTest::newRow("a lone dash is a file")
+        << QStringList{"-"} << false << false << "" << QStringList{"-"} << "";
     QTest::newRow("help after an unknown option")
-        << QStringList{"-platform", "offscreen", "-h"} << true << false << "" << QStringList{"offscreen"}
-        << "unknown option -platform";
-    QTest::newRow("version") << QStringList{"a.png", "--version"} << false << true << "" << QStringList{"a.png"}
-                             << "";
+        << QStringList{"-platform", "offscreen", "-h"} << true << false << ""
+        << QStringList{"offscreen"} << "unknown option -platform";
+    QTest::newRow("version") << QStringList{"a.png", "--version"} << false << true << ""
+                             << QStringList{"a.png"} << "";
     QTest::newRow("wallpaper without a file")
         << QStringList{"a.png", "--wallpaper"} << false << false << "" << QStringList{"a.png"}
         << "--wallpaper needs a file";
-    QTest::newRow("first error is kept") << QStringList{"--bad", "--worse"} << false << false << "" << none
-                                         << "unknown option --bad";
+    QTest::newRow("first error is kept") << QStringList{"--bad", "--worse"} << false << false << ""
+                                         << none << "unknown option --bad";
   }
   void parses() {
     QFETCH(QStringList, arguments);
@@ -53,8 +54,10 @@ class HostCommandLineTest : public QObject {
     HostCommandLine line;
     line.files = QStringList{"a.png"};
     QCOMPARE(FilesNotOpenedNote(line), QString());
-    line.files << "b.png" << "c d.png";
-    QCOMPARE(FilesNotOpenedNote(line), QStringLiteral("one image at a time: opened a.png; not opened: b.png, c d.png"));
+    line.files << "b.png"
+               << "c d.png";
+    QCOMPARE(FilesNotOpenedNote(line),
+             QStringLiteral("one image at a time: opened a.png; not opened: b.png, c d.png"));
   }
 };
 

@@ -56,7 +56,8 @@ QByteArray FixturePlane(int channel) {
 QImage AlphaPattern(const QStringList& rows) {
   QImage image(rows.first().size(), rows.size(), QImage::Format_RGBA8888);
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, QColor(9, 9, 9, rows[y][x] == '#' ? 255 : 0));
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixelColor(x, y, QColor(9, 9, 9, rows[y][x] == '#' ? 255 : 0));
   return image;
 }
 
@@ -73,8 +74,11 @@ class FakePanel : public QObject, protected QDBusContext {
  public Q_SLOTS:
   void Show() {
     ++shows;
-    if (hangShow) setDelayedReply(true);
-    else if (failShow) sendErrorReply(QString::fromLatin1(keyfade::kFailedErrorName), QStringLiteral("7: no memory"));
+    if (hangShow)
+      setDelayedReply(true);
+    else if (failShow)
+      sendErrorReply(QString::fromLatin1(keyfade::kFailedErrorName),
+                     QStringLiteral("7: no memory"));
   }
   void PrefsCallback(const keyfade::ObjectRef& window) { prefsCallbacks << window; }
 };
@@ -100,7 +104,8 @@ class HostBusTest : public QObject {
 
   static QDBusMessage Call(const QString& member, const QVariantList& arguments = {},
                            QDBusConnection bus = QDBusConnection::sessionBus()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, QString::fromLatin1(keyfade::kHostObjectPath), kService, member);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, QString::fromLatin1(keyfade::kHostObjectPath), kService, member);
     call.setArguments(arguments);
     // Serves the host's calls back to this process (Show, PrefsCallback) while waiting.
     return keyfade::CallWithin(bus, call, 10000);
@@ -108,7 +113,8 @@ class HostBusTest : public QObject {
 
   static QByteArray GetPlane(const QString& member) {
     const QDBusMessage reply = Call(member);
-    if (reply.type() != QDBusMessage::ReplyMessage) return "error: " + reply.errorMessage().toUtf8();
+    if (reply.type() != QDBusMessage::ReplyMessage)
+      return "error: " + reply.errorMessage().toUtf8();
     const auto plane = qdbus_cast<PlaneHandle>(reply.arguments().value(0));
     if (plane.columns != kWidth || plane.rows != kHeight) return "wrong bounds";
     return ReadFd(plane.fd.fileDescriptor());
@@ -120,11 +126,15 @@ class HostBusTest : public QObject {
     return Call(member, {QVariant::fromValue(plane)});
   }
 
-  static QDBusMessage HandOver(const ObjectRef& ref, QDBusConnection bus = QDBusConnection::sessionBus()) {
-    return Call(QStringLiteral("Pim_SendFormObject"), {QVariant::fromValue(ref), QVariant::fromValue(qint16(0))}, bus);
+  static QDBusMessage HandOver(const ObjectRef& ref,
+                               QDBusConnection bus = QDBusConnection::sessionBus()) {
+    return Call(QStringLiteral("Pim_SendFormObject"),
+                {QVariant::fromValue(ref), QVariant::fromValue(qint16(0))}, bus);
   }
 
-  static ObjectRef OwnPanel() { return {QDBusConnection::sessionBus().baseService(), QString::fromLatin1(keyfade::kPanelPath)}; }
+  static ObjectRef OwnPanel() {
+    return {QDBusConnection::sessionBus().baseService(), QString::fromLatin1(keyfade::kPanelPath)};
+  }
 
  private Q_SLOTS:
   void initTestCase() {
@@ -135,8 +145,8 @@ class HostBusTest : public QObject {
       for (int x = 0; x < kWidth; ++x) image.setPixelColor(x, y, FixturePixel(x, y));
     imagePath_ = dir_.filePath(QStringLiteral("fixture.png"));
     QVERIFY(image.save(imagePath_));
-    QVERIFY(QDBusConnection::sessionBus().registerObject(QString::fromLatin1(keyfade::kPanelPath), &panel_,
-                                                         QDBusConnection::ExportAllSlots));
+    QVERIFY(QDBusConnection::sessionBus().registerObject(QString::fromLatin1(keyfade::kPanelPath),
+                                                         &panel_, QDBusConnection::ExportAllSlots));
   }
 
   void init() {
@@ -167,14 +177,17 @@ class HostBusTest : public QObject {
     QCOMPARE(GetPlane(QStringLiteral("Pim_GetABuffer")), FixturePlane(3));
     // The planes come sealed, so the receiver may trust their size, and read-only.
     const QDBusMessage reply = Call(QStringLiteral("Pim_GetRBuffer"));
-    const int seals = fcntl(qdbus_cast<PlaneHandle>(reply.arguments().value(0)).fd.fileDescriptor(), F_GET_SEALS);
+    const int seals =
+        fcntl(qdbus_cast<PlaneHandle>(reply.arguments().value(0)).fd.fileDescriptor(), F_GET_SEALS);
     const int wanted = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
     QCOMPARE(seals & wanted, wanted);
   }
 
   void planesInChangeTheImage() {
-    const QStringList setters{"Pim_SetRbuffer", "Pim_SetGbuffer", "Pim_SetBbuffer", "Pim_Setabuffer"};
-    const QStringList getters{"Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer", "Pim_GetABuffer"};
+    const QStringList setters{"Pim_SetRbuffer", "Pim_SetGbuffer", "Pim_SetBbuffer",
+                              "Pim_Setabuffer"};
+    const QStringList getters{"Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer",
+                              "Pim_GetABuffer"};
     for (int channel = 0; channel < 4; ++channel) {
       QByteArray plane(kWidth * kHeight, Qt::Uninitialized);
       for (int i = 0; i < plane.size(); ++i) plane[i] = char(255 - i - 40 * channel);
@@ -183,7 +196,8 @@ class HostBusTest : public QObject {
       const QDBusMessage reply = SetPlane(setters[channel], kWidth, kHeight, MemfdWith(plane));
       QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
       QCOMPARE(GetPlane(getters[channel]), plane);
-      for (int other = channel + 1; other < 4; ++other) QCOMPARE(GetPlane(getters[other]), FixturePlane(other));
+      for (int other = channel + 1; other < 4; ++other)
+        QCOMPARE(GetPlane(getters[other]), FixturePlane(other));
     }
     // A memfd rewritten and sent again (the filter's alpha plane) is read anew every time.
     QByteArray plane(kWidth * kHeight, 'a');
@@ -191,7 +205,8 @@ class HostBusTest : public QObject {
     for (char value : {'b', 'c'}) {
       plane.fill(value);
       QCOMPARE(pwrite(fd, plane.constData(), plane.size(), 0), plane.size());
-      QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), kWidth, kHeight, dup(fd)).type(), QDBusMessage::ReplyMessage);
+      QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), kWidth, kHeight, dup(fd)).type(),
+               QDBusMessage::ReplyMessage);
       QCOMPARE(GetPlane(QStringLiteral("Pim_GetABuffer")), plane);
     }
     close(fd);
@@ -204,13 +219,17 @@ class HostBusTest : public QObject {
     QTest::addColumn<int>("seals");
     QTest::addColumn<QString>("number");
     const int size = kWidth * kHeight;
-    QTest::newRow("a column too many") << kWidth + 1 << kHeight << size + kHeight << kPlaneSeals << "9";
+    QTest::newRow("a column too many")
+        << kWidth + 1 << kHeight << size + kHeight << kPlaneSeals << "9";
     QTest::newRow("a row too few") << kWidth << kHeight - 1 << size - kWidth << kPlaneSeals << "9";
     QTest::newRow("none at all") << 0 << 0 << 0 << kPlaneSeals << "9";
     QTest::newRow("unsealed") << kWidth << kHeight << size << 0 << "1005";
-    QTest::newRow("sealed against shrinking only") << kWidth << kHeight << size << int(F_SEAL_SHRINK) << "1005";
-    QTest::newRow("shorter than it claims") << kWidth << kHeight << size - 1 << kPlaneSeals << "1005";
-    QTest::newRow("longer than it claims") << kWidth << kHeight << size + 1 << kPlaneSeals << "1005";
+    QTest::newRow("sealed against shrinking only")
+        << kWidth << kHeight << size << int(F_SEAL_SHRINK) << "1005";
+    QTest::newRow("shorter than it claims")
+        << kWidth << kHeight << size - 1 << kPlaneSeals << "1005";
+    QTest::newRow("longer than it claims")
+        << kWidth << kHeight << size + 1 << kPlaneSeals << "1005";
     QTest::newRow("a pipe") << kWidth << kHeight << -1 << 0 << "1005";
   }
 
@@ -220,7 +239,8 @@ class HostBusTest : public QObject {
     QFETCH(int, bytes);
     QFETCH(int, seals);
     QFETCH(QString, number);
-    for (const QString& member : {QStringLiteral("Pim_SetRbuffer"), QStringLiteral("Pim_Setabuffer")}) {
+    for (const QString& member :
+         {QStringLiteral("Pim_SetRbuffer"), QStringLiteral("Pim_Setabuffer")}) {
       int fd = -1;
       if (bytes >= 0) {
         fd = MemfdWith(QByteArray(bytes, '\x7f'), seals);
@@ -271,7 +291,8 @@ class HostBusTest : public QObject {
     QFETCH(QString, busName);
     QFETCH(int, mode);
     QFETCH(QString, number);
-    const ObjectRef ref{busName.isEmpty() ? OwnPanel().busName : busName, QString::fromLatin1(keyfade::kPanelPath)};
+    const ObjectRef ref{busName.isEmpty() ? OwnPanel().busName : busName,
+                        QString::fromLatin1(keyfade::kPanelPath)};
     const QDBusMessage reply = Call(QStringLiteral("Pim_SendFormObject"),
                                     {QVariant::fromValue(ref), QVariant::fromValue(qint16(mode))});
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
@@ -285,8 +306,9 @@ class HostBusTest : public QObject {
     panel_.failShow = true;
     const QDBusMessage reply = HandOver(OwnPanel());
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
-    QVERIFY2(reply.errorMessage().startsWith("1007: ") && reply.errorMessage().contains("no memory"),
-             qPrintable(reply.errorMessage()));
+    QVERIFY2(
+        reply.errorMessage().startsWith("1007: ") && reply.errorMessage().contains("no memory"),
+        qPrintable(reply.errorMessage()));
     // So does a path where no panel lives.
     const QDBusMessage missing = HandOver({OwnPanel().busName, QStringLiteral("/Nothing_Here")});
     QCOMPARE(missing.type(), QDBusMessage::ErrorMessage);
@@ -313,8 +335,10 @@ class HostBusTest : public QObject {
     QCOMPARE(plane.columns, 0u);
     QCOMPARE(plane.rows, 0u);
     QCOMPARE(ReadFd(plane.fd.fileDescriptor()), QByteArray());
-    QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), 0, 0, MemfdWith({})).type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), 1, 1, MemfdWith("x")).type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), 0, 0, MemfdWith({})).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), 1, 1, MemfdWith("x")).type(),
+             QDBusMessage::ErrorMessage);
   }
 
   void panelDroppedWhenItsOwnerLeaves() {
@@ -322,8 +346,10 @@ class HostBusTest : public QObject {
     FakePanel other;
     {
       QDBusConnection leaving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-      QVERIFY(leaving.registerObject(QString::fromLatin1(keyfade::kPanelPath), &other, QDBusConnection::ExportAllSlots));
-      QCOMPARE(HandOver({leaving.baseService(), QString::fromLatin1(keyfade::kPanelPath)}, leaving).type(),
+      QVERIFY(leaving.registerObject(QString::fromLatin1(keyfade::kPanelPath), &other,
+                                     QDBusConnection::ExportAllSlots));
+      QCOMPARE(HandOver({leaving.baseService(), QString::fromLatin1(keyfade::kPanelPath)}, leaving)
+                   .type(),
                QDBusMessage::ReplyMessage);
       QCOMPARE(other.shows, 1);
     }
@@ -333,7 +359,8 @@ class HostBusTest : public QObject {
     for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QTest::qWait(20)) {
       reply = HandOver(OwnPanel());
       if (reply.type() == QDBusMessage::ReplyMessage) break;
-      QVERIFY2(reply.errorMessage().contains("another filter is already open on this image"), qPrintable(reply.errorMessage()));
+      QVERIFY2(reply.errorMessage().contains("another filter is already open on this image"),
+               qPrintable(reply.errorMessage()));
     }
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(panel_.shows, 1);
@@ -360,7 +387,8 @@ class HostBusTest : public QObject {
 
   void settingsChangeWithoutPanelCallsNothing() {
     QDir().mkpath(QFileInfo(settingsFile()).path());
-    QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Startup/Back_Color"), 5);
+    QSettings(settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("Startup/Back_Color"), 5);
     QTest::qWait(300);
     QCOMPARE(panel_.prefsCallbacks.size(), 0);
   }
@@ -395,9 +423,11 @@ class HostBusTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("from --wallpaper") << QStringList{"--wallpaper", "/pictures/a b.png"} << "/stored.png"
-                                      << "/pictures/a b.png";
-    QTest::newRow("from the settings") << QStringList{} << "/stored, with comma.png" << "/stored, with comma.png";
+    QTest::newRow("from --wallpaper")
+        << QStringList{"--wallpaper", "/pictures/a b.png"} << "/stored.png"
+        << "/pictures/a b.png";
+    QTest::newRow("from the settings") << QStringList{} << "/stored, with comma.png"
+                                       << "/stored, with comma.png";
     QTest::newRow("empty") << QStringList{} << QString() << QString();
   }
 

@@ -2,6 +2,9 @@
 // saving by extension, and the "Save changes?" prompts. The dialogs are answered through the
 // window's prompt seam; a filter run is a hand-over to a panel no one owns, during which the
 // planes change as a filter would change them.
+#include <tiffio.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDBusConnection>
 #include <QDir>
@@ -10,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
-#include <tiffio.h>
-#include <unistd.h>
 
 #include "host/edit_history.h"
 #include "host/held_panel.h"
@@ -31,7 +32,8 @@ constexpr int kHeight = 2;
 QImage Photo() {
   QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) image.setPixelColor(x, y, QColor(40 * x + y, 200 - 30 * x, 7 * y + 1, 255));
+    for (int x = 0; x < kWidth; ++x)
+      image.setPixelColor(x, y, QColor(40 * x + y, 200 - 30 * x, 7 * y + 1, 255));
   return image;
 }
 
@@ -75,7 +77,8 @@ QString TiffPlanes(const QString& path) {
   TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &extra);
   QImage image(int(width), int(height), QImage::Format_RGBA8888);
   bool ok = samples == 4 && extras == 1 && extra[0] == EXTRASAMPLE_UNASSALPHA;
-  for (std::uint32_t y = 0; ok && y < height; ++y) ok = TIFFReadScanline(tiff, image.scanLine(int(y)), y, 0) == 1;
+  for (std::uint32_t y = 0; ok && y < height; ++y)
+    ok = TIFFReadScanline(tiff, image.scanLine(int(y)), y, 0) == 1;
   TIFFClose(tiff);
   return ok ? Planes(image) : QStringLiteral("not 8-bit RGBA with unassociated alpha");
 }
@@ -83,7 +86,8 @@ QString TiffPlanes(const QString& path) {
 std::vector<std::uint8_t> AlphaOf(const QString& name) {
   const QByteArray text = Expected(name).toLatin1();
   std::vector<std::uint8_t> alpha;
-  for (const QByteArray& pixel : text.split(' ')) alpha.push_back(std::uint8_t(pixel.split(',')[3].toInt()));
+  for (const QByteArray& pixel : text.split(' '))
+    alpha.push_back(std::uint8_t(pixel.split(',')[3].toInt()));
   return alpha;
 }
 
@@ -167,25 +171,31 @@ class HostEditingTest : public QObject {
   void undoRedo_data() {
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("expected");  // the planes after each action
-    QTest::addColumn<int>("budgetStates");      // how many states the history may hold; 0: the default
-    QTest::addColumn<QStringList>("notes");     // the status note after each action, "" for any
-    QTest::newRow("Ok, then undo and redo") << QStringList{"run1", "undo", "redo"}
-                                            << QStringList{"run1", "photo", "run1"} << 0 << QStringList();
+    QTest::addColumn<int>("budgetStates");   // how many states the history may hold; 0: the default
+    QTest::addColumn<QStringList>("notes");  // the status note after each action, "" for any
+    QTest::newRow("Ok, then undo and redo")
+        << QStringList{"run1", "undo", "redo"} << QStringList{"run1", "photo", "run1"} << 0
+        << QStringList();
     QTest::newRow("closed after live changes: one step")
-        << QStringList{"run2 via run1", "undo", "undo"} << QStringList{"run2", "photo", "photo"} << 0 << QStringList();
+        << QStringList{"run2 via run1", "undo", "undo"} << QStringList{"run2", "photo", "photo"}
+        << 0 << QStringList();
     QTest::newRow("Cancel restored the image: no step")
-        << QStringList{"photo via run1", "undo"} << QStringList{"photo", "photo"} << 0 << QStringList();
+        << QStringList{"photo via run1", "undo"} << QStringList{"photo", "photo"} << 0
+        << QStringList();
     QTest::newRow("Invert alpha is a step")
         << QStringList{"run1", "invert", "undo", "undo", "redo", "redo"}
         << QStringList{"run1", "run1~", "run1", "photo", "run1", "run1~"} << 0 << QStringList();
-    QTest::newRow("two runs, two undos") << QStringList{"run1", "run2", "undo", "undo"}
-                                         << QStringList{"run1", "run2", "run1", "photo"} << 0 << QStringList();
-    QTest::newRow("a new step clears redo") << QStringList{"run1", "undo", "run2", "redo", "undo", "redo"}
-                                            << QStringList{"run1", "photo", "run2", "run2", "photo", "run2"} << 0
-                                            << QStringList();
+    QTest::newRow("two runs, two undos")
+        << QStringList{"run1", "run2", "undo", "undo"}
+        << QStringList{"run1", "run2", "run1", "photo"} << 0 << QStringList();
+    QTest::newRow("a new step clears redo")
+        << QStringList{"run1", "undo", "run2", "redo", "undo", "redo"}
+        << QStringList{"run1", "photo", "run2", "run2", "photo", "run2"} << 0 << QStringList();
     QTest::newRow("the memory bound lets the oldest step go")
-        << QStringList{"run1", "run2", "undo", "undo"} << QStringList{"run1", "run2", "run1", "run1"} << 1
-        << QStringList{"", "The undo history is full: 1 oldest step(s) can no longer be undone.", "", ""};
+        << QStringList{"run1", "run2", "undo", "undo"}
+        << QStringList{"run1", "run2", "run1", "run1"} << 1
+        << QStringList{"", "The undo history is full: 1 oldest step(s) can no longer be undone.",
+                       "", ""};
   }
 
   void undoRedo() {
@@ -195,13 +205,18 @@ class HostEditingTest : public QObject {
     QFETCH(QStringList, notes);
     Editor editor;
     editor.document.Replace(Photo(), QString());
-    if (budgetStates > 0) editor.window.SetHistoryBudget(budgetStates * EditHistory::BytesOf(editor.document.image()));
+    if (budgetStates > 0)
+      editor.window.SetHistoryBudget(budgetStates * EditHistory::BytesOf(editor.document.image()));
     for (int i = 0; i < actions.size(); ++i) {
       const QStringList words = actions[i].split(' ');
-      if (words[0] == "undo") editor.window.Undo();
-      else if (words[0] == "redo") editor.window.Redo();
-      else if (words[0] == "invert") editor.window.InvertAlpha();
-      else QVERIFY(editor.FilterRun(words[0], words.size() == 3 ? words[2] : QString()));
+      if (words[0] == "undo")
+        editor.window.Undo();
+      else if (words[0] == "redo")
+        editor.window.Redo();
+      else if (words[0] == "invert")
+        editor.window.InvertAlpha();
+      else
+        QVERIFY(editor.FilterRun(words[0], words.size() == 3 ? words[2] : QString()));
       QCOMPARE(editor.Now(), Expected(expected[i]));
       // Unsaved exactly when not back at the opened planes.
       QCOMPARE(editor.document.modified(), expected[i] != "photo");
@@ -216,7 +231,8 @@ class HostEditingTest : public QObject {
     QAction* undo = ActionNamed(editor.window, "Undo");
     QVERIFY(undo && undo->isEnabled());
     QCOMPARE(undo->text().remove('&'), QStringLiteral("Undo Color key to alpha"));
-    editor.panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")}, [](const QDBusError&) {});
+    editor.panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")},
+                          [](const QDBusError&) {});
     QVERIFY(!undo->isEnabled());
     editor.window.Undo();  // refused while attached
     QCOMPARE(editor.Now(), Expected("run1"));
@@ -232,26 +248,29 @@ class HostEditingTest : public QObject {
     QTest::addColumn<bool>("exact");         // reads back with all four channels byte for byte
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<bool>("error");
-    QTest::newRow("png") << "x.png" << true << "x.png" << QByteArray("png") << true << QStringList() << false;
-    QTest::newRow("webp, lossless") << "x.webp" << true << "x.webp" << QByteArray("webp") << true << QStringList()
-                                    << false;
-    QTest::newRow("tif") << "x.tif" << true << "x.tif" << QByteArray("tiff") << true << QStringList() << false;
-    QTest::newRow("upper-case extension") << "X.PNG" << true << "X.PNG" << QByteArray("png") << true << QStringList()
-                                          << false;
+    QTest::newRow("png") << "x.png" << true << "x.png" << QByteArray("png") << true << QStringList()
+                         << false;
+    QTest::newRow("webp, lossless")
+        << "x.webp" << true << "x.webp" << QByteArray("webp") << true << QStringList() << false;
+    QTest::newRow("tif") << "x.tif" << true << "x.tif" << QByteArray("tiff") << true
+                         << QStringList() << false;
+    QTest::newRow("upper-case extension")
+        << "X.PNG" << true << "X.PNG" << QByteArray("png") << true << QStringList() << false;
     QTest::newRow("jpg asks, then writes a JPEG")
-        << "x.jpg" << true << "x.jpg" << QByteArray("jpeg") << false << QStringList{"Save as JPEG?"} << false;
-    QTest::newRow("jpg, the question declined") << "x.jpg" << false << "" << QByteArray() << false
-                                                << QStringList{"Save as JPEG?"} << false;
+        << "x.jpg" << true << "x.jpg" << QByteArray("jpeg") << false << QStringList{"Save as JPEG?"}
+        << false;
+    QTest::newRow("jpg, the question declined")
+        << "x.jpg" << false << "" << QByteArray() << false << QStringList{"Save as JPEG?"} << false;
     QTest::newRow("bmp asks") << "x.bmp" << true << "x.bmp" << QByteArray("bmp") << false
                               << QStringList{"Save as BMP?"} << false;
-    QTest::newRow("no extension becomes png") << "x" << true << "x.png" << QByteArray("png") << true << QStringList()
-                                              << false;
-    QTest::newRow("an unknown extension is refused") << "x.xyz" << true << "" << QByteArray() << false
-                                                     << QStringList() << true;
-    QTest::newRow("a folder that is a file") << "file/x.png" << true << "" << QByteArray() << false << QStringList()
-                                             << true;
-    QTest::newRow("a read-only folder") << "read-only/x.png" << true << "" << QByteArray() << false << QStringList()
-                                        << true;
+    QTest::newRow("no extension becomes png")
+        << "x" << true << "x.png" << QByteArray("png") << true << QStringList() << false;
+    QTest::newRow("an unknown extension is refused")
+        << "x.xyz" << true << "" << QByteArray() << false << QStringList() << true;
+    QTest::newRow("a folder that is a file")
+        << "file/x.png" << true << "" << QByteArray() << false << QStringList() << true;
+    QTest::newRow("a read-only folder")
+        << "read-only/x.png" << true << "" << QByteArray() << false << QStringList() << true;
   }
 
   void save() {
@@ -271,9 +290,11 @@ class HostEditingTest : public QObject {
     if (name.startsWith("read-only/")) {
       if (geteuid() == 0) QSKIP("root writes into a read-only folder");
       QVERIFY(QDir(folder.path()).mkdir("read-only"));
-      QVERIFY(QFile::setPermissions(folder.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
+      QVERIFY(
+          QFile::setPermissions(folder.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
     }
-    const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList before =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     Editor editor;
     editor.confirmAnswer = confirm;
@@ -283,7 +304,8 @@ class HostEditingTest : public QObject {
     QCOMPARE(editor.window.SaveTo(folder.filePath(name)), !written.isEmpty());
     QCOMPARE(editor.asked, asked);
     QCOMPARE(!editor.errors.isEmpty(), error);
-    const QStringList after = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList after =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     if (written.isEmpty()) {
       QCOMPARE(after, before);  // nothing left behind
       QVERIFY(editor.document.modified());
@@ -299,7 +321,8 @@ class HostEditingTest : public QObject {
       QVERIFY(!editor.document.modified());
       QCOMPARE(editor.document.path(), QFileInfo(folder.filePath(written)).absoluteFilePath());
     } else {
-      QVERIFY(!back.hasAlphaChannel() || back.convertToFormat(QImage::Format_RGBA8888).pixelColor(0, 0).alpha() == 255);
+      QVERIFY(!back.hasAlphaChannel() ||
+              back.convertToFormat(QImage::Format_RGBA8888).pixelColor(0, 0).alpha() == 255);
       QVERIFY(editor.document.modified());  // the transparency is not in the file
     }
   }
@@ -333,11 +356,14 @@ class HostEditingTest : public QObject {
     QTest::addColumn<bool>("wentOn");  // the window closed, or the other image opened
     QTest::addColumn<bool>("saved");   // the keyed image is in its file
     for (const char* action : {"quit", "close", "open", "drop"}) {
-      for (int answer : {int(SaveAnswer::Save), int(SaveAnswer::Discard), int(SaveAnswer::Cancel)}) {
+      for (int answer :
+           {int(SaveAnswer::Save), int(SaveAnswer::Discard), int(SaveAnswer::Cancel)}) {
         const char* names[] = {"Save", "Discard", "Cancel"};
-        QTest::addRow("%s, unmodified, %s", action, names[answer]) << action << false << answer << false << true << false;
+        QTest::addRow("%s, unmodified, %s", action, names[answer])
+            << action << false << answer << false << true << false;
         QTest::addRow("%s, modified, %s", action, names[answer])
-            << action << true << answer << true << (answer != int(SaveAnswer::Cancel)) << (answer == int(SaveAnswer::Save));
+            << action << true << answer << true << (answer != int(SaveAnswer::Cancel))
+            << (answer == int(SaveAnswer::Save));
       }
     }
   }
@@ -371,8 +397,11 @@ class HostEditingTest : public QObject {
       QTest::qWait(50);
     }
     QCOMPARE(editor.asked, asked ? QStringList{"save changes to prompted.png"} : QStringList());
-    if (action == "quit" || action == "close") QCOMPARE(!editor.window.isVisible(), wentOn);
-    else QTRY_COMPARE_WITH_TIMEOUT(editor.document.path() == QFileInfo(other).absoluteFilePath(), wentOn, 2000);
+    if (action == "quit" || action == "close")
+      QCOMPARE(!editor.window.isVisible(), wentOn);
+    else
+      QTRY_COMPARE_WITH_TIMEOUT(editor.document.path() == QFileInfo(other).absoluteFilePath(),
+                                wentOn, 2000);
     QCOMPARE(Planes(QImage(path)), Expected(saved ? "photo~" : "photo"));
   }
 
@@ -390,7 +419,8 @@ class HostEditingTest : public QObject {
       if (menu->title().remove('&') == "Open Recent") recent = menu;
     QVERIFY(recent);
     QStringList listed;
-    for (QAction* a : recent->actions()) listed << a->text().section(QStringLiteral("  \u2014  "), 0, 0);
+    for (QAction* a : recent->actions())
+      listed << a->text().section(QStringLiteral("  \u2014  "), 0, 0);
     QStringList expected;
     for (const QString& path : opened.mid(0, 10)) expected << QFileInfo(path).fileName();
     QCOMPARE(listed, expected);
@@ -424,8 +454,10 @@ class HostEditingTest : public QObject {
     Editor editor;
     QVERIFY(!editor.window.OpenFile(Fixture("attached.png")).has_value());
     editor.window.show();
-    editor.panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")}, [](const QDBusError&) {});
-    editor.document.image().SetChannel(Channel::Alpha, AlphaOf("run1").data());  // the filter's preview
+    editor.panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")},
+                          [](const QDBusError&) {});
+    editor.document.image().SetChannel(Channel::Alpha,
+                                       AlphaOf("run1").data());  // the filter's preview
     editor.document.MarkChanged();
     editor.confirmAnswer = false;
     editor.window.close();

@@ -16,7 +16,8 @@ HostProcess::HostProcess(const QStringList& arguments, const QString& configHome
   environment.insert(QStringLiteral("PIMBREL_CALL_TIMEOUT_MS"), QStringLiteral("500"));
   process_.setProcessEnvironment(environment);
   process_.setProcessChannelMode(QProcess::SeparateChannels);
-  process_.start(qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/pimbrel-host"), arguments);
+  process_.start(qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/pimbrel-host"),
+                 arguments);
 }
 
 HostProcess::~HostProcess() {

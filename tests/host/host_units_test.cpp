@@ -4,8 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDir>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,7 +48,8 @@ QStringList Drawn(const OutlineMask& outline, const QSize& size) {
         rows[y][x] = 'o';
         ++count;
       }
-  if (count != outline.count) rows << QStringLiteral("count %1, not %2").arg(outline.count).arg(count);
+  if (count != outline.count)
+    rows << QStringLiteral("count %1, not %2").arg(outline.count).arg(count);
   return rows;
 }
 
@@ -62,7 +63,8 @@ class HostUnitsTest : public QObject {
     QTest::addColumn<QStringList>("alpha");
     QTest::addColumn<double>("zoom");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("one pixel") << QStringList{"...", ".#.", "..."} << 1.0 << QStringList{"...", ".o.", "..."};
+    QTest::newRow("one pixel") << QStringList{"...", ".#.", "..."} << 1.0
+                               << QStringList{"...", ".o.", "..."};
     QTest::newRow("all selected: the image's edge")
         << QStringList{"####", "####", "####"} << 1.0 << QStringList{"oooo", "o..o", "oooo"};
     QTest::newRow("a block: its inside is not outline")
@@ -102,7 +104,7 @@ class HostUnitsTest : public QObject {
   void viewDrawsOpaqueThenOverCheckerboardAndAsMask() {
     HostDocument document;
     QImage image(4, 1, QImage::Format_RGBA8888);
-    image.setPixelColor(0, 0, QColor(255, 0, 0, 0));     // colour kept under alpha 0
+    image.setPixelColor(0, 0, QColor(255, 0, 0, 0));  // colour kept under alpha 0
     image.setPixelColor(1, 0, QColor(255, 0, 0, 0));
     image.setPixelColor(2, 0, QColor(0, 0, 255, 255));
     image.setPixelColor(3, 0, QColor(0, 0, 255, 255));
@@ -117,7 +119,8 @@ class HostUnitsTest : public QObject {
     QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
 
     document.ShowAlpha();
-    QVERIFY(pixel(4) == QColor(0x99, 0x99, 0x99).rgb() || pixel(4) == QColor(0xcc, 0xcc, 0xcc).rgb());
+    QVERIFY(pixel(4) == QColor(0x99, 0x99, 0x99).rgb() ||
+            pixel(4) == QColor(0xcc, 0xcc, 0xcc).rgb());
     QVERIFY(pixel(4) != pixel(12));  // a checkerboard, not a flat fill
     QCOMPARE(pixel(20), QColor(0, 0, 255).rgb());
 
@@ -158,7 +161,8 @@ class HostUnitsTest : public QObject {
       QCOMPARE(whole.pixelColor(i % 4, i / 4), QColor(red[i], (i / 4) * 40, 90, alpha[i]));
     }
     std::uint8_t back[8];
-    for (const auto& [channel, wanted] : {std::pair{Channel::Alpha, alpha}, std::pair{Channel::Red, red}}) {
+    for (const auto& [channel, wanted] :
+         {std::pair{Channel::Alpha, alpha}, std::pair{Channel::Red, red}}) {
       document.image().CopyChannelTo(channel, back);
       QVERIFY(std::equal(back, back + 8, wanted));
     }
@@ -173,7 +177,8 @@ class HostUnitsTest : public QObject {
     view.SetZoom(1);
     view.SetMaskShown(true);
     const QImage mask = view.grab().toImage();
-    for (int i = 0; i < 8; ++i) QCOMPARE(mask.pixelColor(i % 4, i / 4), QColor(alpha[i], alpha[i], alpha[i]));
+    for (int i = 0; i < 8; ++i)
+      QCOMPARE(mask.pixelColor(i % 4, i / 4), QColor(alpha[i], alpha[i], alpha[i]));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     document.RebuildOutline();
@@ -208,8 +213,10 @@ class HostUnitsTest : public QObject {
       ForEachRowPiece(rows, pixelsPerRow, [&](std::int64_t first, std::int64_t end) {
         if (!(0 <= first && first < end && end <= rows)) outOfRange = true;
         // Workers finish late, so that a call that returned before them would be seen.
-        if (std::this_thread::get_id() != caller) std::this_thread::sleep_for(std::chrono::microseconds(300));
-        for (std::int64_t r = first; r < end && r < rows; ++r) visits[r].fetch_add(1, std::memory_order_relaxed);
+        if (std::this_thread::get_id() != caller)
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
+        for (std::int64_t r = first; r < end && r < rows; ++r)
+          visits[r].fetch_add(1, std::memory_order_relaxed);
       });
       QVERIFY(!outOfRange);
       // Every row done by the time the call returns.
@@ -244,7 +251,8 @@ class HostUnitsTest : public QObject {
       const QString jpeg = dir.filePath("cmyk.jpg");
       QProcess convert;
       convert.start("convert", {path, "-colorspace", "CMYK", jpeg});
-      if (!convert.waitForFinished(20000) || convert.exitCode() != 0) QSKIP("ImageMagick's convert is not there");
+      if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
+        QSKIP("ImageMagick's convert is not there");
       path = jpeg;
     } else {
       QVERIFY(image.save(path));
@@ -257,7 +265,8 @@ class HostUnitsTest : public QObject {
     const QColor pixel = loaded.image.pixelColor(1, 1);
     // What the file holds (an indexed palette may not have 120 itself); JPEG is lossy.
     const QColor held = kind == "cmyk" ? QColor(120, 120, 120) : image.pixelColor(1, 1);
-    QVERIFY2(std::abs(pixel.red() - held.red()) <= 3 && std::abs(pixel.green() - held.green()) <= 3 &&
+    QVERIFY2(std::abs(pixel.red() - held.red()) <= 3 &&
+                 std::abs(pixel.green() - held.green()) <= 3 &&
                  std::abs(pixel.blue() - held.blue()) <= 3,
              qPrintable(pixel.name() + " for " + held.name()));
     QCOMPARE(pixel.alpha(), 255);
@@ -267,13 +276,20 @@ class HostUnitsTest : public QObject {
     QTest::addColumn<double>("zoom");
     QTest::addColumn<QString>("in");   // the readout one step in
     QTest::addColumn<QString>("out");  // one step out
-    QTest::newRow("100 %") << 1.0 << "150 %" << "66.7 %";
-    QTest::newRow("50 %") << 0.5 << "66.7 %" << "33.3 %";
-    QTest::newRow("25 %") << 0.25 << "33.3 %" << "16.7 %";
-    QTest::newRow("300 %") << 3.0 << "400 %" << "200 %";
-    QTest::newRow("between steps (a fit)") << 0.43 << "50 %" << "33.3 %";
-    QTest::newRow("the largest") << 32.0 << "3200 %" << "2400 %";
-    QTest::newRow("the smallest") << 1.0 / 64 << "2.08 %" << "1.56 %";
+    QTest::newRow("100 %") << 1.0 << "150 %"
+                           << "66.7 %";
+    QTest::newRow("50 %") << 0.5 << "66.7 %"
+                          << "33.3 %";
+    QTest::newRow("25 %") << 0.25 << "33.3 %"
+                          << "16.7 %";
+    QTest::newRow("300 %") << 3.0 << "400 %"
+                           << "200 %";
+    QTest::newRow("between steps (a fit)") << 0.43 << "50 %"
+                                           << "33.3 %";
+    QTest::newRow("the largest") << 32.0 << "3200 %"
+                                 << "2400 %";
+    QTest::newRow("the smallest") << 1.0 / 64 << "2.08 %"
+                                  << "1.56 %";
   }
 
   void zoomSteps() {
@@ -288,10 +304,14 @@ class HostUnitsTest : public QObject {
     QTest::addColumn<QSize>("image");
     QTest::addColumn<QSize>("space");
     QTest::addColumn<QSize>("shown");
-    QTest::newRow("room for 100 %: not halved") << QSize(640, 427) << QSize(800, 600) << QSize(640, 427);
-    QTest::newRow("small: enlarged up to 100 % only") << QSize(50, 20) << QSize(800, 600) << QSize(50, 20);
-    QTest::newRow("wide: the width decides") << QSize(2000, 500) << QSize(800, 600) << QSize(800, 200);
-    QTest::newRow("tall: the height decides, nothing cut") << QSize(1000, 3000) << QSize(800, 601) << QSize(201, 601);
+    QTest::newRow("room for 100 %: not halved")
+        << QSize(640, 427) << QSize(800, 600) << QSize(640, 427);
+    QTest::newRow("small: enlarged up to 100 % only")
+        << QSize(50, 20) << QSize(800, 600) << QSize(50, 20);
+    QTest::newRow("wide: the width decides")
+        << QSize(2000, 500) << QSize(800, 600) << QSize(800, 200);
+    QTest::newRow("tall: the height decides, nothing cut")
+        << QSize(1000, 3000) << QSize(800, 601) << QSize(201, 601);
   }
 
   void fitToWindow() {
@@ -299,7 +319,8 @@ class HostUnitsTest : public QObject {
     QFETCH(QSize, space);
     QFETCH(QSize, shown);
     HostDocument document;
-    document.Replace(AlphaPattern(QStringList(image.height(), QString(image.width(), '#'))), QString());
+    document.Replace(AlphaPattern(QStringList(image.height(), QString(image.width(), '#'))),
+                     QString());
     HeldPanel panel(QDBusConnection::sessionBus(), 1000);
     HostWindow window(document, panel);
     window.FitZoomTo(space);
@@ -349,7 +370,8 @@ class HostUnitsTest : public QObject {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("old contents"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.png"});
-    QVERIFY(SavePng(QImage(1, 1, QImage::Format_RGBA8888), dir.filePath("missing/folder/x.png")).has_value());
+    QVERIFY(SavePng(QImage(1, 1, QImage::Format_RGBA8888), dir.filePath("missing/folder/x.png"))
+                .has_value());
     // A FIFO at the path stays a FIFO.
     const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -9,7 +9,8 @@ namespace keyfade::test {
 int MemfdWith(const QByteArray& bytes, int seals) {
   const int fd = memfd_create("test-plane", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  if (write(fd, bytes.constData(), bytes.size()) != bytes.size() || (seals != 0 && fcntl(fd, F_ADD_SEALS, seals) != 0)) {
+  if (write(fd, bytes.constData(), bytes.size()) != bytes.size() ||
+      (seals != 0 && fcntl(fd, F_ADD_SEALS, seals) != 0)) {
     close(fd);
     return -1;
   }

@@ -35,9 +35,9 @@ std::vector<std::uint8_t> BytesOf(const ChannelPlane& plane) {
   return std::vector<std::uint8_t>(plane.data(), plane.data() + plane.size());
 }
 
-const QStringList kAllSteps = {
-    "Pim_BufferHeight", "Pim_BufferWidth", "Pim_GetRBuffer", "Pim_GetGBuffer", "Pim_GetBBuffer",
-    "Pim_GetABuffer",   "Pim_GetAlphabits", "pim_alphaon",   "Pim_SendFormObject"};
+const QStringList kAllSteps = {"Pim_BufferHeight", "Pim_BufferWidth", "Pim_GetRBuffer",
+                               "Pim_GetGBuffer",   "Pim_GetBBuffer",  "Pim_GetABuffer",
+                               "Pim_GetAlphabits", "pim_alphaon",     "Pim_SendFormObject"};
 
 // Runs Main against a fake host that the test prepares, as the real host would: the panel
 // is shown inside Pim_SendFormObject.
@@ -120,8 +120,10 @@ TEST_F(StartUpTest, StartUpCopiesEqualTheWorkingPlanesButShareNothing) {
   RunMain();
   ASSERT_TRUE(reported.empty());
   Module1& m = module1();
-  const std::pair<ChannelPlane*, ChannelPlane*> pairs[] = {
-      {&m.PlaneR, &m.StartR}, {&m.PlaneG, &m.StartG}, {&m.PlaneB, &m.StartB}, {&m.PlaneA, &m.StartA}};
+  const std::pair<ChannelPlane*, ChannelPlane*> pairs[] = {{&m.PlaneR, &m.StartR},
+                                                           {&m.PlaneG, &m.StartG},
+                                                           {&m.PlaneB, &m.StartB},
+                                                           {&m.PlaneA, &m.StartA}};
   for (auto [working, start] : pairs) {
     ASSERT_EQ(BytesOf(*working), BytesOf(*start));
     EXPECT_NE(start->data(), working->data());
@@ -141,10 +143,8 @@ TEST_F(StartUpTest, BoundsGivePlanesOfBoundPlusOne) {
     std::uint32_t columns, rows;
   };
   const Case cases[] = {
-      {"0 x 0 is one pixel", 0, 0, 1, 1},
-      {"width W gives W + 1 columns", 4, 0, 5, 1},
-      {"height H gives H + 1 rows", 0, 6, 1, 7},
-      {"both below 0: empty", -1, -1, 0, 0},
+      {"0 x 0 is one pixel", 0, 0, 1, 1},        {"width W gives W + 1 columns", 4, 0, 5, 1},
+      {"height H gives H + 1 rows", 0, 6, 1, 7}, {"both below 0: empty", -1, -1, 0, 0},
       {"one below 0: empty", 3, -1, 4, 0},
   };
   for (const Case& c : cases) {
@@ -171,20 +171,25 @@ TEST_F(StartUpTest, EachFailureIsReportedAndStopsAtItsStep) {
     const char* name;
     std::function<void(FakeHost&)> arrange;
     int number;
-    const char* lastCall;  // the failing step; nothing after it runs
+    const char* lastCall;   // the failing step; nothing after it runs
     const char* mentioned;  // the description names this
     std::optional<ObjectRef> heldAfter = std::nullopt;
   };
   const Case cases[] = {
       {"a missing number member",
-       [](FakeHost& h) { h.FailMember("Pim_BufferHeight", Failure(failure::kNoSuchMember, "the host has no member Pim_BufferHeight")); },
+       [](FakeHost& h) {
+         h.FailMember("Pim_BufferHeight",
+                      Failure(failure::kNoSuchMember, "the host has no member Pim_BufferHeight"));
+       },
        failure::kNoSuchMember, "Pim_BufferHeight", "Pim_BufferHeight"},
       {"a missing plane member",
        [](FakeHost& h) {
-         h.FailMember("Pim_GetGBuffer", Failure(failure::kNoSuchMember, "the host has no member Pim_GetGBuffer"));
+         h.FailMember("Pim_GetGBuffer",
+                      Failure(failure::kNoSuchMember, "the host has no member Pim_GetGBuffer"));
        },
        failure::kNoSuchMember, "Pim_GetGBuffer", "Pim_GetGBuffer"},
-      {"a width that is text", [](FakeHost& h) { h.SetNumber("Pim_BufferWidth", QStringLiteral("wide")); },
+      {"a width that is text",
+       [](FakeHost& h) { h.SetNumber("Pim_BufferWidth", QStringLiteral("wide")); },
        failure::kTypeMismatch, "Pim_BufferWidth", "QString"},
       {"a height that overflows", [](FakeHost& h) { h.SetNumber("Pim_BufferHeight", 3.0e9); },
        failure::kOverflow, "Pim_BufferHeight", "3000000000"},
@@ -194,8 +199,9 @@ TEST_F(StartUpTest, EachFailureIsReportedAndStopsAtItsStep) {
        failure::kSubscriptOutOfRange, "Pim_GetBBuffer", "Pim_GetBBuffer"},
       {"a plane one row long", [](FakeHost& h) { h.SetPlane("Pim_GetRBuffer", 3, 3, {}); },
        failure::kSubscriptOutOfRange, "Pim_GetRBuffer", "Pim_GetRBuffer"},
-      {"a plane with columns and rows swapped", [](FakeHost& h) { h.SetPlane("Pim_GetABuffer", 2, 3, {}); },
-       failure::kSubscriptOutOfRange, "Pim_GetABuffer", "Pim_GetABuffer"},
+      {"a plane with columns and rows swapped",
+       [](FakeHost& h) { h.SetPlane("Pim_GetABuffer", 2, 3, {}); }, failure::kSubscriptOutOfRange,
+       "Pim_GetABuffer", "Pim_GetABuffer"},
       {"an empty plane for a one-pixel image",
        [](FakeHost& h) {
          h.SetImage(0, 0, {1}, {2}, {3}, {4});
@@ -215,15 +221,21 @@ TEST_F(StartUpTest, EachFailureIsReportedAndStopsAtItsStep) {
        },
        failure::kOutOfMemory, "Pim_BufferWidth", "1048577 x 2097153"},
       {"the host gone at pim_alphaon",
-       [](FakeHost& h) { h.FailMember("pim_alphaon", Failure(failure::kPeerGone, "the host left the bus")); },
+       [](FakeHost& h) {
+         h.FailMember("pim_alphaon", Failure(failure::kPeerGone, "the host left the bus"));
+       },
        failure::kPeerGone, "pim_alphaon", "left"},
       {"a hand-over that times out",
-       [](FakeHost& h) { h.FailMember("Pim_SendFormObject", Failure(failure::kCallTimedOut, "no answer")); },
+       [](FakeHost& h) {
+         h.FailMember("Pim_SendFormObject", Failure(failure::kCallTimedOut, "no answer"));
+       },
        failure::kCallTimedOut, "Pim_SendFormObject", "no answer"},
-      {"a reference back from another program", [](FakeHost&) {}, failure::kNotAWindow, "Pim_SendFormObject",
-       ":1.99", ObjectRef{QStringLiteral(":1.99"), QString::fromLatin1(kPanelPath)}},
-      {"a reference back to another path", [](FakeHost&) {}, failure::kNotAWindow, "Pim_SendFormObject",
-       "/Keyfade_Window/1", ObjectRef{QStringLiteral(":1.7"), QStringLiteral("/Keyfade_Window/1")}},
+      {"a reference back from another program", [](FakeHost&) {}, failure::kNotAWindow,
+       "Pim_SendFormObject", ":1.99",
+       ObjectRef{QStringLiteral(":1.99"), QString::fromLatin1(kPanelPath)}},
+      {"a reference back to another path", [](FakeHost&) {}, failure::kNotAWindow,
+       "Pim_SendFormObject", "/Keyfade_Window/1",
+       ObjectRef{QStringLiteral(":1.7"), QStringLiteral("/Keyfade_Window/1")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

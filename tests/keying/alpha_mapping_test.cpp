@@ -47,7 +47,8 @@ TEST(AlphaFromDistance, WorkedExamples) {
   };
   for (const AlphaCase& c : cases) {
     EXPECT_EQ(AlphaFromDistance(c.d, ToleranceFactor(c.slider), false), c.linear) << c.name;
-    EXPECT_EQ(AlphaFromDistance(c.d, ToleranceFactor(c.slider), true), c.curved) << c.name << ", curve";
+    EXPECT_EQ(AlphaFromDistance(c.d, ToleranceFactor(c.slider), true), c.curved)
+        << c.name << ", curve";
   }
 }
 

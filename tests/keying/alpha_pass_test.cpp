@@ -28,7 +28,9 @@ Planes RandomPlanes(std::uint32_t columns, std::uint32_t rows, std::uint32_t see
   const std::uint8_t centres[4][3] = {{40, 190, 70}, {0, 0, 0}, {255, 255, 255}, {200, 30, 40}};
   for (std::size_t i = 0; i < p.r.size(); ++i) {
     const int w = which(random);
-    const auto near = [&](int c) { return static_cast<std::uint8_t>(std::clamp(c + spread(random), 0, 255)); };
+    const auto near = [&](int c) {
+      return static_cast<std::uint8_t>(std::clamp(c + spread(random), 0, 255));
+    };
     if (w == 3) {
       p.r.data()[i] = static_cast<std::uint8_t>(centre(random));
       p.g.data()[i] = static_cast<std::uint8_t>(centre(random));
@@ -58,7 +60,8 @@ TEST(AlphaPass, MatchesPlainLoopOnAwkwardShapes) {
       {1, 1}, {7, 1}, {31, 2}, {32, 1}, {33, 3}, {65, 5}, {1000, 3}, {16385, 2}, {40000, 1}};
   for (const auto& [columns, rows] : shapes) {
     const Planes p = RandomPlanes(columns, rows, columns * 31 + rows);
-    const auto maxX = static_cast<std::int32_t>(columns) - 1, maxY = static_cast<std::int32_t>(rows) - 1;
+    const auto maxX = static_cast<std::int32_t>(columns) - 1,
+               maxY = static_cast<std::int32_t>(rows) - 1;
     AlphaPass pass(p.r, p.g, p.b, maxX, maxY);
     for (bool vectorised : {true, false}) {
       pass.SetVectorised(vectorised);
@@ -131,7 +134,11 @@ TEST(AlphaPass, LaterRunsWithOtherSettingsStayExact) {
 TEST(AlphaPass, SettingsOutsideTheUsualRangesFollowThePlainLoop) {
   const Planes p = RandomPlanes(70, 3, 13);
   AlphaPass pass(p.r, p.g, p.b, 69, 2);
-  const std::int32_t factors[] = {-1, -254, -300, 1 << 25, std::numeric_limits<std::int32_t>::min(),
+  const std::int32_t factors[] = {-1,
+                                  -254,
+                                  -300,
+                                  1 << 25,
+                                  std::numeric_limits<std::int32_t>::min(),
                                   std::numeric_limits<std::int32_t>::max()};
   for (KeyType type : kTypes) {
     for (std::int32_t factor : factors) {

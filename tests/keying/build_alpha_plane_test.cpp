@@ -26,9 +26,10 @@ TEST(BuildAlphaPlane, VisitsExactlyTheBoundsInMemoryOrder) {
   BuildAlphaPlane(s, r, g, b, a, 3, 1);
   for (std::uint32_t y = 0; y < 3; ++y) {
     for (std::uint32_t x = 0; x < 5; ++x) {
-      const int expected = (x <= 3 && y <= 1)
-          ? AlphaFromDistance(KeyDistance(s.type, r.at(x, y), 0, 0, 10, 0, 0), 1, false)
-          : 7;
+      const int expected =
+          (x <= 3 && y <= 1)
+              ? AlphaFromDistance(KeyDistance(s.type, r.at(x, y), 0, 0, 10, 0, 0), 1, false)
+              : 7;
       EXPECT_EQ(a.at(x, y), expected) << x << "," << y;
     }
   }
@@ -44,8 +45,8 @@ TEST(BuildAlphaPlane, ZeroBoundsKeyOnePixelAndNegativeBoundsNone) {
   EXPECT_EQ(a.at(1, 0), 9);
   EXPECT_EQ(a.at(0, 1), 9);
 
-  const std::pair<std::int32_t, std::int32_t> empty[] = {{-1, 1}, {1, -1}, {-1, -1},
-                                                          {std::numeric_limits<std::int32_t>::min(), 1}};
+  const std::pair<std::int32_t, std::int32_t> empty[] = {
+      {-1, 1}, {1, -1}, {-1, -1}, {std::numeric_limits<std::int32_t>::min(), 1}};
   for (const auto& [maxX, maxY] : empty) {
     ChannelPlane untouched = Filled(2, 2, 9);
     BuildAlphaPlane(s, r, g, b, untouched, maxX, maxY);

@@ -62,8 +62,8 @@ TEST_P(ColourSweep, FastPassMatchesPlainLoop) {
         test::PlainPassInBands(s, p, expected);
         pass.Run(s, actual);
         const bool same = std::memcmp(expected.data(), actual.data(), expected.size()) == 0;
-        ASSERT_TRUE(same) << "key " << key.red << "," << key.green << "," << key.blue
-                          << " slider " << slider << " curve " << curve << ": "
+        ASSERT_TRUE(same) << "key " << key.red << "," << key.green << "," << key.blue << " slider "
+                          << slider << " curve " << curve << ": "
                           << FirstDifferences(expected, actual);
       }
     }

@@ -67,7 +67,9 @@ TEST(KeyDistance, HueIsScaledWithoutWrapAround) {
   EXPECT_EQ(h10, 7.0833335f);
   EXPECT_EQ(h350, 247.91667f);
   EXPECT_EQ(h346, 245.08333f);
-  const auto d = [](float a, float b) { return HsvDistance(KeyType::HDifference, {a, 0, 0}, {b, 0, 0}); };
+  const auto d = [](float a, float b) {
+    return HsvDistance(KeyType::HDifference, {a, 0, 0}, {b, 0, 0});
+  };
   // 247.91667 - 7.0833335 is 240.833338 exactly in double; its square rounds to 58000.6953.
   EXPECT_EQ(d(h10, h350), 58000.6953f);
   EXPECT_EQ(d(h346, h350), 8.0278358f);

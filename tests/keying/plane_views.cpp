@@ -24,8 +24,9 @@ ChannelPlane RowBand(const ChannelPlane& plane, std::uint32_t firstRow, std::uin
 
 ColourPlanes PlanesOfColours(const std::vector<std::uint32_t>& colours, std::uint32_t columns) {
   const auto rows = static_cast<std::uint32_t>((colours.size() + columns - 1) / columns);
-  ColourPlanes p{ChannelPlane(columns, rows), ChannelPlane(columns, rows), ChannelPlane(columns, rows),
-                 static_cast<std::int32_t>(columns) - 1, static_cast<std::int32_t>(rows) - 1};
+  ColourPlanes p{ChannelPlane(columns, rows), ChannelPlane(columns, rows),
+                 ChannelPlane(columns, rows), static_cast<std::int32_t>(columns) - 1,
+                 static_cast<std::int32_t>(rows) - 1};
   for (std::size_t i = 0; i < p.r.size(); ++i) {
     const std::uint32_t c = colours[i % colours.size()];
     p.r.data()[i] = static_cast<std::uint8_t>(c);

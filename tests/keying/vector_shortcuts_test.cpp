@@ -32,8 +32,8 @@ std::int64_t CountMismatches(float last, Fast fast, Reference reference) {
 #pragma omp parallel for schedule(static) reduction(+ : mismatches)
   for (std::int64_t block = 0; block < blocks; ++block) {
     std::vector<float> x;
-    for (std::uint64_t bits = block * kBlock; bits < std::min<std::uint64_t>(end, (block + 1) * kBlock);
-         bits += stride) {
+    for (std::uint64_t bits = block * kBlock;
+         bits < std::min<std::uint64_t>(end, (block + 1) * kBlock); bits += stride) {
       x.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     }
     std::vector<Result> q(x.size());
@@ -47,14 +47,16 @@ TEST(VectorShortcuts, DivisionBy255IsExactForEveryValueThatOccurs) {
   if (!Avx2Available()) GTEST_SKIP() << "no AVX2 and FMA here";
   const auto single = [](const float* x, float* q, std::size_t n) { DivideBy255Avx2(x, q, n); };
   const auto twice = [](const float* x, double* q, std::size_t n) { DivideBy255Avx2(x, q, n); };
-  EXPECT_EQ(CountMismatches<float>(3.0f * 255 * 255, single, [](float x) { return x / 255.0f; }), 0);
+  EXPECT_EQ(CountMismatches<float>(3.0f * 255 * 255, single, [](float x) { return x / 255.0f; }),
+            0);
   EXPECT_EQ(CountMismatches<double>(255.0f, twice, [](float x) { return double{x} / 255.0; }), 0);
 }
 
 TEST(VectorShortcuts, CurvedByteIsExactForEveryValueThatOccurs) {
   if (!Avx2Available()) GTEST_SKIP() << "no AVX2 and FMA here";
   const auto reference = [](float w) {
-    return static_cast<std::uint8_t>(std::nearbyint(static_cast<float>(SmoothRamp(0, 255, w) * 255.0)));
+    return static_cast<std::uint8_t>(
+        std::nearbyint(static_cast<float>(SmoothRamp(0, 255, w) * 255.0)));
   };
   EXPECT_EQ(CountMismatches<std::uint8_t>(255.0f, CurvedBytesAvx2, reference), 0);
 }

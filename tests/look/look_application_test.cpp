@@ -40,7 +40,8 @@ QStringList Lines(std::initializer_list<const char*> lines) {
 // The panel's own preview and swatch, which every application sets last.
 struct PanelParts {
   FilterWindow panel;
-  Recorded<PictureBox>* picture1 = panel.AddControl<Recorded<PictureBox>>(QStringLiteral("Picture1"));
+  Recorded<PictureBox>* picture1 =
+      panel.AddControl<Recorded<PictureBox>>(QStringLiteral("Picture1"));
   RecordedButton* swatch = panel.AddControl<RecordedButton>(QStringLiteral("sk_button3"));
 };
 
@@ -90,21 +91,23 @@ TEST_F(LookApplicationTest, EveryKindGetsItsRuleInOrderAndOtherKindsNothing) {
   // An untagged-looking button: the common look, three tag tests, the border, a refresh.
   const auto common = [](const char* b) {
     const QString n = QString::fromLatin1(b);
-    return QStringList{n + ".Tag?", n + ".Highlight=101", n + ".Shadow=102", n + ".BackColor=105",
-                       n + ".Gradient=1.2", n + ".Tag?"};
+    return QStringList{n + ".Tag?",          n + ".Highlight=101", n + ".Shadow=102",
+                       n + ".BackColor=105", n + ".Gradient=1.2",  n + ".Tag?"};
   };
   QStringList expected = Lines({
       "form.BackColor=112",
       "check.BackColor=112",
       "frame.BackColor=112",
-      "text.BackColor=110", "text.ForeColor=111",
-      "combo.BackColor=110", "combo.ForeColor=111",
+      "text.BackColor=110",
+      "text.ForeColor=111",
+      "combo.BackColor=110",
+      "combo.ForeColor=111",
       "label.ForeColor=0",
       "color.Tag?",
   });
   expected << common("setting")
-           << Lines({"setting.BackColor=114", "setting.Gradient=1.3", "setting.Tag?", "setting.Tag?",
-                     "setting.Borderless=false", "setting.Refresh()"});
+           << Lines({"setting.BackColor=114", "setting.Gradient=1.3", "setting.Tag?",
+                     "setting.Tag?", "setting.Borderless=false", "setting.Refresh()"});
   expected << common("action")
            << Lines({"action.Tag?", "action.BackColor=115", "action.Gradient=1.3", "action.Tag?",
                      "action.Borderless=false", "action.Refresh()"});
@@ -117,10 +120,15 @@ TEST_F(LookApplicationTest, EveryKindGetsItsRuleInOrderAndOtherKindsNothing) {
              << QStringList{n + ".Tag?", n + ".Tag?", n + ".Borderless=false", n + ".Refresh()"};
   }
   expected << Lines({
-      "slider.BackColor=106", "slider.ForeColor=107", "slider.Highlight=101", "slider.Shadow=102",
+      "slider.BackColor=106",
+      "slider.ForeColor=107",
+      "slider.Highlight=101",
+      "slider.Shadow=102",
       "slider.Refresh()",
-      "files.ForeColor=111", "files.BackColor=110",
-      "list.ForeColor=111", "list.BackColor=110",
+      "files.ForeColor=111",
+      "files.BackColor=110",
+      "list.ForeColor=111",
+      "list.BackColor=110",
       "Picture1.BackColor=112",
       "sk_button3.Borderless=true",
   });
@@ -136,8 +144,9 @@ TEST_F(LookApplicationTest, TheBorderFlagsTestDifferently) {
   const Case cases[] = {{0, false, false}, {1, true, true}, {2, false, true}, {-1, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
-    store_.WriteStartup(QByteArray(kDistinctLook) +
-                        QStringLiteral("Borderless_Buttons=%1\nBorderless_Scrollers=%1\n").arg(c.flag).toUtf8());
+    store_.WriteStartup(
+        QByteArray(kDistinctLook) +
+        QStringLiteral("Borderless_Buttons=%1\nBorderless_Scrollers=%1\n").arg(c.flag).toUtf8());
     FilterWindow window;
     auto* button = window.AddControl<StyledButton>(QStringLiteral("button"));
     auto* colorButton = window.AddControl<StyledButton>(QStringLiteral("colorButton"));
@@ -230,7 +239,12 @@ TEST_F(LookApplicationTest, FailuresOutsideTheWalkArePassedOnAndStopTheCall) {
   };
   const Case cases[] = {
       // A look value that does not convert: nothing applied.
-      {"bad setting", "Tab_Highlight_Color=pink\n", &window, parts_.picture1, failure::kTypeMismatch, {}},
+      {"bad setting",
+       "Tab_Highlight_Color=pink\n",
+       &window,
+       parts_.picture1,
+       failure::kTypeMismatch,
+       {}},
       // A window without BackColor: nothing after it.
       {"no back colour", "", &noBackColor, parts_.picture1, failure::kNoSuchMember, {}},
       // Steps 6 and 7 are not guarded either.

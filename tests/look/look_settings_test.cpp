@@ -60,8 +60,9 @@ TEST_F(LookSettingsTest, EntriesOutsideTheStartupGroupAreNotRead) {
 }
 
 TEST_F(LookSettingsTest, StoredValuesReplaceTheirDefaultsOnly) {
-  WriteStore("[Startup]\nShine_Color=1\nScroll_Fill_Color = 2.5\nBorderless_Tabs=-3.5\n"
-             "Textbox_Text_Color=\" 77 \"\n");
+  WriteStore(
+      "[Startup]\nShine_Color=1\nScroll_Fill_Color = 2.5\nBorderless_Tabs=-3.5\n"
+      "Textbox_Text_Color=\" 77 \"\n");
   LookSettings expected = DefaultLookSettings();
   expected.Shine_Color = 1;
   expected.Scroll_Fill_Color = 2;  // a half to the even neighbour

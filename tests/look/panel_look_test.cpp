@@ -19,7 +19,9 @@ constexpr int kBackdrop = 0x102030;     // Special_Backdrop_Color
 constexpr int kTextboxFill = 0x405060;  // Textbox_Fill_Color
 constexpr int kScrollFill = 0x708090;   // Scroll_Fill_Color
 
-QColor Packed(int packed) { return QColor(packed & 0xff, (packed >> 8) & 0xff, (packed >> 16) & 0xff); }
+QColor Packed(int packed) {
+  return QColor(packed & 0xff, (packed >> 8) & 0xff, (packed >> 16) & 0xff);
+}
 
 class PanelLookTest : public ::testing::Test {
  protected:
@@ -85,8 +87,8 @@ TEST_F(PanelLookTest, AWallpaperThatCannotBeLoadedLeavesTheRestOfTheOpening) {
     EXPECT_TRUE(fixture_.reported().empty());
     EXPECT_TRUE(fixture_.panel().isVisible());
     EXPECT_TRUE(fixture_.control<ImageBox>("Image1")->picture().isNull());
-    EXPECT_EQ(fixture_.control<ComboBox>("Combo1")->backColor(), kTextboxFill);  // step 2
-    EXPECT_EQ(qAlpha(fixture_.Preview().pixel(0, 0)), 255);                      // step 3
+    EXPECT_EQ(fixture_.control<ComboBox>("Combo1")->backColor(), kTextboxFill);   // step 2
+    EXPECT_EQ(qAlpha(fixture_.Preview().pixel(0, 0)), 255);                       // step 3
     EXPECT_EQ(fixture_.control<Label>("Label6")->text(), QStringLiteral("128"));  // step 4
     // Nothing is tiled: the window shows its back colour.
     EXPECT_EQ(fixture_.panel().grab().toImage().pixelColor(280, 150), Packed(kBackdrop));

@@ -15,12 +15,15 @@ TemporaryLookStore::TemporaryLookStore() {
 
 TemporaryLookStore::~TemporaryLookStore() { ::unsetenv("XDG_CONFIG_HOME"); }
 
-QString TemporaryLookStore::filePath() const { return home_.filePath(QStringLiteral("pimbrel/pimbrel.conf")); }
+QString TemporaryLookStore::filePath() const {
+  return home_.filePath(QStringLiteral("pimbrel/pimbrel.conf"));
+}
 
 void TemporaryLookStore::Write(const QByteArray& contents) {
   QDir(home_.path()).mkpath(QStringLiteral("pimbrel"));
   QFile file(filePath());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size()) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      file.write(contents) != contents.size()) {
     throw std::runtime_error("cannot write the look store");
   }
   // QSettings keeps a parsed copy of a file it has read and trusts it while the file's

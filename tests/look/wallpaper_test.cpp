@@ -44,7 +44,8 @@ TEST(DrawPattern, TilesRowByRowUpToAndIncludingTheBounds) {
       {"the panel", 453, 247, 100, 100, Grid({0, 100, 200, 300, 400}, {0, 100, 200})},
       {"a picture larger than the surface", 453, 247, 500, 300, Grid({0}, {0})},
       // A column and a row start at the bounds themselves, outside the client area.
-      {"a tile that divides the bounds", 400, 100, 100, 100, Grid({0, 100, 200, 300, 400}, {0, 100})},
+      {"a tile that divides the bounds", 400, 100, 100, 100,
+       Grid({0, 100, 200, 300, 400}, {0, 100})},
       // Bounds are rounded halves to even: 199.5 gives 200, 202.5 gives 202, 203.5 gives 204.
       {"a half rounded up to even", 199.5, 0, 100, 1, Grid({0, 100, 200}, {0})},
       {"a half rounded down to even", 202.5, 0, 203, 1, Grid({0}, {0})},
@@ -72,8 +73,10 @@ TEST(DrawPattern, ReadsTheBoundsOnceAndVisibleForEveryTile) {
   EXPECT_EQ(surface.widthReads, 1);
   EXPECT_EQ(surface.heightReads, 1);
   EXPECT_EQ(surface.visibleReads, 15);
-  EXPECT_EQ(surface.painted, QList<QPoint>({{0, 0}, {200, 0}, {400, 0}, {100, 100}, {300, 100},
-                                            {0, 200}, {200, 200}, {400, 200}}));
+  EXPECT_EQ(
+      surface.painted,
+      QList<QPoint>(
+          {{0, 0}, {200, 0}, {400, 0}, {100, 100}, {300, 100}, {0, 200}, {200, 200}, {400, 200}}));
 }
 
 TEST(DrawPattern, PaintsNothingWhenInvisibleOrWithoutAPicture) {

@@ -128,25 +128,44 @@ class ControlsTest : public QObject {
     QTest::addColumn<int>("failure");
     QTest::addColumn<QVariant>("readBack");
 
-    QTest::newRow("colour") << "button" << "BackColor" << QVariant(255) << 0 << QVariant(255);
+    QTest::newRow("colour") << "button"
+                            << "BackColor" << QVariant(255) << 0 << QVariant(255);
     QTest::newRow("colour from a half rounds to even")
-        << "button" << "Highlight" << QVariant(2.5) << 0 << QVariant(2);
-    QTest::newRow("gradient") << "button" << "Gradient" << QVariant(1.2) << 0 << QVariant(1.2);
-    QTest::newRow("borderless") << "button" << "Borderless" << QVariant(true) << 0 << QVariant(true);
-    QTest::newRow("tag") << "button" << "Tag" << QVariant("Color") << 0 << QVariant("Color");
-    QTest::newRow("slider value from text") << "slider" << "Value" << QVariant("200") << 0 << QVariant(200);
-    QTest::newRow("missing member") << "button" << "NoSuchMember" << QVariant(1) << 438 << QVariant();
-    QTest::newRow("Qt's own property") << "button" << "visible" << QVariant(false) << 438 << QVariant();
-    QTest::newRow("read-only member") << "window" << "ScaleWidth" << QVariant(5.0) << 438 << QVariant();
-    QTest::newRow("text for a colour") << "button" << "BackColor" << QVariant("red") << 380 << QVariant(12632256);
+        << "button"
+        << "Highlight" << QVariant(2.5) << 0 << QVariant(2);
+    QTest::newRow("gradient") << "button"
+                              << "Gradient" << QVariant(1.2) << 0 << QVariant(1.2);
+    QTest::newRow("borderless") << "button"
+                                << "Borderless" << QVariant(true) << 0 << QVariant(true);
+    QTest::newRow("tag") << "button"
+                         << "Tag" << QVariant("Color") << 0 << QVariant("Color");
+    QTest::newRow("slider value from text") << "slider"
+                                            << "Value" << QVariant("200") << 0 << QVariant(200);
+    QTest::newRow("missing member") << "button"
+                                    << "NoSuchMember" << QVariant(1) << 438 << QVariant();
+    QTest::newRow("Qt's own property") << "button"
+                                       << "visible" << QVariant(false) << 438 << QVariant();
+    QTest::newRow("read-only member") << "window"
+                                      << "ScaleWidth" << QVariant(5.0) << 438 << QVariant();
+    QTest::newRow("text for a colour")
+        << "button"
+        << "BackColor" << QVariant("red") << 380 << QVariant(12632256);
     QTest::newRow("colour beyond 32 bits")
-        << "button" << "BackColor" << QVariant(qlonglong(1) << 40) << 380 << QVariant(12632256);
-    QTest::newRow("text for a gradient") << "button" << "Gradient" << QVariant("steep") << 380 << QVariant(1.0);
-    QTest::newRow("slider value beyond max") << "slider" << "Value" << QVariant(300) << 380 << QVariant(128);
-    QTest::newRow("slider min not a number") << "slider" << "Min" << QVariant("one") << 380 << QVariant("1");
-    QTest::newRow("slider max beyond 16 bits") << "slider" << "Max" << QVariant("40000") << 380 << QVariant("255");
-    QTest::newRow("check value 3") << "check" << "Value" << QVariant(3) << 380 << QVariant(0);
-    QTest::newRow("image picture from a number") << "image" << "Picture" << QVariant(7) << 380 << QVariant();
+        << "button"
+        << "BackColor" << QVariant(qlonglong(1) << 40) << 380 << QVariant(12632256);
+    QTest::newRow("text for a gradient") << "button"
+                                         << "Gradient" << QVariant("steep") << 380 << QVariant(1.0);
+    QTest::newRow("slider value beyond max") << "slider"
+                                             << "Value" << QVariant(300) << 380 << QVariant(128);
+    QTest::newRow("slider min not a number") << "slider"
+                                             << "Min" << QVariant("one") << 380 << QVariant("1");
+    QTest::newRow("slider max beyond 16 bits")
+        << "slider"
+        << "Max" << QVariant("40000") << 380 << QVariant("255");
+    QTest::newRow("check value 3") << "check"
+                                   << "Value" << QVariant(3) << 380 << QVariant(0);
+    QTest::newRow("image picture from a number") << "image"
+                                                 << "Picture" << QVariant(7) << 380 << QVariant();
   }
   void writesAreCheckedByName() {
     QFETCH(QString, kind);
@@ -284,7 +303,7 @@ class ControlsTest : public QObject {
     QCOMPARE(shown.pixelColor(5, 9), QColor(0, 255, 0));
     QCOMPARE(shown.pixelColor(53, 9), QColor(0, 255, 0));  // half of the 108 inner pixels
     QCOMPARE(shown.pixelColor(56, 9), QColor(255, 0, 0));
-    QCOMPARE(shown.pixelColor(0, 0), QColor(0, 0, 0));          // sunken: shadow top left
+    QCOMPARE(shown.pixelColor(0, 0), QColor(0, 0, 0));           // sunken: shadow top left
     QCOMPARE(shown.pixelColor(109, 18), QColor(255, 255, 255));  // highlight bottom right
     slider.setValue(1);
     shown = slider.grab().toImage();
@@ -363,7 +382,7 @@ class ControlsTest : public QObject {
     PictureBox box;
     box.resize(4, 3);
     CallMemberWith(&box, "PSet", {1, 2, 0x0000FF});
-    box.PSet(9, 9, 0xFFFFFF);  // outside: nothing
+    box.PSet(9, 9, 0xFFFFFF);                // outside: nothing
     SetMember(&box, "BackColor", 0xFF0000);  // blue
     const QImage shown = box.grab().toImage();
     QCOMPARE(shown.pixelColor(1, 2), QColor(255, 0, 0));
@@ -405,8 +424,8 @@ class ControlsTest : public QObject {
     QCOMPARE(clicks.count(), 1);  // released outside: no click
 
     const QImage bordered = button.grab().toImage();
-    QCOMPARE(bordered.pixelColor(0, 0), QColor(224, 224, 224));    // Highlight, top left
-    QCOMPARE(bordered.pixelColor(59, 20), QColor(32, 32, 32));     // Shadow, bottom right
+    QCOMPARE(bordered.pixelColor(0, 0), QColor(224, 224, 224));  // Highlight, top left
+    QCOMPARE(bordered.pixelColor(59, 20), QColor(32, 32, 32));   // Shadow, bottom right
     QVERIFY(bordered.pixelColor(30, 2).red() > bordered.pixelColor(30, 18).red());  // gradient
     button.setBorderless(true);
     const QImage flat = button.grab().toImage();

@@ -72,9 +72,12 @@ class PanelInteractionTest : public QObject {
     QTest::newRow("middle button") << int(Qt::MiddleButton) << QPointF(60, 21) << QPoint(30, 10);
     QTest::newRow("x 1 rounds to even 0") << int(Qt::LeftButton) << QPointF(1, 0) << QPoint(0, 0);
     QTest::newRow("x 3 rounds to even 2") << int(Qt::LeftButton) << QPointF(3, 0) << QPoint(2, 0);
-    QTest::newRow("right and bottom edges") << int(Qt::LeftButton) << QPointF(239.9, 209.9) << QPoint(120, 104);
-    QTest::newRow("beyond right and bottom") << int(Qt::LeftButton) << QPointF(900, 5000) << QPoint(120, 104);
-    QTest::newRow("beyond left and top") << int(Qt::LeftButton) << QPointF(-30, -1e9) << QPoint(0, 0);
+    QTest::newRow("right and bottom edges")
+        << int(Qt::LeftButton) << QPointF(239.9, 209.9) << QPoint(120, 104);
+    QTest::newRow("beyond right and bottom")
+        << int(Qt::LeftButton) << QPointF(900, 5000) << QPoint(120, 104);
+    QTest::newRow("beyond left and top")
+        << int(Qt::LeftButton) << QPointF(-30, -1e9) << QPoint(0, 0);
   }
   void picking() {
     QFETCH(int, button);
@@ -110,8 +113,8 @@ class PanelInteractionTest : public QObject {
   void pickingAnEmptyImageKeepsTheKeyAndStillSends() {
     PanelFixture f;
     f.Start(GradientImage(-1, 3));
-    SendMouse(f.control<PictureBox>("Picture1"), QEvent::MouseButtonPress, {10, 10},
-              Qt::LeftButton, Qt::LeftButton);
+    SendMouse(f.control<PictureBox>("Picture1"), QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton,
+              Qt::LeftButton);
     QCOMPARE(KeyNow().red + KeyNow().green + KeyNow().blue, 0);
     QCOMPARE(f.host().memberNames(), kPass);
     QVERIFY(f.host().LastSent("Pim_Setabuffer").empty());
@@ -183,11 +186,13 @@ class PanelInteractionTest : public QObject {
     QTest::addColumn<QStringList>("nested");
     QTest::addColumn<int>("passes");
     QTest::newRow("DoChange") << QStringList{"DoChange"} << 2;
-    QTest::newRow("three DoChange: the latest wins") << QStringList{"DoChange", "DoChange", "DoChange"} << 2;
+    QTest::newRow("three DoChange: the latest wins")
+        << QStringList{"DoChange", "DoChange", "DoChange"} << 2;
     QTest::newRow("Check1_Click") << QStringList{"Check1_Click"} << 2;
     QTest::newRow("PrefsCallback, no pass") << QStringList{"PrefsCallback"} << 1;
     QTest::newRow("PrefsCallback and DoChange") << QStringList{"PrefsCallback", "DoChange"} << 2;
-    QTest::newRow("doscale and HProp1_Change, no pass") << QStringList{"doscale", "HProp1_Change"} << 1;
+    QTest::newRow("doscale and HProp1_Change, no pass")
+        << QStringList{"doscale", "HProp1_Change"} << 1;
   }
   void hostCallsDuringAPass() {
     QFETCH(QStringList, nested);
@@ -218,7 +223,8 @@ class PanelInteractionTest : public QObject {
     QStringList expected;
     for (int n = 0; n < passes; ++n) expected += kPass;
     QCOMPARE(f.host().memberNames(), expected);
-    QVERIFY(f.host().calls().front().plane == f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false)));
+    QVERIFY(f.host().calls().front().plane ==
+            f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false)));
     QVERIFY(f.host().LastSent("Pim_Setabuffer") ==
             f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, passes == 2)));
     // The panel takes passes again once these have ended.
@@ -256,7 +262,8 @@ class PanelInteractionTest : public QObject {
     f.panel().DoChange();
     QVERIFY(MemfdOf(module1().PlaneA) >= 0);
     QVERIFY(MemfdOf(module1().PlaneA) != lent);
-    QVERIFY(Bytes(module1().PlaneA) == f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false)));
+    QVERIFY(Bytes(module1().PlaneA) ==
+            f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false)));
     f.host().Heal("Pim_Setabuffer");
     f.host().ClearCalls();
     f.panel().DoChange();

@@ -86,8 +86,8 @@ class PanelOpeningTest : public QObject {
     auto* combo = f.control<ComboBox>("Combo1");
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    QCOMPARE(items, (QStringList{"RGB difference", "HSV difference", "H difference",
-                                 "S difference", "V difference"}));
+    QCOMPARE(items, (QStringList{"RGB difference", "HSV difference", "H difference", "S difference",
+                                 "V difference"}));
     QCOMPARE(combo->currentText(), QString("RGB difference"));
     QVERIFY(combo->isEditable());
 
@@ -126,7 +126,7 @@ class PanelOpeningTest : public QObject {
         (pixel == qRgb(0, 0, 0) ? black : white)++;
       }
     }
-    QVERIFY(white > black);  // mostly white, with a black outline
+    QVERIFY(white > black);                        // mostly white, with a black outline
     QCOMPARE(cursor.pixel(0, 31), qRgb(0, 0, 0));  // the tip at the hot spot
     QCOMPARE(PanelIconImage(16).size(), QSize(16, 16));
   }
@@ -188,7 +188,11 @@ class PanelOpeningTest : public QObject {
         const int sx = sample(x, 240, maxX), sy = sample(y, 210, maxY);
         const QRgb expected = qRgb(sx % 256, sy % 256, 7);
         if (preview.pixel(x, y) != expected) {
-          QFAIL(qPrintable(QString("pixel %1, %2: %3 for %4").arg(x).arg(y).arg(preview.pixel(x, y), 0, 16).arg(expected, 0, 16)));
+          QFAIL(qPrintable(QString("pixel %1, %2: %3 for %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(preview.pixel(x, y), 0, 16)
+                               .arg(expected, 0, 16)));
         }
       }
     }

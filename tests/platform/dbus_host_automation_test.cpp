@@ -1,7 +1,7 @@
 #include "platform/dbus/dbus_host_automation.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,14 +66,20 @@ class DBusHostAutomationTest : public ::testing::Test {
     static int serial = 0;
     peer = std::make_unique<ScriptedPeer>(QStringLiteral("peer-%1").arg(++serial));
     ASSERT_TRUE(WaitFor([] {
-      return QDBusConnection::sessionBus().interface()->serviceOwner(QString::fromLatin1(kHostInterface)).value() != QString();
+      return QDBusConnection::sessionBus()
+                 .interface()
+                 ->serviceOwner(QString::fromLatin1(kHostInterface))
+                 .value() != QString();
     }));
   }
   void TearDown() override {
     peer.reset();
     // The next test's peer can own the name only once the bus has seen this one leave.
     ASSERT_TRUE(WaitFor([] {
-      return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(kHostInterface)).value();
+      return !QDBusConnection::sessionBus()
+                  .interface()
+                  ->isServiceRegistered(QString::fromLatin1(kHostInterface))
+                  .value();
     }));
     qunsetenv("PIMBREL_CALL_TIMEOUT_MS");
   }
@@ -116,7 +122,10 @@ TEST_F(DBusHostAutomationTest, AttachResolvesTheOwnerOnceAndCallsItByMember) {
 TEST_F(DBusHostAutomationTest, AttachWithoutAHostIsFailure429) {
   peer.reset();
   ASSERT_TRUE(WaitFor([] {
-    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(kHostInterface)).value();
+    return !QDBusConnection::sessionBus()
+                .interface()
+                ->isServiceRegistered(QString::fromLatin1(kHostInterface))
+                .value();
   }));
   const Failure failure = FailureOf([this] { Attach(); });
   EXPECT_EQ(failure.number(), failure::kNoHost);
@@ -128,7 +137,10 @@ TEST_F(DBusHostAutomationTest, CallsGoToTheUniqueNameResolvedAtAttach) {
   const auto host = Attach();
   peer.reset();
   ASSERT_TRUE(WaitFor([] {
-    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(kHostInterface)).value();
+    return !QDBusConnection::sessionBus()
+                .interface()
+                ->isServiceRegistered(QString::fromLatin1(kHostInterface))
+                .value();
   }));
   ScriptedPeer successor(QStringLiteral("successor"));
   successor.Replies("pim_alphaon", {});
@@ -148,7 +160,8 @@ TEST_F(DBusHostAutomationTest, NumbersConvertFromEveryWholeTypeAndDoubles) {
       {"byte", QVariant::fromValue<uchar>(200), 200},
       {"int16", QVariant::fromValue<short>(-5), -5},
       {"uint16", QVariant::fromValue<ushort>(65535), 65535},
-      {"int32 lowest", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()},
+      {"int32 lowest", std::numeric_limits<std::int32_t>::min(),
+       std::numeric_limits<std::int32_t>::min()},
       {"uint32 in range", QVariant::fromValue<uint>(2147483647u), 2147483647},
       {"uint32 over", QVariant::fromValue<uint>(2147483648u), failure::kOverflow, true},
       {"int64 in range", QVariant::fromValue<qlonglong>(-7), -7},
@@ -172,7 +185,8 @@ TEST_F(DBusHostAutomationTest, NumbersConvertFromEveryWholeTypeAndDoubles) {
     if (c.fails) {
       const Failure failure = FailureOf([&] { host->ReadNumber("Pim_BufferHeight"); });
       EXPECT_EQ(failure.number(), c.expected);
-      EXPECT_TRUE(failure.description().startsWith("Pim_BufferHeight")) << failure.text().toStdString();
+      EXPECT_TRUE(failure.description().startsWith("Pim_BufferHeight"))
+          << failure.text().toStdString();
     } else {
       EXPECT_EQ(host->ReadNumber("Pim_BufferHeight"), c.expected);
     }
@@ -184,9 +198,12 @@ TEST_F(DBusHostAutomationTest, AnAnswerOfTheWrongSignatureIsATypeMismatch) {
   peer->Replies("Pim_GetRBuffer", {QStringLiteral("plane")});
   peer->Replies("Pim_WallpaperFilename", {});
   const auto host = Attach();
-  EXPECT_EQ(FailureOf([&] { host->ReadNumber("Pim_BufferHeight"); }).number(), failure::kTypeMismatch);
-  EXPECT_EQ(FailureOf([&] { host->FetchPlane("Pim_GetRBuffer", 1, 1); }).number(), failure::kTypeMismatch);
-  EXPECT_EQ(FailureOf([&] { host->ReadText("Pim_WallpaperFilename"); }).number(), failure::kTypeMismatch);
+  EXPECT_EQ(FailureOf([&] { host->ReadNumber("Pim_BufferHeight"); }).number(),
+            failure::kTypeMismatch);
+  EXPECT_EQ(FailureOf([&] { host->FetchPlane("Pim_GetRBuffer", 1, 1); }).number(),
+            failure::kTypeMismatch);
+  EXPECT_EQ(FailureOf([&] { host->ReadText("Pim_WallpaperFilename"); }).number(),
+            failure::kTypeMismatch);
 }
 
 TEST_F(DBusHostAutomationTest, FetchedPlanesAreCopiedOutOfTheHostsMemfd) {
@@ -234,17 +251,20 @@ TEST_F(DBusHostAutomationTest, PlanesThatAreNotSealedMemfdsOfTheirSizeAreRefused
       {"sealed against shrinking only", PlaneReply(3, 2, SealedMemfd(six, F_SEAL_SHRINK))},
       {"a memfd one byte short", PlaneReply(3, 2, SealedMemfd({1, 2, 3, 4, 5}, kSizeSeals))},
       {"a memfd one byte long", PlaneReply(3, 2, SealedMemfd({1, 2, 3, 4, 5, 6, 7}, kSizeSeals))},
-      {"sizes whose product wraps 32 bits", PlaneReply(65536, 65536, SealedMemfd({}, kSizeSeals)), 65536, 65536},
+      {"sizes whose product wraps 32 bits", PlaneReply(65536, 65536, SealedMemfd({}, kSizeSeals)),
+       65536, 65536},
       {"a pipe", PlaneReply(3, 2, pipeFds[0])},
       // Refused from the sizes alone, before the descriptor is looked at: a peer cannot make
       // us copy a plane larger than the image.
-      {"another size than the image's", PlaneReply(2, 3, pipeFds[0]), 3, 2, failure::kSubscriptOutOfRange},
+      {"another size than the image's", PlaneReply(2, 3, pipeFds[0]), 3, 2,
+       failure::kSubscriptOutOfRange},
   };
   const auto host = Attach();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     peer->Replies("Pim_GetABuffer", {c.reply});
-    const Failure failure = FailureOf([&] { host->FetchPlane("Pim_GetABuffer", c.columns, c.rows); });
+    const Failure failure =
+        FailureOf([&] { host->FetchPlane("Pim_GetABuffer", c.columns, c.rows); });
     EXPECT_EQ(failure.number(), c.number);
     EXPECT_TRUE(failure.description().startsWith("Pim_GetABuffer")) << failure.text().toStdString();
   }
@@ -262,21 +282,24 @@ TEST_F(DBusHostAutomationTest, SentPlanesGoAsTheirOwnMemfdOrAsASealedCopy) {
     const PlaneHandle handle = qdbus_cast<PlaneHandle>(call.arguments().constFirst());
     struct stat info {};
     fstat(handle.fd.fileDescriptor(), &info);
-    received = {handle.columns, handle.rows, info.st_ino, fcntl(handle.fd.fileDescriptor(), F_GET_SEALS),
+    received = {handle.columns, handle.rows, info.st_ino,
+                fcntl(handle.fd.fileDescriptor(), F_GET_SEALS),
                 BytesOfFd(handle.fd.fileDescriptor())};
     connection.send(call.createReply());
   });
   const auto host = Attach();
 
   ChannelPlane shared = NewMemfdPlane(4, 2);
-  for (std::size_t i = 0; i < shared.size(); ++i) shared.data()[i] = static_cast<std::uint8_t>(i * 3);
+  for (std::size_t i = 0; i < shared.size(); ++i)
+    shared.data()[i] = static_cast<std::uint8_t>(i * 3);
   host->SendPlane("Pim_Setabuffer", shared);
   struct stat own {};
   fstat(MemfdOf(shared), &own);
   EXPECT_EQ(received.inode, own.st_ino);
   EXPECT_EQ(received.columns, 4u);
   EXPECT_EQ(received.rows, 2u);
-  EXPECT_EQ(received.bytes, std::vector<std::uint8_t>(shared.data(), shared.data() + shared.size()));
+  EXPECT_EQ(received.bytes,
+            std::vector<std::uint8_t>(shared.data(), shared.data() + shared.size()));
 
   ChannelPlane heap(3, 1);
   heap.at(2, 0) = 200;
@@ -288,7 +311,8 @@ TEST_F(DBusHostAutomationTest, SentPlanesGoAsTheirOwnMemfdOrAsASealedCopy) {
 }
 
 TEST_F(DBusHostAutomationTest, SendFormObjectPassesTheReferenceAndModeAndReturnsWhatComesBack) {
-  const ObjectRef panel{QDBusConnection::sessionBus().baseService(), QString::fromLatin1(kPanelPath)};
+  const ObjectRef panel{QDBusConnection::sessionBus().baseService(),
+                        QString::fromLatin1(kPanelPath)};
   const ObjectRef back{QStringLiteral(":1.1"), QStringLiteral("/Elsewhere")};
   peer->Replies("Pim_SendFormObject", {QVariant::fromValue(back)});
   const auto host = Attach();
@@ -307,9 +331,12 @@ TEST_F(DBusHostAutomationTest, ErrorRepliesKeepTheirMeaning) {
     const char* description;  // contained in the failure's description
   };
   const Case cases[] = {
-      {"org.freedesktop.DBus.Error.UnknownMethod", "no such member", failure::kNoSuchMember, "UnknownMethod"},
-      {"org.freedesktop.DBus.Error.UnknownObject", "no object", failure::kNoSuchMember, "UnknownObject"},
-      {"org.freedesktop.DBus.Error.UnknownInterface", "no iface", failure::kNoSuchMember, "UnknownInterface"},
+      {"org.freedesktop.DBus.Error.UnknownMethod", "no such member", failure::kNoSuchMember,
+       "UnknownMethod"},
+      {"org.freedesktop.DBus.Error.UnknownObject", "no object", failure::kNoSuchMember,
+       "UnknownObject"},
+      {"org.freedesktop.DBus.Error.UnknownInterface", "no iface", failure::kNoSuchMember,
+       "UnknownInterface"},
       {"org.freedesktop.DBus.Error.NoReply", "late", failure::kCallTimedOut, "NoReply"},
       {"org.freedesktop.DBus.Error.Timeout", "late", failure::kCallTimedOut, "Timeout"},
       {"org.freedesktop.DBus.Error.ServiceUnknown", "gone", failure::kPeerGone, "ServiceUnknown"},
@@ -325,7 +352,8 @@ TEST_F(DBusHostAutomationTest, ErrorRepliesKeepTheirMeaning) {
     peer->Fails("Pim_Refresh", c.errorName, c.text);
     const Failure failure = FailureOf([&] { host->Invoke("Pim_Refresh"); });
     EXPECT_EQ(failure.number(), c.number);
-    EXPECT_TRUE(failure.description().contains(QLatin1String(c.description))) << failure.text().toStdString();
+    EXPECT_TRUE(failure.description().contains(QLatin1String(c.description)))
+        << failure.text().toStdString();
   }
   // A member the host lacks altogether.
   EXPECT_EQ(FailureOf([&] { host->Invoke("Pim_Nothing"); }).number(), failure::kNoSuchMember);
@@ -340,7 +368,8 @@ TEST_F(DBusHostAutomationTest, AHostThatDoesNotAnswerTimesOut) {
   peer->On("Pim_SendFormObject", [&](const QDBusMessage& call, const QDBusConnection&) {
     pending = call;
     // Answers after twice the base timeout: too late for any other call, in time for this one.
-    QTimer::singleShot(800, [&] { peer->connection().send(pending.createReply(pending.arguments().at(0))); });
+    QTimer::singleShot(
+        800, [&] { peer->connection().send(pending.createReply(pending.arguments().at(0))); });
   });
   const auto host = Attach();
 
@@ -349,7 +378,8 @@ TEST_F(DBusHostAutomationTest, AHostThatDoesNotAnswerTimesOut) {
   const Failure failure = FailureOf([&] { host->Invoke("Pim_Refresh"); });
   EXPECT_EQ(failure.number(), failure::kCallTimedOut);
   // The filter's own deadline ended the wait, not the bus library's later one.
-  EXPECT_TRUE(failure.description().contains(QLatin1String("no answer within 400 ms"))) << failure.text().toStdString();
+  EXPECT_TRUE(failure.description().contains(QLatin1String("no answer within 400 ms")))
+      << failure.text().toStdString();
   EXPECT_GE(clock.elapsed(), 300);
   EXPECT_LT(clock.elapsed(), 5000);
 
@@ -407,9 +437,20 @@ TEST(BaseCallTimeout, TakesADecimalWholeNumberFrom1To10To8AndIgnoresAnythingElse
     int expected;
   };
   const Case cases[] = {
-      {nullptr, 10000},         {"", 10000},     {"0", 10000},      {"-5", 10000},        {"0x10", 10000},
-      {" 500 ", 500},           {"250", 250},    {"+40", 10000},    {"1.5", 10000},       {"abc", 10000},
-      {"100000000", 100000000}, {"100000001", 10000}, {"99999999999999999999", 10000}, {"010", 10},
+      {nullptr, 10000},
+      {"", 10000},
+      {"0", 10000},
+      {"-5", 10000},
+      {"0x10", 10000},
+      {" 500 ", 500},
+      {"250", 250},
+      {"+40", 10000},
+      {"1.5", 10000},
+      {"abc", 10000},
+      {"100000000", 100000000},
+      {"100000001", 10000},
+      {"99999999999999999999", 10000},
+      {"010", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);

@@ -28,7 +28,10 @@ class RecordingPanel final : public QObject, public PanelOperations {
 
   void Show() override { Record("Show"); }
   void DoChange() override { Record("DoChange"); }
-  void Draw_Pattern(QObject* surface) override { window = surface; Record("Draw_Pattern"); }
+  void Draw_Pattern(QObject* surface) override {
+    window = surface;
+    Record("Draw_Pattern");
+  }
   void doscale() override { Record("doscale"); }
   void Check1_Click() override { Record("Check1_Click"); }
   void HProp1_Change() override { Record("HProp1_Change"); }
@@ -36,7 +39,10 @@ class RecordingPanel final : public QObject, public PanelOperations {
   void HProp3_Change() override { Record("HProp3_Change"); }
   void HProp4_Change() override { Record("HProp4_Change"); }
   void Picture1_Paint() override { Record("Picture1_Paint"); }
-  void PrefsCallback(QObject* target) override { window = target; Record("PrefsCallback"); }
+  void PrefsCallback(QObject* target) override {
+    window = target;
+    Record("PrefsCallback");
+  }
 
  private:
   void Record(const char* member) {
@@ -58,7 +64,8 @@ class PanelBusExportTest : public ::testing::Test {
     strangerName = QStringLiteral("export-stranger-%1").arg(serial);
     host.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, hostName));
     stranger.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, strangerName));
-    exported = std::make_unique<PanelBusExport>(QDBusConnection::sessionBus(), host->baseService(), panel, &panel);
+    exported = std::make_unique<PanelBusExport>(QDBusConnection::sessionBus(), host->baseService(),
+                                                panel, &panel);
     reference = exported->Export();
   }
   void TearDown() override {
@@ -69,10 +76,12 @@ class PanelBusExportTest : public ::testing::Test {
     QDBusConnection::disconnectFromBus(strangerName);
   }
 
-  static QDBusMessage Call(const QDBusConnection& from, const QString& member, const QVariantList& arguments = {},
+  static QDBusMessage Call(const QDBusConnection& from, const QString& member,
+                           const QVariantList& arguments = {},
                            const QString& interface = QString::fromLatin1(kPanelInterface)) {
-    QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
-                                                          QString::fromLatin1(kPanelPath), interface, member);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
+                                       QString::fromLatin1(kPanelPath), interface, member);
     message.setArguments(arguments);
     return CallWithin(from, message, 5000);
   }
@@ -91,11 +100,13 @@ TEST_F(PanelBusExportTest, ExportNamesThePanelByTheFiltersUniqueName) {
 }
 
 TEST_F(PanelBusExportTest, TheHostReachesEveryOperationByName) {
-  const QStringList plain = {"Show", "DoChange", "doscale", "Check1_Click", "HProp1_Change",
-                             "HProp2_Change", "HProp3_Change", "HProp4_Change", "Picture1_Paint"};
+  const QStringList plain = {"Show",          "DoChange",      "doscale",
+                             "Check1_Click",  "HProp1_Change", "HProp2_Change",
+                             "HProp3_Change", "HProp4_Change", "Picture1_Paint"};
   for (const QString& member : plain) {
     const QDBusMessage reply = Call(*host, member);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString() << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << member.toStdString() << reply.errorMessage().toStdString();
   }
   EXPECT_EQ(panel.calls, plain);
 }
@@ -152,13 +163,15 @@ TEST_F(PanelBusExportTest, EveryMethodOfTheDescriptionIsServed) {
 TEST_F(PanelBusExportTest, AStrangerIsRefusedAndChangesNothing) {
   for (const char* member : {"Show", "DoChange", "PrefsCallback", "Nothing"}) {
     SCOPED_TRACE(member);
-    const QVariantList arguments =
-        QLatin1String(member) == QLatin1String("PrefsCallback") ? QVariantList{QVariant::fromValue(reference)} : QVariantList{};
+    const QVariantList arguments = QLatin1String(member) == QLatin1String("PrefsCallback")
+                                       ? QVariantList{QVariant::fromValue(reference)}
+                                       : QVariantList{};
     const QDBusMessage reply = Call(*stranger, member, arguments);
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
   }
   // Also with no interface named.
-  EXPECT_EQ(Call(*stranger, "Show", {}, QString()).errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+  EXPECT_EQ(Call(*stranger, "Show", {}, QString()).errorName(),
+            QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
   EXPECT_TRUE(panel.calls.isEmpty());
   // Introspection answers anyone, from the one interface description.
   QDBusMessage introspect = QDBusMessage::createMethodCall(
@@ -166,7 +179,8 @@ TEST_F(PanelBusExportTest, AStrangerIsRefusedAndChangesNothing) {
       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
   const QDBusMessage xml = CallWithin(*stranger, introspect, 5000);
   ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << xml.errorMessage().toStdString();
-  EXPECT_TRUE(xml.arguments().constFirst().toString().contains(InterfaceElement(kPanelInterface).trimmed()));
+  EXPECT_TRUE(xml.arguments().constFirst().toString().contains(
+      InterfaceElement(kPanelInterface).trimmed()));
 }
 
 TEST_F(PanelBusExportTest, TheFilterItselfMayCall) {
@@ -212,7 +226,8 @@ TEST_F(PanelBusExportTest, WindowReferencesResolveOnlyToTheFiltersRegisteredWind
         EXPECT_EQ(panel.window, c.expected);
       } else {
         EXPECT_EQ(reply.errorName(), QString::fromLatin1(kFailedErrorName));
-        EXPECT_TRUE(reply.errorMessage().startsWith("1006: ")) << reply.errorMessage().toStdString();
+        EXPECT_TRUE(reply.errorMessage().startsWith("1006: "))
+            << reply.errorMessage().toStdString();
         EXPECT_TRUE(panel.calls.isEmpty());
       }
     }
@@ -224,7 +239,8 @@ TEST_F(PanelBusExportTest, DestroyedWindowsAndBadPathsNameNoWindow) {
   exported->windows().Register(QStringLiteral("/Keyfade_Window/3"), gone.get());
   gone.reset();
   EXPECT_THROW(exported->windows().Resolve({reference.busName, "/Keyfade_Window/3"}), Failure);
-  for (const char* path : {"/Keyfade_Window/", "/Keyfade_Window/x", "/Other", "/Keyfade_Window/1/2"}) {
+  for (const char* path :
+       {"/Keyfade_Window/", "/Keyfade_Window/x", "/Other", "/Keyfade_Window/1/2"}) {
     SCOPED_TRACE(path);
     QObject window;
     EXPECT_THROW(exported->windows().Register(QString::fromLatin1(path), &window), Failure);
@@ -241,17 +257,24 @@ TEST_F(PanelBusExportTest, WrongArgumentsAndUnknownMembersAreRefused) {
   const Case cases[] = {
       {"Show", {42}, kPanelInterface, "13: "},
       {"PrefsCallback", {}, kPanelInterface, "13: "},
-      {"PrefsCallback", {QStringLiteral(":1.1"), QString::fromLatin1(kPanelPath)}, kPanelInterface, "13: "},
+      {"PrefsCallback",
+       {QStringLiteral(":1.1"), QString::fromLatin1(kPanelPath)},
+       kPanelInterface,
+       "13: "},
       {"Form_Load", {}, kPanelInterface, "438: "},
       {"Show", {}, "org.example.Other", "org.freedesktop.DBus.Error.UnknownInterface"},
-      {"Get", {QStringLiteral("x"), QStringLiteral("y")}, "org.freedesktop.DBus.Properties",
+      {"Get",
+       {QStringLiteral("x"), QStringLiteral("y")},
+       "org.freedesktop.DBus.Properties",
        "org.freedesktop.DBus.Error.UnknownInterface"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.interface) + "." + c.member);
     const QDBusMessage reply = Call(*host, c.member, c.arguments, QString::fromLatin1(c.interface));
     ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-    const QString shown = reply.errorName() == QLatin1String(kFailedErrorName) ? reply.errorMessage() : reply.errorName();
+    const QString shown = reply.errorName() == QLatin1String(kFailedErrorName)
+                              ? reply.errorMessage()
+                              : reply.errorName();
     EXPECT_TRUE(shown.startsWith(QLatin1String(c.errorStart))) << shown.toStdString();
   }
   EXPECT_TRUE(panel.calls.isEmpty());

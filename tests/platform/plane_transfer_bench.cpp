@@ -31,7 +31,9 @@ double MedianMs(const std::function<void()>& work) {
   for (int i = 0; i < kRuns; ++i) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -47,18 +49,24 @@ int Run(std::uint32_t columns, std::uint32_t rows) {
   QDBusUnixFileDescriptor servedFd;
   servedFd.giveFileDescriptor(SealedCopyOf(served));
   std::vector<std::uint8_t> hostCopy(size);
-  peer.On(QStringLiteral("Pim_GetABuffer"), [&](const QDBusMessage& call, const QDBusConnection& connection) {
-    PlaneHandle handle{columns, rows, servedFd};
-    connection.send(call.createReply(QVariant::fromValue(handle)));
-  });
-  peer.On(QStringLiteral("Pim_Setabuffer"), [&](const QDBusMessage& call, const QDBusConnection& connection) {
-    const PlaneHandle handle = qdbus_cast<PlaneHandle>(call.arguments().constFirst());
-    MappedPlane mapped(handle.columns, handle.rows, handle.fd.fileDescriptor());
-    std::memcpy(hostCopy.data(), mapped.data(), mapped.size());
-    connection.send(call.createReply());
-  });
-  if (!WaitFor([&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                 QString::fromLatin1(kHostServiceName)).value(); })) {
+  peer.On(QStringLiteral("Pim_GetABuffer"),
+          [&](const QDBusMessage& call, const QDBusConnection& connection) {
+            PlaneHandle handle{columns, rows, servedFd};
+            connection.send(call.createReply(QVariant::fromValue(handle)));
+          });
+  peer.On(QStringLiteral("Pim_Setabuffer"),
+          [&](const QDBusMessage& call, const QDBusConnection& connection) {
+            const PlaneHandle handle = qdbus_cast<PlaneHandle>(call.arguments().constFirst());
+            MappedPlane mapped(handle.columns, handle.rows, handle.fd.fileDescriptor());
+            std::memcpy(hostCopy.data(), mapped.data(), mapped.size());
+            connection.send(call.createReply());
+          });
+  if (!WaitFor([&] {
+        return QDBusConnection::sessionBus()
+            .interface()
+            ->isServiceRegistered(QString::fromLatin1(kHostServiceName))
+            .value();
+      })) {
     std::fprintf(stderr, "the bench host did not appear on the bus\n");
     return 1;
   }
@@ -74,7 +82,8 @@ int Run(std::uint32_t columns, std::uint32_t rows) {
   };
   const Row results[] = {
       {"memcpy of one plane (baseline)", copy},
-      {"fetch (map the host's memfd, copy into a new memfd)", MedianMs([&] { host->FetchPlane("Pim_GetABuffer", columns, rows); })},
+      {"fetch (map the host's memfd, copy into a new memfd)",
+       MedianMs([&] { host->FetchPlane("Pim_GetABuffer", columns, rows); })},
       {"send own memfd as it is (host maps and copies)", MedianMs([&] {
          own.data()[0] ^= 1;  // rewritten in place, as every pass does
          host->SendPlane("Pim_Setabuffer", own);
@@ -83,7 +92,8 @@ int Run(std::uint32_t columns, std::uint32_t rows) {
        MedianMs([&] { host->SendPlane("Pim_Setabuffer", heap); })},
   };
   std::printf("plane %u x %u = %.1f MB, median of %d runs\n", columns, rows, size / 1e6, kRuns);
-  for (const Row& row : results) std::printf("%-62s %8.2f ms  %5.1fx\n", row.what, row.ms, row.ms / copy);
+  for (const Row& row : results)
+    std::printf("%-62s %8.2f ms  %5.1fx\n", row.what, row.ms, row.ms / copy);
   return 0;
 }
 

@@ -13,7 +13,8 @@ ScriptedPeer::ScriptedPeer(const QString& connectionName, bool ownHostName)
     : name_(connectionName),
       connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)) {
   uniqueName_ = connection_->baseService();
-  connection_->registerVirtualObject(QString::fromLatin1(kHostObjectPath), this, QDBusConnection::SingleNode);
+  connection_->registerVirtualObject(QString::fromLatin1(kHostObjectPath), this,
+                                     QDBusConnection::SingleNode);
   if (ownHostName) connection_->registerService(QString::fromLatin1(kHostServiceName));
 }
 
@@ -47,8 +48,9 @@ bool ScriptedPeer::handleMessage(const QDBusMessage& message, const QDBusConnect
   calls_.push_back(message);
   const auto answer = answers_.constFind(message.member());
   if (answer == answers_.constEnd()) {
-    connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-                                             QStringLiteral("no member %1").arg(message.member())));
+    connection.send(
+        message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                 QStringLiteral("no member %1").arg(message.member())));
   } else {
     (*answer)(message, connection);
   }

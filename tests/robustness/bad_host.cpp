@@ -24,7 +24,9 @@ namespace {
 const QString kErrorName = QString::fromLatin1(kFailedErrorName);
 const QString kPanelInterface = QString::fromLatin1(keyfade::kPanelInterface);
 
-std::uint32_t Extent(std::int32_t bound) { return bound < 0 ? 0u : static_cast<std::uint32_t>(bound) + 1u; }
+std::uint32_t Extent(std::int32_t bound) {
+  return bound < 0 ? 0u : static_cast<std::uint32_t>(bound) + 1u;
+}
 
 char ChannelOf(const QString& member) {
   if (member == u"Pim_GetRBuffer") return 'R';
@@ -35,14 +37,15 @@ char ChannelOf(const QString& member) {
 }
 
 bool IsSetPlane(const QString& member) {
-  return member == u"Pim_SetRbuffer" || member == u"Pim_SetGbuffer" || member == u"Pim_SetBbuffer" ||
-         member == u"Pim_Setabuffer";
+  return member == u"Pim_SetRbuffer" || member == u"Pim_SetGbuffer" ||
+         member == u"Pim_SetBbuffer" || member == u"Pim_Setabuffer";
 }
 
 QVariant WrongNumber(const Fault& fault) {
   if (fault.kind == u"string") return QVariant::fromValue(QDBusVariant(QStringLiteral("12")));
   if (fault.kind == u"bool") return QVariant::fromValue(QDBusVariant(true));
-  if (fault.kind == u"array") return QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<int>{1, 2})));
+  if (fault.kind == u"array")
+    return QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<int>{1, 2})));
   if (fault.kind == u"struct") {
     QDBusArgument argument;
     argument.beginStructure();
@@ -54,7 +57,9 @@ QVariant WrongNumber(const Fault& fault) {
   if (fault.kind == u"double") return QVariant::fromValue(QDBusVariant(fault.value.toDouble()));
   if (fault.kind == u"int64") return QVariant::fromValue(QDBusVariant(fault.value.toLongLong()));
   if (fault.kind == u"uint64") return QVariant::fromValue(QDBusVariant(fault.value.toULongLong()));
-  if (fault.kind == u"byte") return QVariant::fromValue(QDBusVariant(QVariant::fromValue(static_cast<uchar>(fault.value.toUInt()))));
+  if (fault.kind == u"byte")
+    return QVariant::fromValue(
+        QDBusVariant(QVariant::fromValue(static_cast<uchar>(fault.value.toUInt()))));
   return {};  // "empty"
 }
 
@@ -66,7 +71,8 @@ QDBusMessage PanelCall(const QString& op, const ObjectRef& panel) {
   const QString member = mark < 0 ? op : op.left(mark);
   const QChar kind = mark < 0 ? QChar() : op[mark];
   const QString detail = mark < 0 ? QString() : op.mid(mark + 1);
-  QDBusMessage call = QDBusMessage::createMethodCall(panel.busName, panel.path, kPanelInterface, member);
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(panel.busName, panel.path, kPanelInterface, member);
   const bool takesWindow = member == u"PrefsCallback" || member == u"Draw_Pattern";
   if (kind == u'=') {
     call << QVariant::fromValue(ObjectRef{panel.busName, detail});
@@ -115,7 +121,8 @@ bool BadHost::applyCommonFault(const Fault& fault, const QDBusMessage& message) 
     return true;
   }
   if (fault.kind == u"error") {
-    bus_.send(message.createErrorReply(kErrorName, QStringLiteral("1007: injected failure of %1").arg(message.member())));
+    bus_.send(message.createErrorReply(
+        kErrorName, QStringLiteral("1007: injected failure of %1").arg(message.member())));
     return true;
   }
   return false;
@@ -154,7 +161,8 @@ bool BadHost::handleMessage(const QDBusMessage& message, const QDBusConnection&)
       runScript(next);
     }
   } else {
-    bus_.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no member %1").arg(member)));
+    bus_.send(message.createErrorReply(QDBusError::UnknownMethod,
+                                       QStringLiteral("no member %1").arg(member)));
   }
   return true;
 }
@@ -170,7 +178,8 @@ void BadHost::answerNumber(const QDBusMessage& message, std::int32_t value, cons
 
 void BadHost::answerPlane(const QDBusMessage& message, char channel, const Fault* fault) {
   const std::uint32_t columns = Extent(plan_.maxX), rows = Extent(plan_.maxY);
-  const QVariant plane = PlaneReply(columns, rows, PatternPlane(channel, columns, rows), fault ? fault->kind : QString());
+  const QVariant plane = PlaneReply(columns, rows, PatternPlane(channel, columns, rows),
+                                    fault ? fault->kind : QString());
   reply(message, plane.isValid() ? QVariantList{plane} : QVariantList{});
 }
 
@@ -187,10 +196,18 @@ void BadHost::takePlane(const QDBusMessage& message) {
       throw Failure(failure::kSubscriptOutOfRange, QStringLiteral("wrong size"));
     }
     const MappedPlane mapped(plane.columns, plane.rows, plane.fd.fileDescriptor());
-    Log(QStringLiteral("plane %1 %2x%3 %4").arg(member).arg(plane.columns).arg(plane.rows).arg(Digest(mapped.data(), mapped.size())));
+    Log(QStringLiteral("plane %1 %2x%3 %4")
+            .arg(member)
+            .arg(plane.columns)
+            .arg(plane.rows)
+            .arg(Digest(mapped.data(), mapped.size())));
     reply(message);
   } catch (const Failure& failure) {
-    Log(QStringLiteral("plane %1 refused %2x%3 %4").arg(member).arg(plane.columns).arg(plane.rows).arg(failure.text()));
+    Log(QStringLiteral("plane %1 refused %2x%3 %4")
+            .arg(member)
+            .arg(plane.columns)
+            .arg(plane.rows)
+            .arg(failure.text()));
     bus_.send(message.createErrorReply(kErrorName, failure.text()));
   }
 }
@@ -202,8 +219,11 @@ void BadHost::handOver(const QDBusMessage& message, const Fault* fault) {
   }
   const ObjectRef panel = qdbus_cast<ObjectRef>(message.arguments().first());
   const QString kind = fault ? fault->kind : QString();
-  if (kind == u"other-path") return reply(message, {QVariant::fromValue(ObjectRef{panel.busName, QStringLiteral("/Elsewhere")})});
-  if (kind == u"other-name") return reply(message, {QVariant::fromValue(ObjectRef{bus_.baseService(), panel.path})});
+  if (kind == u"other-path")
+    return reply(message,
+                 {QVariant::fromValue(ObjectRef{panel.busName, QStringLiteral("/Elsewhere")})});
+  if (kind == u"other-name")
+    return reply(message, {QVariant::fromValue(ObjectRef{bus_.baseService(), panel.path})});
   if (kind == u"no-show") return reply(message, {QVariant::fromValue(panel)});
   if (kind == u"empty") return reply(message);
   message.setDelayedReply(true);
@@ -212,7 +232,8 @@ void BadHost::handOver(const QDBusMessage& message, const Fault* fault) {
 
 void BadHost::showPanel(const QDBusMessage& request, const ObjectRef& panel) {
   panel_ = panel;
-  const QDBusMessage show = QDBusMessage::createMethodCall(panel.busName, panel.path, kPanelInterface, QStringLiteral("Show"));
+  const QDBusMessage show = QDBusMessage::createMethodCall(panel.busName, panel.path,
+                                                           kPanelInterface, QStringLiteral("Show"));
   const int call = ++calls_[QStringLiteral("Show")];
   if (const Fault* fault = FaultFor(plan_, QStringLiteral("Show"), call, 0)) {
     Log(QStringLiteral("fault Show %1").arg(fault->kind));
@@ -224,18 +245,21 @@ void BadHost::showPanel(const QDBusMessage& request, const ObjectRef& panel) {
     }
   }
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(show, 2 * callTimeoutMs_), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request, panel](QDBusPendingCallWatcher* w) {
-    w->deleteLater();
-    const QDBusMessage answer = w->reply();
-    if (answer.type() == QDBusMessage::ErrorMessage) {
-      Log(QStringLiteral("show error %1 %2").arg(answer.errorName(), answer.errorMessage()));
-      bus_.send(request.createErrorReply(kErrorName, QStringLiteral("1007: Show failed: %1").arg(answer.errorMessage())));
-      return;
-    }
-    Log(QStringLiteral("show ok %1").arg(panel.busName));
-    bus_.send(request.createReply(QVariantList{QVariant::fromValue(panel)}));
-    QTimer::singleShot(0, this, [this] { runScript(0); });
-  });
+  connect(
+      watcher, &QDBusPendingCallWatcher::finished, this,
+      [this, request, panel](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage answer = w->reply();
+        if (answer.type() == QDBusMessage::ErrorMessage) {
+          Log(QStringLiteral("show error %1 %2").arg(answer.errorName(), answer.errorMessage()));
+          bus_.send(request.createErrorReply(
+              kErrorName, QStringLiteral("1007: Show failed: %1").arg(answer.errorMessage())));
+          return;
+        }
+        Log(QStringLiteral("show ok %1").arg(panel.busName));
+        bus_.send(request.createReply(QVariantList{QVariant::fromValue(panel)}));
+        QTimer::singleShot(0, this, [this] { runScript(0); });
+      });
 }
 
 void BadHost::runScript(int step) {
@@ -267,16 +291,18 @@ void BadHost::runScript(int step) {
   // first, unless told to.
   const int timeoutMs = plan_.panelTimeoutMs > 0 ? plan_.panelTimeoutMs : 10 * callTimeoutMs_;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeoutMs), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, op, step](QDBusPendingCallWatcher* w) {
-    w->deleteLater();
-    const QDBusMessage answer = w->reply();
-    if (answer.type() == QDBusMessage::ErrorMessage) {
-      Log(QStringLiteral("panel %1 error %2 %3").arg(op, answer.errorName(), answer.errorMessage()));
-    } else {
-      Log(QStringLiteral("panel %1 ok").arg(op));
-    }
-    runScript(step + 1);
-  });
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, op, step](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusMessage answer = w->reply();
+            if (answer.type() == QDBusMessage::ErrorMessage) {
+              Log(QStringLiteral("panel %1 error %2 %3")
+                      .arg(op, answer.errorName(), answer.errorMessage()));
+            } else {
+              Log(QStringLiteral("panel %1 ok").arg(op));
+            }
+            runScript(step + 1);
+          });
 }
 
 }  // namespace keyfade::test

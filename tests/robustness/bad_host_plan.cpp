@@ -6,7 +6,8 @@ namespace keyfade::test {
 namespace {
 
 std::optional<Fault> ParseFault(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^([A-Za-z_0-9*]+)(?:#(\\d+|\\*))?=([a-z0-9-]+)(?::(.*))?$"));
+  static const QRegularExpression pattern(
+      QStringLiteral("^([A-Za-z_0-9*]+)(?:#(\\d+|\\*))?=([a-z0-9-]+)(?::(.*))?$"));
   const QRegularExpressionMatch m = pattern.match(text);
   if (!m.hasMatch()) return std::nullopt;
   Fault fault;
@@ -24,7 +25,8 @@ ParsedPlan ParseBadHostPlan(const QStringList& arguments) {
   BadHostPlan plan;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& option = arguments[i];
-    if (i + 1 >= arguments.size()) return {std::nullopt, QStringLiteral("%1 needs a value").arg(option)};
+    if (i + 1 >= arguments.size())
+      return {std::nullopt, QStringLiteral("%1 needs a value").arg(option)};
     const QString value = arguments[++i];
     if (option == u"--bounds") {
       const QStringList parts = value.split(u',');
@@ -36,7 +38,9 @@ ParsedPlan ParseBadHostPlan(const QStringList& arguments) {
       if (!okX || !okY) return {std::nullopt, QStringLiteral("--bounds takes MAXX,MAXY")};
     } else if (option == u"--fault") {
       const std::optional<Fault> fault = ParseFault(value);
-      if (!fault) return {std::nullopt, QStringLiteral("--fault takes MEMBER[#N]=KIND[:VALUE], not %1").arg(value)};
+      if (!fault)
+        return {std::nullopt,
+                QStringLiteral("--fault takes MEMBER[#N]=KIND[:VALUE], not %1").arg(value)};
       plan.faults.push_back(*fault);
     } else if (option == u"--panel") {
       const qsizetype star = value.indexOf(u'*');
@@ -47,9 +51,11 @@ ParsedPlan ParseBadHostPlan(const QStringList& arguments) {
     } else if (option == u"--panel-timeout") {
       bool ok = false;
       plan.panelTimeoutMs = value.toInt(&ok);
-      if (!ok || plan.panelTimeoutMs <= 0) return {std::nullopt, QStringLiteral("--panel-timeout takes a positive MS")};
+      if (!ok || plan.panelTimeoutMs <= 0)
+        return {std::nullopt, QStringLiteral("--panel-timeout takes a positive MS")};
     } else if (option == u"--then") {
-      if (value != u"stay" && value != u"exit") return {std::nullopt, QStringLiteral("--then takes stay or exit")};
+      if (value != u"stay" && value != u"exit")
+        return {std::nullopt, QStringLiteral("--then takes stay or exit")};
       plan.exitAfterScript = value == u"exit";
     } else {
       return {std::nullopt, QStringLiteral("unknown option %1").arg(option)};

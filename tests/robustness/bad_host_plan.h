@@ -32,10 +32,10 @@
 namespace keyfade::test {
 
 struct Fault {
-  QString member;   // "*" for any
-  int call = 1;     // 1-based; 0 for every call
+  QString member;  // "*" for any
+  int call = 1;    // 1-based; 0 for every call
   QString kind;
-  QString value;    // the V of double:V and the like
+  QString value;  // the V of double:V and the like
 };
 
 struct BadHostPlan {

@@ -15,7 +15,8 @@ namespace {
 constexpr std::uint64_t kLargestFilled = 64u << 20;  // bytes; larger planes are left sparse
 
 int SizedMemfd(std::uint64_t size, const QByteArray& bytes, bool allowSealing = true) {
-  const int fd = memfd_create("bad-host-plane", MFD_CLOEXEC | (allowSealing ? MFD_ALLOW_SEALING : 0));
+  const int fd =
+      memfd_create("bad-host-plane", MFD_CLOEXEC | (allowSealing ? MFD_ALLOW_SEALING : 0));
   if (fd < 0) return -1;
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
     if (ftruncate(fd, 0) != 0) return fd;  // too large even sparse: an empty file claims it
@@ -48,10 +49,18 @@ QByteArray PatternPlane(char channel, std::uint32_t columns, std::uint32_t rows)
     for (std::uint32_t x = 0; x < columns; ++x) {
       unsigned v = 0;
       switch (channel) {
-        case 'R': v = x * 7 + y * 3; break;
-        case 'G': v = x + y * 11 + 40; break;
-        case 'B': v = x * x + y + 90; break;
-        default: v = 255 - x - y; break;
+        case 'R':
+          v = x * 7 + y * 3;
+          break;
+        case 'G':
+          v = x + y * 11 + 40;
+          break;
+        case 'B':
+          v = x * x + y + 90;
+          break;
+        default:
+          v = 255 - x - y;
+          break;
       }
       bytes[static_cast<qsizetype>(std::uint64_t{y} * columns + x)] = static_cast<char>(v & 0xff);
     }
@@ -59,7 +68,8 @@ QByteArray PatternPlane(char channel, std::uint32_t columns, std::uint32_t rows)
   return bytes;
 }
 
-QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, const QByteArray& bytes, const QString& fault) {
+QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, const QByteArray& bytes,
+                    const QString& fault) {
   const std::uint64_t size = std::uint64_t{columns} * rows;
   if (fault.isEmpty()) return Handle(columns, rows, Sealed(SizedMemfd(size, bytes)));
   if (fault == u"short") {
@@ -69,7 +79,8 @@ QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, const QByteArray&
   }
   if (fault == u"long") return Handle(columns, rows, Sealed(SizedMemfd(size + 1, bytes)));
   if (fault == u"unsealed") return Handle(columns, rows, SizedMemfd(size, bytes, false));
-  if (fault == u"shrink-only") return Handle(columns, rows, Sealed(SizedMemfd(size, bytes), F_SEAL_SHRINK));
+  if (fault == u"shrink-only")
+    return Handle(columns, rows, Sealed(SizedMemfd(size, bytes), F_SEAL_SHRINK));
   if (fault == u"wrong-columns") {
     const std::uint64_t bigger = std::uint64_t{columns + 1} * rows;
     return Handle(columns + 1, rows, Sealed(SizedMemfd(bigger, bytes)));
@@ -81,13 +92,15 @@ QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, const QByteArray&
   if (fault == u"pipe") {
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return {};
-    (void)!write(p[1], bytes.constData(), std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), 4096));
+    (void)!write(p[1], bytes.constData(),
+                 std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), 4096));
     close(p[1]);
     return Handle(columns, rows, p[0]);
   }
   if (fault == u"file") {
     const int fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0) (void)!pwrite(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);
+    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0)
+      (void)!pwrite(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);
     return Handle(columns, rows, fd);
   }
   if (fault == u"dev-null") return Handle(columns, rows, open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -109,7 +122,8 @@ QString Digest(const std::uint8_t* bytes, std::size_t size) {
 }
 
 QString Digest(const QByteArray& bytes) {
-  return Digest(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+  return Digest(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace keyfade::test

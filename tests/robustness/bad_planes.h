@@ -16,7 +16,8 @@ QByteArray PatternPlane(char channel, std::uint32_t columns, std::uint32_t rows)
 // The reply argument of a Get member: (uuh) for a plane of `columns` x `rows` holding
 // `bytes` (a sparse memfd of the full size when `bytes` is short of it), with `fault`
 // applied when it is not empty. Null for the faults that send no argument.
-QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, const QByteArray& bytes, const QString& fault);
+QVariant PlaneReply(std::uint32_t columns, std::uint32_t rows, const QByteArray& bytes,
+                    const QString& fault);
 
 // A short digest of bytes, as the log shows planes.
 QString Digest(const QByteArray& bytes);

@@ -72,7 +72,9 @@ bool FilterRun::startHost(const QString& program, const QStringList& arguments, 
   });
 }
 
-bool FilterRun::startBadHost(const QStringList& arguments) { return startHost(Program(QStringLiteral("bad_host")), arguments, true); }
+bool FilterRun::startBadHost(const QStringList& arguments) {
+  return startHost(Program(QStringLiteral("bad_host")), arguments, true);
+}
 
 bool FilterRun::startReferenceHost(const QStringList& arguments) {
   return startHost(Program(QStringLiteral("pimbrel-host")), arguments, false);
@@ -135,9 +137,9 @@ QString FilterRun::filterBusName() {
   Within(kEndWithinMs, [&] {
     for (const QString& name : bus.interface()->registeredServiceNames().value()) {
       if (!name.startsWith(u':') || name == bus.baseService()) continue;
-      const QDBusMessage probe = QDBusMessage::createMethodCall(name, QString::fromLatin1(kPanelPath),
-                                                                QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                                                QStringLiteral("Introspect"));
+      const QDBusMessage probe = QDBusMessage::createMethodCall(
+          name, QString::fromLatin1(kPanelPath),
+          QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
       const QDBusMessage answer = bus.call(probe, QDBus::Block, 1000);
       if (answer.type() == QDBusMessage::ReplyMessage &&
           answer.arguments().value(0).toString().contains(QString::fromLatin1(kPanelInterface))) {
@@ -153,18 +155,24 @@ QString FilterRun::filterBusName() {
 bool FilterRun::filterAnswers() {
   const QString name = filterBusName();
   if (name.isEmpty() || filter_.state() != QProcess::Running) {
-    qWarning("no filter to ping: name '%s', state %d, %s", qPrintable(name), int(filter_.state()), qPrintable(filterErrors()));
+    qWarning("no filter to ping: name '%s', state %d, %s", qPrintable(name), int(filter_.state()),
+             qPrintable(filterErrors()));
     return false;
   }
   // Peer.Ping would be answered by the bus library on the filter's D-Bus thread even with
   // its main thread stuck. A panel member from a stranger is refused by the panel itself,
   // on the main thread, and changes nothing.
   QDBusMessage probe = QDBusMessage::createMethodCall(name, QStringLiteral("/Keyfade_Panel"),
-                                                      QStringLiteral("Pimbrel.Keyfade_Panel"), QStringLiteral("Picture1_Paint"));
+                                                      QStringLiteral("Pimbrel.Keyfade_Panel"),
+                                                      QStringLiteral("Picture1_Paint"));
   // A handler of the filter may be waiting on a stopped host: up to three calls in a row.
-  const QDBusMessage answer = QDBusConnection::sessionBus().call(probe, QDBus::Block, 4 * callTimeoutMs_ + 2000);
-  const bool refused = answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
-  if (!refused) qWarning("probe %s: %s %s", qPrintable(name), qPrintable(answer.errorName()), qPrintable(answer.errorMessage()));
+  const QDBusMessage answer =
+      QDBusConnection::sessionBus().call(probe, QDBus::Block, 4 * callTimeoutMs_ + 2000);
+  const bool refused =
+      answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
+  if (!refused)
+    qWarning("probe %s: %s %s", qPrintable(name), qPrintable(answer.errorName()),
+             qPrintable(answer.errorMessage()));
   return refused;
 }
 
@@ -173,7 +181,8 @@ void FilterRun::killHost() {
 }
 
 void FilterRun::stopHost() {
-  if (host_ && host_->state() == QProcess::Running) ::kill(static_cast<pid_t>(host_->processId()), SIGSTOP);
+  if (host_ && host_->state() == QProcess::Running)
+    ::kill(static_cast<pid_t>(host_->processId()), SIGSTOP);
 }
 
 QString FilterRun::filterErrors() {

@@ -24,7 +24,10 @@ struct StartUpFault {
   const char* kind;
 };
 
-std::string Name(const StartUpFault& f) { return std::string(f.member) + "_" + QString::fromLatin1(f.kind).replace(u'-', u'_').toStdString(); }
+std::string Name(const StartUpFault& f) {
+  return std::string(f.member) + "_" +
+         QString::fromLatin1(f.kind).replace(u'-', u'_').toStdString();
+}
 
 class StartUpFaultTest : public testing::TestWithParam<StartUpFault> {};
 
@@ -47,14 +50,15 @@ TEST_P(StartUpFaultTest, IsReportedAndEndsTheFilter) {
   if (QString::fromLatin1(f.kind) != u"stop") {
     const QStringList log = run.hostLog();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.filter(QStringLiteral("call ")).last(), QStringLiteral("call %1").arg(f.member)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("call ")).last(), QStringLiteral("call %1").arg(f.member))
+        << log.join(u'\n').toStdString();
     EXPECT_EQ(run.countHostLines(QStringLiteral("call Pim_WallpaperFilename")), 0);
   }
 }
 
-constexpr const char* kStartUpMembers[] = {"Pim_BufferHeight", "Pim_BufferWidth", "Pim_GetRBuffer", "Pim_GetGBuffer",
-                                           "Pim_GetBBuffer", "Pim_GetABuffer", "Pim_GetAlphabits", "pim_alphaon",
-                                           "Pim_SendFormObject"};
+constexpr const char* kStartUpMembers[] = {
+    "Pim_BufferHeight", "Pim_BufferWidth",  "Pim_GetRBuffer", "Pim_GetGBuffer",    "Pim_GetBBuffer",
+    "Pim_GetABuffer",   "Pim_GetAlphabits", "pim_alphaon",    "Pim_SendFormObject"};
 
 std::vector<StartUpFault> StartUpFaults() {
   std::vector<StartUpFault> faults;
@@ -92,10 +96,12 @@ TEST(StartUp, WallpaperNameFailuresLeaveTheOpeningToRun) {
   for (const char* kind : {"hang", "error"}) {
     SCOPED_TRACE(kind);
     FilterRun run;
-    ASSERT_TRUE(run.startBadHost({"--fault", QStringLiteral("Pim_WallpaperFilename=%1").arg(kind)}));
+    ASSERT_TRUE(
+        run.startBadHost({"--fault", QStringLiteral("Pim_WallpaperFilename=%1").arg(kind)}));
     run.startFilter();
     ASSERT_TRUE(run.waitForHostLine(QStringLiteral("show ")));
-    EXPECT_EQ(run.countHostLines(QStringLiteral("show ok")), 1) << run.hostLog().join(u'\n').toStdString();
+    EXPECT_EQ(run.countHostLines(QStringLiteral("show ok")), 1)
+        << run.hostLog().join(u'\n').toStdString();
     EXPECT_TRUE(run.filterAnswers());
   }
 }
@@ -113,10 +119,13 @@ class DragFaultTest : public testing::TestWithParam<DragFault> {};
 TEST_P(DragFaultTest, SkipsTheFailingCallAndCarriesOn) {
   const DragFault f = GetParam();
   FilterRun run;
-  ASSERT_TRUE(run.startBadHost({"--panel", "DoChange*6", "--fault", QStringLiteral("%1#3=%2").arg(f.member, f.kind)}));
+  ASSERT_TRUE(run.startBadHost(
+      {"--panel", "DoChange*6", "--fault", QStringLiteral("%1#3=%2").arg(f.member, f.kind)}));
   run.startFilter();
-  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done"))) << run.hostLog().join(u'\n').toStdString();
-  EXPECT_EQ(run.countHostLines(QStringLiteral("panel DoChange ok")), 6) << run.hostLog().join(u'\n').toStdString();
+  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done")))
+      << run.hostLog().join(u'\n').toStdString();
+  EXPECT_EQ(run.countHostLines(QStringLiteral("panel DoChange ok")), 6)
+      << run.hostLog().join(u'\n').toStdString();
   // Each of the three calls is tried in every pass, also after the one before it failed.
   for (const char* member : {"Pim_Setabuffer", "pim_initmarquee", "Pim_Refresh"}) {
     EXPECT_EQ(run.countHostLines(QStringLiteral("call %1").arg(member)), 6) << member;
@@ -125,25 +134,29 @@ TEST_P(DragFaultTest, SkipsTheFailingCallAndCarriesOn) {
   run.killHost();
   ASSERT_TRUE(run.waitForFilter());
   EXPECT_EQ(run.filterExitCode(), 1);
-  EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone"))) << run.filterErrors().toStdString();
+  EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone")))
+      << run.filterErrors().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(ThirdPass, DragFaultTest,
-                         testing::Values(DragFault{"Pim_Setabuffer", "hang"}, DragFault{"Pim_Setabuffer", "error"},
-                                         DragFault{"pim_initmarquee", "hang"}, DragFault{"pim_initmarquee", "error"},
-                                         DragFault{"Pim_Refresh", "hang"}, DragFault{"Pim_Refresh", "error"}),
-                         [](const auto& info) { return std::string(info.param.member) + "_" + info.param.kind; });
+INSTANTIATE_TEST_SUITE_P(
+    ThirdPass, DragFaultTest,
+    testing::Values(DragFault{"Pim_Setabuffer", "hang"}, DragFault{"Pim_Setabuffer", "error"},
+                    DragFault{"pim_initmarquee", "hang"}, DragFault{"pim_initmarquee", "error"},
+                    DragFault{"Pim_Refresh", "hang"}, DragFault{"Pim_Refresh", "error"}),
+    [](const auto& info) { return std::string(info.param.member) + "_" + info.param.kind; });
 
 TEST(Drag, HostDyingMidwayEndsTheFilter) {
   for (const char* member : {"Pim_Setabuffer", "pim_initmarquee", "Pim_Refresh"}) {
     SCOPED_TRACE(member);
     FilterRun run;
-    ASSERT_TRUE(run.startBadHost({"--panel", "DoChange*6", "--fault", QStringLiteral("%1#3=die").arg(member)}));
+    ASSERT_TRUE(run.startBadHost(
+        {"--panel", "DoChange*6", "--fault", QStringLiteral("%1#3=die").arg(member)}));
     run.startFilter();
     ASSERT_TRUE(run.waitForFilter()) << "the filter outlived its host";
     EXPECT_FALSE(run.filterCrashed());
     EXPECT_EQ(run.filterExitCode(), 1);
-    EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone"))) << run.filterErrors().toStdString();
+    EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone")))
+        << run.filterErrors().toStdString();
   }
 }
 
@@ -181,7 +194,8 @@ TEST_P(BadAnswerTest, IsAClearFailureOrOpens) {
   run.startFilter();
   if (a.report < 0) {
     ASSERT_TRUE(run.waitForHostLine(QStringLiteral("show "))) << run.filterErrors().toStdString();
-    EXPECT_EQ(run.countHostLines(QStringLiteral("show ok")), 1) << run.hostLog().join(u'\n').toStdString();
+    EXPECT_EQ(run.countHostLines(QStringLiteral("show ok")), 1)
+        << run.hostLog().join(u'\n').toStdString();
     return;
   }
   ASSERT_TRUE(run.waitForFilter());
@@ -194,7 +208,9 @@ TEST_P(BadAnswerTest, IsAClearFailureOrOpens) {
   EXPECT_EQ(run.countHostLines(QStringLiteral("show")), 0);
 }
 
-QStringList Fault(const char* fault) { return {QStringLiteral("--fault"), QString::fromLatin1(fault)}; }
+QStringList Fault(const char* fault) {
+  return {QStringLiteral("--fault"), QString::fromLatin1(fault)};
+}
 
 const BadAnswer kBadAnswers[] = {
     {"height_string", Fault("Pim_BufferHeight=string"), 13},
@@ -207,8 +223,10 @@ const BadAnswer kBadAnswers[] = {
     {"width_double_too_large", Fault("Pim_BufferWidth=double:1e10"), 6},
     {"width_not_a_number", Fault("Pim_BufferWidth=double:nan"), 6},
     {"alphabits_string", Fault("Pim_GetAlphabits=string"), 13},
-    {"height_half_rounds_to_even", QStringList{"--bounds", "2,0"} + Fault("Pim_BufferHeight=double:0.5"), -1},
-    {"height_one_and_a_half", QStringList{"--bounds", "2,2"} + Fault("Pim_BufferHeight=double:1.5"), -1},
+    {"height_half_rounds_to_even",
+     QStringList{"--bounds", "2,0"} + Fault("Pim_BufferHeight=double:0.5"), -1},
+    {"height_one_and_a_half", QStringList{"--bounds", "2,2"} + Fault("Pim_BufferHeight=double:1.5"),
+     -1},
     {"width_unsigned_64", QStringList{"--bounds", "1,1"} + Fault("Pim_BufferWidth=uint64:1"), -1},
     {"width_byte", QStringList{"--bounds", "1,1"} + Fault("Pim_BufferWidth=byte:1"), -1},
     {"red_short", Fault("Pim_GetRBuffer=short"), 1005},
@@ -228,7 +246,8 @@ const BadAnswer kBadAnswers[] = {
     {"alpha_long", Fault("Pim_GetABuffer=long"), 1005},
     {"alpha_wrong_rows", Fault("Pim_GetABuffer=wrong-rows"), 9},
     {"alpha_pipe", Fault("Pim_GetABuffer=pipe"), 1005},
-    {"empty_image_short_plane", QStringList{"--bounds", "-1,-1"} + Fault("Pim_GetRBuffer=short"), 0},
+    {"empty_image_short_plane", QStringList{"--bounds", "-1,-1"} + Fault("Pim_GetRBuffer=short"),
+     0},
     {"one_pixel_long_plane", QStringList{"--bounds", "0,0"} + Fault("Pim_GetABuffer=long"), 0},
     {"hand_over_other_path", Fault("Pim_SendFormObject=other-path"), 1006},
     {"hand_over_other_name", Fault("Pim_SendFormObject=other-name"), 1006},
@@ -256,7 +275,8 @@ TEST(StartUp, BoundsTooLargeFetchNoPlane) {
   run.startFilter();
   ASSERT_TRUE(run.waitForFilter());
   EXPECT_TRUE(run.filterReported(7)) << run.filterErrors().toStdString();
-  EXPECT_EQ(run.countHostLines(QStringLiteral("call Pim_Get")), 0) << run.hostLog().join(u'\n').toStdString();
+  EXPECT_EQ(run.countHostLines(QStringLiteral("call Pim_Get")), 0)
+      << run.hostLog().join(u'\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -273,11 +293,12 @@ class BoundsTest : public testing::TestWithParam<Bounds> {};
 TEST_P(BoundsTest, OpensAndKeys) {
   const Bounds& b = GetParam();
   FilterRun run;
-  ASSERT_TRUE(run.startBadHost({"--bounds", b.bounds, "--panel", "DoChange*2", "--panel", "Check1_Click", "--panel",
-                                "doscale", "--panel", "Picture1_Paint", "--panel", "PrefsCallback", "--panel",
-                                "Draw_Pattern"}));
+  ASSERT_TRUE(run.startBadHost({"--bounds", b.bounds, "--panel", "DoChange*2", "--panel",
+                                "Check1_Click", "--panel", "doscale", "--panel", "Picture1_Paint",
+                                "--panel", "PrefsCallback", "--panel", "Draw_Pattern"}));
   run.startFilter();
-  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done"))) << run.filterErrors().toStdString();
+  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done")))
+      << run.filterErrors().toStdString();
   EXPECT_EQ(run.countHostLines(QStringLiteral("plane Pim_Setabuffer %1 ").arg(b.sent)), 3)
       << run.hostLog().join(u'\n').toStdString();
   EXPECT_EQ(run.countHostLines(QStringLiteral("plane Pim_Setabuffer refused")), 0);
@@ -287,35 +308,56 @@ TEST_P(BoundsTest, OpensAndKeys) {
   EXPECT_TRUE(run.filterAnswers());
 }
 
-INSTANTIATE_TEST_SUITE_P(Extremes, BoundsTest,
-                         testing::Values(Bounds{"one_pixel", "0,0", "1x1"}, Bounds{"empty", "-1,-1", "0x0"},
-                                         Bounds{"no_columns", "-1,3", "0x4"}, Bounds{"no_rows", "4,-1", "5x0"},
-                                         Bounds{"one_row", "40,0", "41x1"}, Bounds{"one_column", "0,40", "1x41"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, BoundsTest,
+    testing::Values(Bounds{"one_pixel", "0,0", "1x1"}, Bounds{"empty", "-1,-1", "0x0"},
+                    Bounds{"no_columns", "-1,3", "0x4"}, Bounds{"no_rows", "4,-1", "5x0"},
+                    Bounds{"one_row", "40,0", "41x1"}, Bounds{"one_column", "0,40", "1x41"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // The host itself calls the panel with wrong arguments and references: each call fails
 // back to it, and the panel goes on working.
 
 TEST(HostCalls, MalformedPanelCallsFailAndChangeNothing) {
-  const QStringList malformed = {
-      "PrefsCallback=/Keyfade_Window/77", "PrefsCallback=/", "Draw_Pattern=/Elsewhere", "PrefsCallback@:1.999",
-      "Draw_Pattern@org.example.Other", "PrefsCallback:string", "PrefsCallback:none", "Draw_Pattern:int",
-      "PrefsCallback:extra", "DoChange:extra", "Show:string", "Check1_Click:int", "HProp1_Change:extra",
-      "doscale:string", "Picture1_Paint:extra", "sk_button2_Click", "Form_Load", "Form_Unload"};
+  const QStringList malformed = {"PrefsCallback=/Keyfade_Window/77",
+                                 "PrefsCallback=/",
+                                 "Draw_Pattern=/Elsewhere",
+                                 "PrefsCallback@:1.999",
+                                 "Draw_Pattern@org.example.Other",
+                                 "PrefsCallback:string",
+                                 "PrefsCallback:none",
+                                 "Draw_Pattern:int",
+                                 "PrefsCallback:extra",
+                                 "DoChange:extra",
+                                 "Show:string",
+                                 "Check1_Click:int",
+                                 "HProp1_Change:extra",
+                                 "doscale:string",
+                                 "Picture1_Paint:extra",
+                                 "sk_button2_Click",
+                                 "Form_Load",
+                                 "Form_Unload"};
   QStringList arguments;
   for (const QString& op : malformed) arguments << QStringLiteral("--panel") << op;
-  arguments << "--panel" << "DoChange" << "--panel" << "Show" << "--panel" << "PrefsCallback";
+  arguments << "--panel"
+            << "DoChange"
+            << "--panel"
+            << "Show"
+            << "--panel"
+            << "PrefsCallback";
   FilterRun run;
   ASSERT_TRUE(run.startBadHost(arguments));
   run.startFilter();
-  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done"))) << run.filterErrors().toStdString();
+  ASSERT_TRUE(run.waitForHostLine(QStringLiteral("script done")))
+      << run.filterErrors().toStdString();
   const QStringList answers = run.hostLog().filter(QStringLiteral("panel "));
   ASSERT_EQ(answers.size(), malformed.size() + 3) << answers.join(u'\n').toStdString();
   for (qsizetype i = 0; i < malformed.size(); ++i) {
     EXPECT_TRUE(answers[i].contains(QStringLiteral(" error "))) << answers[i].toStdString();
   }
-  EXPECT_EQ(answers.mid(malformed.size()), (QStringList{"panel DoChange ok", "panel Show ok", "panel PrefsCallback ok"}));
+  EXPECT_EQ(answers.mid(malformed.size()),
+            (QStringList{"panel DoChange ok", "panel Show ok", "panel PrefsCallback ok"}));
   // Only the one good DoChange reached the host.
   EXPECT_EQ(run.countHostLines(QStringLiteral("call Pim_Setabuffer")), 1);
   EXPECT_TRUE(run.filterAnswers());
@@ -344,7 +386,8 @@ TEST(ReferenceHost, KilledAroundTheHandOverEndsTheFilter) {
   ASSERT_TRUE(run.waitForFilter());
   EXPECT_FALSE(run.filterCrashed());
   EXPECT_EQ(run.filterExitCode(), 1);
-  EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone")) || run.filterErrors().contains(kReport))
+  EXPECT_TRUE(run.filterErrors().contains(QStringLiteral("the host has gone")) ||
+              run.filterErrors().contains(kReport))
       << run.filterErrors().toStdString();
 }
 
@@ -361,7 +404,8 @@ TEST(ReferenceHost, StoppedAroundTheHandOverNeverHangsTheFilter) {
   const bool answers = run.filterAnswers();
   const qint64 pingMs = clock.elapsed();
   if (!answers) {
-    ASSERT_TRUE(run.waitForFilter()) << "the filter neither answers nor ends; ping took " << pingMs << " ms";
+    ASSERT_TRUE(run.waitForFilter())
+        << "the filter neither answers nor ends; ping took " << pingMs << " ms";
     EXPECT_EQ(run.filterExitCode(), 1);
     EXPECT_TRUE(run.filterReported(1002)) << run.filterErrors().toStdString();
     return;

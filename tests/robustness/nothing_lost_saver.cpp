@@ -16,8 +16,7 @@ int main(int argc, char* argv[]) {
     std::fputs("usage: nothing_lost_saver PATH WIDTH HEIGHT\n", stderr);
     return 2;
   }
-  const QImage image =
-      keyfade::test::LargeNoisyImage(arguments[2].toInt(), arguments[3].toInt());
+  const QImage image = keyfade::test::LargeNoisyImage(arguments[2].toInt(), arguments[3].toInt());
   std::fputs("saving\n", stdout);
   std::fflush(stdout);
   if (const auto error = keyfade::SavePng(image, arguments[1])) {

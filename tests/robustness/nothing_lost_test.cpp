@@ -4,6 +4,12 @@
 // run writes, and nothing left beside it can be taken for the output. A write that fails
 // in the ordinary way leaves the old file and nothing else.
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,12 +21,6 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -38,8 +38,7 @@ constexpr int kRunWithinMs = 30'000;
 constexpr int kEndWithinMs = 5'000;
 
 QString Program(const char* name) {
-  return qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/") +
-         QLatin1String(name);
+  return qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -58,7 +57,8 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 qint64 OpenFileSizeUnder(qint64 pid, const QString& folder, const QString& except) {
   const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
   qint64 largest = -1;
-  for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+  for (const QString& fd :
+       QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
     const QByteArray link = QFile::encodeName(fds + u'/' + fd);
     char target[4096];
     const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
@@ -91,12 +91,9 @@ struct KillMoment {
 };
 
 constexpr KillMoment kMoments[] = {
-    {"after 50 ms", 50, -1},
-    {"after 200 ms", 200, -1},
-    {"after 800 ms", 800, -1},
-    {"once the temporary file grows", -1, 0.0},
-    {"half written", -1, 0.5},
-    {"nearly all written", -1, 0.95},
+    {"after 50 ms", 50, -1},   {"after 200 ms", 200, -1},
+    {"after 800 ms", 800, -1}, {"once the temporary file grows", -1, 0.0},
+    {"half written", -1, 0.5}, {"nearly all written", -1, 0.95},
 };
 
 class NothingLostTest : public ::testing::TestWithParam<Writer> {
@@ -166,8 +163,9 @@ class NothingLostTest : public ::testing::TestWithParam<Writer> {
 
   // Whatever the folder holds besides the input and the output, removed once listed.
   QStringList TakeLeftovers() const {
-    QStringList left = QDir(folder_->path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                        QDir::System | QDir::NoDotAndDotDot);
+    QStringList left =
+        QDir(folder_->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     left.removeAll(QStringLiteral("input.png"));
     left.removeAll(QStringLiteral("out.png"));
     for (const QString& name : left) QFile::remove(Path(name));
@@ -232,8 +230,8 @@ TEST_P(NothingLostTest, AFailedWriteLeavesTheOldFileAndNothingElse) {
   // build that leak would turn the writer's ordinary failure into an abort.
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-  environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                     sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                                         QStringLiteral("detect_leaks=0"));
   process.setProcessEnvironment(environment);
   process.setChildProcessModifier([] {
     ::signal(SIGXFSZ, SIG_IGN);  // so that write() fails with EFBIG instead of killing

@@ -35,7 +35,8 @@ class OkCancel : public testing::Test {
     EXPECT_TRUE(run.startBadHost(arguments));
     run.useDisplay(display_.name());
     run.startFilter();
-    EXPECT_TRUE(run.waitForHostLine(QStringLiteral("script done"))) << run.filterErrors().toStdString();
+    EXPECT_TRUE(run.waitForHostLine(QStringLiteral("script done")))
+        << run.filterErrors().toStdString();
     const QStringList windows = display_.waitForWindows(kTitle, 1, kEndWithinMs);
     if (windows.isEmpty()) {
       ADD_FAILURE() << "the panel never showed on " << display_.name().toStdString() << ": "
@@ -65,7 +66,8 @@ TEST_F(OkCancel, CancelGivesTheHostItsStartUpImage) {
   EXPECT_FALSE(pressAndFinish(run, {"--panel", "DoChange*3"}, kCancelX));
   EXPECT_EQ(run.filterExitCode(), 0) << run.filterErrors().toStdString();
   const QStringList log = run.hostLog().filter(QStringLiteral("plane "));
-  ASSERT_EQ(log.size(), 7) << run.hostLog().join(u'\n').toStdString();  // three passes, then Cancel's four
+  ASSERT_EQ(log.size(), 7)
+      << run.hostLog().join(u'\n').toStdString();  // three passes, then Cancel's four
   EXPECT_EQ(log[3], QStringLiteral("plane Pim_SetRbuffer 3x2 %1").arg(DigestOf('R')));
   EXPECT_EQ(log[4], QStringLiteral("plane Pim_SetGbuffer 3x2 %1").arg(DigestOf('G')));
   EXPECT_EQ(log[5], QStringLiteral("plane Pim_SetBbuffer 3x2 %1").arg(DigestOf('B')));
@@ -82,7 +84,8 @@ TEST_F(OkCancel, OkRunsOnePassAndCloses) {
   EXPECT_EQ(run.filterExitCode(), 0) << run.filterErrors().toStdString();
   const QStringList calls = run.hostLog().filter(QStringLiteral("call "));
   ASSERT_GE(calls.size(), 3);
-  EXPECT_EQ(calls.mid(calls.size() - 3), (QStringList{"call Pim_Setabuffer", "call pim_initmarquee", "call Pim_Refresh"}));
+  EXPECT_EQ(calls.mid(calls.size() - 3),
+            (QStringList{"call Pim_Setabuffer", "call pim_initmarquee", "call Pim_Refresh"}));
 }
 
 struct ButtonFault {
@@ -99,17 +102,20 @@ class CancelFault : public OkCancel, public testing::WithParamInterface<ButtonFa
 TEST_P(CancelFault, IsReportedAndEndsTheFilter) {
   const ButtonFault f = GetParam();
   FilterRun run;
-  const bool box = pressAndFinish(run, {"--fault", QStringLiteral("%1=%2").arg(f.member, f.kind)}, kCancelX);
+  const bool box =
+      pressAndFinish(run, {"--fault", QStringLiteral("%1=%2").arg(f.member, f.kind)}, kCancelX);
   EXPECT_FALSE(run.filterCrashed()) << run.filterErrors().toStdString();
   EXPECT_EQ(run.filterExitCode(), 1) << run.filterErrors().toStdString();
   const QString kind = QString::fromLatin1(f.kind);
   if (kind == u"die") return;  // the report, or the host's departure, may come first
   EXPECT_TRUE(box) << "no report box";
-  EXPECT_TRUE(run.filterReported(kind == u"error" ? 1007 : 1002)) << run.filterErrors().toStdString();
+  EXPECT_TRUE(run.filterReported(kind == u"error" ? 1007 : 1002))
+      << run.filterErrors().toStdString();
   if (kind != u"stop") {
     const QStringList calls = run.hostLog().filter(QStringLiteral("call "));
     ASSERT_FALSE(calls.isEmpty());
-    EXPECT_EQ(calls.last(), QStringLiteral("call %1").arg(f.member)) << "a call after the failing one";
+    EXPECT_EQ(calls.last(), QStringLiteral("call %1").arg(f.member))
+        << "a call after the failing one";
   }
 }
 
@@ -131,7 +137,8 @@ class OkFault : public OkCancel, public testing::WithParamInterface<ButtonFault>
 TEST_P(OkFault, StillCloses) {
   const ButtonFault f = GetParam();
   FilterRun run;
-  EXPECT_FALSE(pressAndFinish(run, {"--fault", QStringLiteral("%1=%2").arg(f.member, f.kind)}, kOkX));
+  EXPECT_FALSE(
+      pressAndFinish(run, {"--fault", QStringLiteral("%1=%2").arg(f.member, f.kind)}, kOkX));
   EXPECT_FALSE(run.filterCrashed()) << run.filterErrors().toStdString();
   const QString kind = QString::fromLatin1(f.kind);
   if (kind == u"die") {  // the host's departure may end the filter first
@@ -161,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
 QString TestImage(const FilterRun& run) {
   QImage image(64, 48, QImage::Format_RGBA8888);
   for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(4 * x, 5 * y, (x * y) % 256, 255 - 3 * x));
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgba(4 * x, 5 * y, (x * y) % 256, 255 - 3 * x));
   }
   const QString path = run.file(QStringLiteral("session.png"));
   image.save(path);
@@ -171,22 +179,29 @@ QString TestImage(const FilterRun& run) {
 // One random user action on the panel, in its client coordinates.
 QStringList RandomAction(QRandomGenerator& random, const QString& window) {
   const auto at = [&](int x, int y) {
-    return QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y)};
+    return QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                       QString::number(x), QString::number(y)};
   };
   switch (random.bounded(6)) {
     case 0:  // a pick: press and release on the preview
-      return at(4 + random.bounded(240), 4 + random.bounded(210)) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+      return at(4 + random.bounded(240), 4 + random.bounded(210)) +
+             QStringList{QStringLiteral("click"), QStringLiteral("1")};
     case 1: {  // a drag across the preview
-      QStringList drag = at(4 + random.bounded(240), 4 + random.bounded(210)) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
+      QStringList drag = at(4 + random.bounded(240), 4 + random.bounded(210)) +
+                         QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
       for (int i = 0; i < 4; ++i) drag += at(4 + random.bounded(240), 4 + random.bounded(210));
       return drag + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")};
     }
     case 2:  // the tolerance slider's track
-      return at(312 + random.bounded(106), 77) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+      return at(312 + random.bounded(106), 77) +
+             QStringList{QStringLiteral("click"), QStringLiteral("1")};
     case 3:  // the curve switch, or its label
-      return (random.bounded(2) == 0 ? at(316, 102) : at(360, 103)) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+      return (random.bounded(2) == 0 ? at(316, 102) : at(360, 103)) +
+             QStringList{QStringLiteral("click"), QStringLiteral("1")};
     case 4: {  // a key type from the list
-      QStringList choose = at(410, 50) + QStringList{QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1")};
+      QStringList choose =
+          at(410, 50) + QStringList{QStringLiteral("click"), QStringLiteral("1"),
+                                    QStringLiteral("sleep"), QStringLiteral("0.1")};
       const int steps = random.bounded(5);
       for (int i = 0; i < steps; ++i) choose += {QStringLiteral("key"), QStringLiteral("Down")};
       return choose + QStringList{QStringLiteral("key"), QStringLiteral("Return")};
@@ -204,7 +219,8 @@ TEST_F(OkCancel, CancelAfterALongSessionRestoresTheHostsImageExactly) {
   run.useDisplay(display_.name());
   run.startFilter();
   const QStringList windows = display_.waitForWindows(kTitle, 1, kEndWithinMs);
-  ASSERT_FALSE(windows.isEmpty()) << "on " << display_.name().toStdString() << ": " << run.filterErrors().toStdString();
+  ASSERT_FALSE(windows.isEmpty()) << "on " << display_.name().toStdString() << ": "
+                                  << run.filterErrors().toStdString();
 
   QRandomGenerator random(20261222);
   for (int i = 0; i < 60; ++i) display_.xdotool(RandomAction(random, windows.first()));
@@ -214,14 +230,17 @@ TEST_F(OkCancel, CancelAfterALongSessionRestoresTheHostsImageExactly) {
 
   // A key-type list that a slow machine opened only after its keys were sent would take
   // the click on Cancel to close itself: close any such list first.
-  display_.xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"), QStringLiteral("0.3")});
+  display_.xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"),
+                    QStringLiteral("0.3")});
   display_.click(windows.first(), kCancelX, kButtonsY);
   ASSERT_TRUE(run.waitForFilter()) << "Cancel did not close the panel";
   EXPECT_EQ(run.filterExitCode(), 0) << run.filterErrors().toStdString();
   const HostPlanes end = ReadHostPlanes();
   ASSERT_EQ(end.columns, start.columns);
   ASSERT_EQ(end.rows, start.rows);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(end.planes[i], start.planes[i]) << "plane " << "RGBA"[i] << " differs";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(end.planes[i], start.planes[i]) << "plane "
+                                              << "RGBA"[i] << " differs";
 }
 
 }  // namespace

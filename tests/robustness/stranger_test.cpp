@@ -25,14 +25,16 @@ const QString kPanelPath = QString::fromLatin1(keyfade::kPanelPath);
 const QString kPanelInterface = QString::fromLatin1(keyfade::kPanelInterface);
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
-QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& member,
-                  const QVariantList& arguments = {}) {
+QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
+                  const QString& member, const QVariantList& arguments = {}) {
   QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, member);
   call.setArguments(arguments);
   return QDBusConnection::sessionBus().call(call, QDBus::Block, 10 * kCallTimeoutMs + 2000);
 }
 
-QVariant Ref(const QString& name, const QString& path) { return QVariant::fromValue(ObjectRef{name, path}); }
+QVariant Ref(const QString& name, const QString& path) {
+  return QVariant::fromValue(ObjectRef{name, path});
+}
 
 struct PanelCall {
   QString member;
@@ -43,8 +45,8 @@ struct PanelCall {
 // Every operation of the panel, with its own arguments and with wrong ones.
 std::vector<PanelCall> PanelCalls(const QString& filter) {
   std::vector<PanelCall> calls;
-  for (const char* member : {"Show", "DoChange", "doscale", "Check1_Click", "HProp1_Change", "HProp2_Change",
-                             "HProp3_Change", "HProp4_Change", "Picture1_Paint"}) {
+  for (const char* member : {"Show", "DoChange", "doscale", "Check1_Click", "HProp1_Change",
+                             "HProp2_Change", "HProp3_Change", "HProp4_Change", "Picture1_Paint"}) {
     calls.push_back({QString::fromLatin1(member), {}, true});
     calls.push_back({QString::fromLatin1(member), {QStringLiteral("extra")}, false});
   }
@@ -65,7 +67,8 @@ std::vector<PanelCall> PanelCalls(const QString& filter) {
 // Calls every panel operation as a stranger; each must fail, changing nothing.
 void CallEveryPanelOperation(const QString& filter) {
   for (const PanelCall& c : PanelCalls(filter)) {
-    SCOPED_TRACE(c.member.toStdString() + " with " + std::to_string(c.arguments.size()) + " arguments");
+    SCOPED_TRACE(c.member.toStdString() + " with " + std::to_string(c.arguments.size()) +
+                 " arguments");
     const QDBusMessage answer = Call(filter, kPanelPath, kPanelInterface, c.member, c.arguments);
     ASSERT_EQ(answer.type(), QDBusMessage::ErrorMessage);
     if (c.wellFormed) {
@@ -87,11 +90,13 @@ TEST(Stranger, EveryPanelOperationIsRefusedAndReachesNoHost) {
 
   CallEveryPanelOperation(filter);
 
-  EXPECT_EQ(run.countHostLines(QStringLiteral("call Pim_")), hostCalls) << run.hostLog().join(u'\n').toStdString();
+  EXPECT_EQ(run.countHostLines(QStringLiteral("call Pim_")), hostCalls)
+      << run.hostLog().join(u'\n').toStdString();
   // The host itself is still served.
   Call(kHostName, kHostPath, kHostName, QStringLiteral("Test_Continue"));
   ASSERT_TRUE(run.waitForHostLine(QStringLiteral("panel DoChange")));
-  EXPECT_EQ(run.countHostLines(QStringLiteral("panel DoChange ok")), 1) << run.hostLog().join(u'\n').toStdString();
+  EXPECT_EQ(run.countHostLines(QStringLiteral("panel DoChange ok")), 1)
+      << run.hostLog().join(u'\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -100,7 +105,8 @@ TEST(Stranger, EveryPanelOperationIsRefusedAndReachesNoHost) {
 QString WriteTestImage(const FilterRun& run) {
   QImage image(5, 4, QImage::Format_RGBA8888);
   for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(40 * x, 50 * y, 200 - 10 * x, 255 - 20 * y));
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgba(40 * x, 50 * y, 200 - 10 * x, 255 - 20 * y));
   }
   const QString path = run.file(QStringLiteral("image.png"));
   image.save(path);
@@ -120,12 +126,14 @@ TEST(Stranger, MalformedHostCallsLeaveTheReferenceHostsImageAlone) {
   const auto refused = [&](const QString& member, const QVariantList& arguments) {
     ++tried;
     const QDBusMessage answer = Call(kHostName, kHostPath, kHostName, member, arguments);
-    EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage) << member.toStdString() << " " << answer.signature().toStdString();
+    EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage)
+        << member.toStdString() << " " << answer.signature().toStdString();
   };
-  for (const char* member : {"Pim_SetRbuffer", "Pim_SetGbuffer", "Pim_SetBbuffer", "Pim_Setabuffer"}) {
+  for (const char* member :
+       {"Pim_SetRbuffer", "Pim_SetGbuffer", "Pim_SetBbuffer", "Pim_Setabuffer"}) {
     const QString m = QString::fromLatin1(member);
-    for (const char* fault : {"short", "long", "unsealed", "shrink-only", "pipe", "file", "dev-null", "wrong-columns",
-                              "wrong-rows", "no-fd", "string"}) {
+    for (const char* fault : {"short", "long", "unsealed", "shrink-only", "pipe", "file",
+                              "dev-null", "wrong-columns", "wrong-rows", "no-fd", "string"}) {
       SCOPED_TRACE(fault);
       refused(m, {PlaneReply(columns, rows, bytes, QString::fromLatin1(fault))});
     }
@@ -136,12 +144,14 @@ TEST(Stranger, MalformedHostCallsLeaveTheReferenceHostsImageAlone) {
     refused(m, {PlaneReply(columns - 1, rows, bytes, {})});
     refused(m, {PlaneReply(0xffffffffu, 0xffffffffu, {}, {})});
   }
-  for (const char* member : {"Pim_BufferHeight", "Pim_BufferWidth", "Pim_GetRBuffer", "Pim_GetABuffer", "Pim_GetAlphabits",
-                             "pim_alphaon", "pim_initmarquee", "Pim_Refresh", "Pim_WallpaperFilename"}) {
+  for (const char* member : {"Pim_BufferHeight", "Pim_BufferWidth", "Pim_GetRBuffer",
+                             "Pim_GetABuffer", "Pim_GetAlphabits", "pim_alphaon", "pim_initmarquee",
+                             "Pim_Refresh", "Pim_WallpaperFilename"}) {
     refused(QString::fromLatin1(member), {QStringLiteral("extra")});
   }
   const QString self = QDBusConnection::sessionBus().baseService();
-  refused(QStringLiteral("Pim_SendFormObject"), {Ref(QStringLiteral(":1.9999"), kPanelPath), qint16(0)});
+  refused(QStringLiteral("Pim_SendFormObject"),
+          {Ref(QStringLiteral(":1.9999"), kPanelPath), qint16(0)});
   refused(QStringLiteral("Pim_SendFormObject"), {Ref(self, kPanelPath), qint16(1)});
   refused(QStringLiteral("Pim_SendFormObject"), {Ref(self, kPanelPath)});
   refused(QStringLiteral("Pim_SendFormObject"), {Ref(self, kPanelPath), 0});
@@ -153,7 +163,9 @@ TEST(Stranger, MalformedHostCallsLeaveTheReferenceHostsImageAlone) {
   const HostPlanes end = ReadHostPlanes();
   EXPECT_EQ(end.columns, columns);
   EXPECT_EQ(end.rows, rows);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(end.planes[i], start.planes[i]) << "plane " << i << " changed after " << tried << " malformed calls";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(end.planes[i], start.planes[i])
+        << "plane " << i << " changed after " << tried << " malformed calls";
   EXPECT_EQ(run.host().state(), QProcess::Running);
 }
 

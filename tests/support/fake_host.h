@@ -52,7 +52,8 @@ class FakeHost : public HostAutomation {
   QString ReadText(const QString& member) override;
   // Answers the plane that the test set, whatever its size, so that start-up's own check
   // of the bounds is what a test sees.
-  ChannelPlane FetchPlane(const QString& member, std::uint32_t columns, std::uint32_t rows) override;
+  ChannelPlane FetchPlane(const QString& member, std::uint32_t columns,
+                          std::uint32_t rows) override;
   void SendPlane(const QString& member, const ChannelPlane& plane) override;
   void Invoke(const QString& member) override;
   ObjectRef SendFormObject(const ObjectRef& panel, std::int16_t mode) override;
