@@ -9,6 +9,7 @@
 #include <linux/memfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,6 +244,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Wrong("the received bytes differ");
     if (keyfade::MemfdOf(plane) < 0) Wrong("a received plane is not in a memfd of its own");
     if (keyfade::MemfdOf(plane) == d.fd) Wrong("a received plane shares the sender's descriptor");
+    // Only a file that nobody can rewrite any more may be kept instead of copied.
+    struct stat sent {
+    }, kept{};
+    const bool sameFile = fstat(d.fd, &sent) == 0 && fstat(keyfade::MemfdOf(plane), &kept) == 0 &&
+                          sent.st_dev == kept.st_dev && sent.st_ino == kept.st_ino;
+    if (sameFile != keyfade::IsReadOnlyPlane(plane))
+      Wrong("a received plane shares the sender's file, or is read-only, but not both");
+    if (sameFile && (fcntl(d.fd, F_GET_SEALS) & F_SEAL_WRITE) == 0)
+      Wrong("a plane the sender can still rewrite was kept instead of copied");
   } catch (const Failure& f) {
     if (expectAccepted) Wrong("a sealed memfd of the right size was not received");
     if (f.number() != failure::kBadPlane) Wrong("a refused plane is not a bad plane");

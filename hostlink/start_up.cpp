@@ -1,6 +1,5 @@
 #include "hostlink/start_up.h"
 
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -43,14 +42,6 @@ ChannelPlane FetchChecked(HostAutomation& host, const char* member, std::int32_t
   return plane;
 }
 
-// A copy in a memfd of its own: Cancel then hands it to the host as it is, where a plane in
-// any other memory would first be copied into a new sealed memfd.
-ChannelPlane StartUpCopyOf(const ChannelPlane& plane) {
-  ChannelPlane copy = NewMemfdPlane(plane.columns(), plane.rows());
-  if (plane.size() != 0) std::memcpy(copy.data(), plane.data(), plane.size());
-  return copy;
-}
-
 PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFactory& createPanel,
                           const PanelExporter& exportPanel) {
   Module1& m = module1();
@@ -68,10 +59,14 @@ PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFacto
 
   link.ReadNumber(QStringLiteral("Pim_GetAlphabits"));  // converted, as every number; not used
 
-  m.StartR = StartUpCopyOf(m.PlaneR);
-  m.StartG = StartUpCopyOf(m.PlaneG);
-  m.StartB = StartUpCopyOf(m.PlaneB);
-  m.StartA = StartUpCopyOf(m.PlaneA);
+  // Copies in memfds of the program's own, so that Cancel hands them to the host as they
+  // are. A plane the host sealed against writing can never change, so its copy shares it.
+  m.StartR = KeptCopyOf(m.PlaneR);
+  m.StartG = KeptCopyOf(m.PlaneG);
+  m.StartB = KeptCopyOf(m.PlaneB);
+  m.StartA = KeptCopyOf(m.PlaneA);
+  // Every pass rewrites the alpha plane in place.
+  if (IsReadOnlyPlane(m.PlaneA)) m.PlaneA = WritableCopyOf(m.PlaneA);
 
   link.Invoke(QStringLiteral("pim_alphaon"));
 

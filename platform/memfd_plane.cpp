@@ -68,8 +68,11 @@ ChannelPlane NewMemfdPlane(std::uint32_t columns, std::uint32_t rows) {
 }
 
 int MemfdOf(const ChannelPlane& plane) {
-  const auto* storage = dynamic_cast<const MemfdStorage*>(plane.storage());
-  return storage != nullptr ? storage->fd() : -1;
+  if (const auto* own = dynamic_cast<const MemfdStorage*>(plane.storage())) return own->fd();
+  if (const auto* kept = dynamic_cast<const SealedMemfdStorage*>(plane.storage())) {
+    return kept->fd();
+  }
+  return -1;
 }
 
 MappedPlane::MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd)
@@ -93,7 +96,7 @@ MappedPlane::MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd)
                       .arg(static_cast<qint64>(info.st_size)));
   }
   if (size_ == 0) return;
-  void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+  void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (map == MAP_FAILED) {
     throw Failure(failure::kBadPlane, QStringLiteral("cannot map the plane: %1").arg(ErrnoText()));
   }
@@ -104,11 +107,64 @@ MappedPlane::~MappedPlane() {
   if (map_ != nullptr) munmap(map_, size_);
 }
 
+SealedMemfdStorage::SealedMemfdStorage(std::uint32_t columns, std::uint32_t rows, int fd) {
+  fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    throw Failure(failure::kBadPlane,
+                  QStringLiteral("cannot keep the plane's descriptor: %1").arg(ErrnoText()));
+  }
+  try {
+    mapped_ = std::make_unique<MappedPlane>(columns, rows, fd_);
+  } catch (...) {
+    close(fd_);
+    throw;
+  }
+}
+
+SealedMemfdStorage::~SealedMemfdStorage() {
+  mapped_.reset();
+  close(fd_);
+}
+
+namespace {
+
+bool SealedAgainstWriting(int fd) {
+  const int seals = fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & F_SEAL_WRITE) != 0;
+}
+
+ChannelPlane CopyIntoNewMemfd(std::uint32_t columns, std::uint32_t rows,
+                              const std::uint8_t* bytes) {
+  ChannelPlane plane = NewMemfdPlane(columns, rows);
+  if (plane.size() != 0) std::memcpy(plane.data(), bytes, plane.size());
+  return plane;
+}
+
+}  // namespace
+
 ChannelPlane ReceivePlane(std::uint32_t columns, std::uint32_t rows, int fd) {
   MappedPlane mapped(columns, rows, fd);
-  ChannelPlane plane = NewMemfdPlane(columns, rows);
-  if (mapped.size() != 0) std::memcpy(plane.data(), mapped.data(), mapped.size());
-  return plane;
+  if (mapped.size() != 0 && SealedAgainstWriting(fd)) {
+    return ChannelPlane(columns, rows, std::make_unique<SealedMemfdStorage>(columns, rows, fd));
+  }
+  return CopyIntoNewMemfd(columns, rows, mapped.data());
+}
+
+bool IsReadOnlyPlane(const ChannelPlane& plane) {
+  return dynamic_cast<const SealedMemfdStorage*>(plane.storage()) != nullptr;
+}
+
+ChannelPlane KeptCopyOf(const ChannelPlane& plane) {
+  if (IsReadOnlyPlane(plane)) {
+    return ChannelPlane(
+        plane.columns(), plane.rows(),
+        std::make_unique<SealedMemfdStorage>(plane.columns(), plane.rows(), MemfdOf(plane)));
+  }
+  return WritableCopyOf(plane);
+}
+
+ChannelPlane WritableCopyOf(const ChannelPlane& plane) {
+  return CopyIntoNewMemfd(plane.columns(), plane.rows(), plane.data());
 }
 
 int SealedCopyOf(const ChannelPlane& plane) {

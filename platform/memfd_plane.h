@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "keying/channel_plane.h"
 
@@ -33,7 +34,8 @@ class MemfdStorage final : public PlaneStorage {
 // A zero-filled plane in a new memfd.
 ChannelPlane NewMemfdPlane(std::uint32_t columns, std::uint32_t rows);
 
-// The memfd behind a plane, or -1 when its storage is not a MemfdStorage.
+// The memfd behind a plane, or -1 when its storage is neither a MemfdStorage nor a
+// SealedMemfdStorage.
 int MemfdOf(const ChannelPlane& plane);
 
 // A received descriptor, checked and mapped read-only for as long as this object lives.
@@ -55,8 +57,40 @@ class MappedPlane {
   std::uint8_t* map_ = nullptr;
 };
 
-// Checks and copies a received plane into a new memfd of the program's own.
+// Storage of a received plane whose memfd is also sealed against writing (F_SEAL_WRITE):
+// the kernel then keeps anyone, the sender included, from ever changing its bytes, so the
+// plane is mapped read-only and kept as it is, which is as good as a copy and costs no new
+// memory. Holds a descriptor of its own onto the file. Nothing may write through bytes().
+class SealedMemfdStorage final : public PlaneStorage {
+ public:
+  // `fd` must pass MappedPlane's checks and carry F_SEAL_WRITE; it is duplicated, not taken.
+  SealedMemfdStorage(std::uint32_t columns, std::uint32_t rows, int fd);
+  ~SealedMemfdStorage() override;
+  SealedMemfdStorage(const SealedMemfdStorage&) = delete;
+  SealedMemfdStorage& operator=(const SealedMemfdStorage&) = delete;
+
+  std::uint8_t* bytes() override { return const_cast<std::uint8_t*>(mapped_->data()); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<MappedPlane> mapped_;
+};
+
+// Checks a received plane and keeps it as a plane of the program's own: one sealed against
+// writing is kept as it is (SealedMemfdStorage, read-only); any other is copied into a new
+// memfd (MemfdStorage).
 ChannelPlane ReceivePlane(std::uint32_t columns, std::uint32_t rows, int fd);
+
+// Whether the plane's bytes are read-only: kept from a memfd sealed against writing.
+bool IsReadOnlyPlane(const ChannelPlane& plane);
+
+// A plane with the same bytes that can be sent as it is: a read-only plane shares its
+// sealed file (its bytes can never change), any other is copied into a new memfd.
+ChannelPlane KeptCopyOf(const ChannelPlane& plane);
+
+// A copy in a new memfd of the program's own, mapped read-write.
+ChannelPlane WritableCopyOf(const ChannelPlane& plane);
 
 // A new memfd holding a copy of the plane's bytes, sealed against shrinking, growing and
 // writing. The caller owns the returned fd.

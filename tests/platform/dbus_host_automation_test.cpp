@@ -206,7 +206,7 @@ TEST_F(DBusHostAutomationTest, AnAnswerOfTheWrongSignatureIsATypeMismatch) {
             failure::kTypeMismatch);
 }
 
-TEST_F(DBusHostAutomationTest, FetchedPlanesAreCopiedOutOfTheHostsMemfd) {
+TEST_F(DBusHostAutomationTest, FetchedPlanesThatTheHostCanRewriteAreCopiedOutOfItsMemfd) {
   const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6};
   int hostFd = -1;
   peer->On("Pim_GetRBuffer", [&](const QDBusMessage& call, const QDBusConnection& connection) {
@@ -232,6 +232,39 @@ TEST_F(DBusHostAutomationTest, FetchedPlanesAreCopiedOutOfTheHostsMemfd) {
   const ChannelPlane noColumns = host->FetchPlane("Pim_GetBBuffer", 0, 5);
   EXPECT_EQ(noColumns.rows(), 5u);
   EXPECT_TRUE(noColumns.empty());
+}
+
+TEST_F(DBusHostAutomationTest, PlanesSealedAgainstWritingAreKeptReadOnlyAndShared) {
+  const std::vector<std::uint8_t> bytes = {9, 8, 7, 6, 5, 4};
+  const int hostFd = SealedMemfd(bytes, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  struct stat hostFile {};
+  ASSERT_EQ(fstat(hostFd, &hostFile), 0);
+  peer->Replies("Pim_GetRBuffer", {PlaneReply(3, 2, hostFd)});
+  const auto host = Attach();
+
+  const ChannelPlane plane = host->FetchPlane("Pim_GetRBuffer", 3, 2);
+  EXPECT_TRUE(IsReadOnlyPlane(plane));
+  EXPECT_EQ(std::vector<std::uint8_t>(plane.data(), plane.data() + plane.size()), bytes);
+  const std::uint8_t other = 99;
+  EXPECT_EQ(pwrite(hostFd, &other, 1, 0), -1);  // nobody can change it, the host neither
+
+  const auto inodeOf = [](const ChannelPlane& p) {
+    struct stat info {};
+    fstat(MemfdOf(p), &info);
+    return info.st_ino;
+  };
+  EXPECT_EQ(inodeOf(plane), hostFile.st_ino);
+  // A kept copy shares the file; a writable one is a memfd of the program's own.
+  const ChannelPlane kept = KeptCopyOf(plane);
+  EXPECT_TRUE(IsReadOnlyPlane(kept));
+  EXPECT_EQ(inodeOf(kept), hostFile.st_ino);
+  ChannelPlane writable = WritableCopyOf(plane);
+  EXPECT_FALSE(IsReadOnlyPlane(writable));
+  EXPECT_NE(inodeOf(writable), hostFile.st_ino);
+  writable.at(0, 0) = 1;
+  EXPECT_EQ(plane.at(0, 0), 9);
+  EXPECT_EQ(std::vector<std::uint8_t>(kept.data(), kept.data() + kept.size()), bytes);
+  close(hostFd);
 }
 
 TEST_F(DBusHostAutomationTest, PlanesThatAreNotSealedMemfdsOfTheirSizeAreRefused) {
