@@ -18,6 +18,7 @@
 
 #include "bench/bench_stats.h"
 #include "bench/keyed_photo.h"
+#include "bench/private_bus.h"
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_service.h"
@@ -41,16 +42,8 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("KEYFADE_FILTER_OPEN_BUS")) {
-    setenv("KEYFADE_FILTER_OPEN_BUS", "1", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::vector<char*> arguments{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-    for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-    arguments.push_back(nullptr);
-    execvp("dbus-run-session", arguments.data());
-    std::perror("filter_open_bench: dbus-run-session");
-    return 1;
-  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  RunInPrivateBus(argc, argv, "KEYFADE_FILTER_OPEN_BUS");
   QApplication app(argc, argv);
   RegisterDBusTypes();
   const QStringList args = app.arguments().mid(1);

@@ -25,6 +25,7 @@
 
 #include "bench/bench_stats.h"
 #include "bench/keyed_photo.h"
+#include "bench/private_bus.h"
 #include "keying/alpha_pass.h"
 #include "keying/sleeping_idle_threads.h"
 #include "platform/bus_names.h"
@@ -172,15 +173,7 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
 
 int main(int argc, char** argv) {
   keyfade::PreferSleepingIdleThreads(argv);  // as the filter does
-  if (!qEnvironmentVariableIsSet("KEYFADE_ROUNDTRIP_BUS")) {
-    setenv("KEYFADE_ROUNDTRIP_BUS", "1", 1);
-    std::vector<char*> arguments{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-    for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-    arguments.push_back(nullptr);
-    execvp("dbus-run-session", arguments.data());
-    std::perror("roundtrip_bench: dbus-run-session");
-    return 1;
-  }
+  keyfade::bench::RunInPrivateBus(argc, argv, "KEYFADE_ROUNDTRIP_BUS");
   QCoreApplication app(argc, argv);
   RegisterDBusTypes();
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
