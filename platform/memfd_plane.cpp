@@ -143,10 +143,11 @@ ChannelPlane CopyIntoNewMemfd(std::uint32_t columns, std::uint32_t rows,
 }  // namespace
 
 ChannelPlane ReceivePlane(std::uint32_t columns, std::uint32_t rows, int fd) {
-  MappedPlane mapped(columns, rows, fd);
-  if (mapped.size() != 0 && SealedAgainstWriting(fd)) {
+  // The storage's own mapping does MappedPlane's checks, so the file is mapped only once.
+  if (std::size_t{columns} * rows != 0 && SealedAgainstWriting(fd)) {
     return ChannelPlane(columns, rows, std::make_unique<SealedMemfdStorage>(columns, rows, fd));
   }
+  const MappedPlane mapped(columns, rows, fd);
   return CopyIntoNewMemfd(columns, rows, mapped.data());
 }
 
