@@ -1,0 +1,76 @@
+#pragma once
+// The engine's entry for interleaved pixels, which every front end but the filter calls: RGBA
+// (in any byte order) or RGB bytes, any row stride. The filter keeps its planar pass
+// (keying/alpha_pass.h) with the host's bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "keying/key_request.h"
+
+namespace keyfade {
+
+// Where a pixel's bytes lie within it. alpha < 0: the pixels have no alpha byte, and their
+// own alpha (what combine meets) is 255.
+struct PixelLayout {
+  std::int32_t bytesPerPixel = 4;  // 3 or 4
+  std::int32_t red = 0;
+  std::int32_t green = 1;
+  std::int32_t blue = 2;
+  std::int32_t alpha = 3;
+};
+inline constexpr PixelLayout kRgbaLayout{4, 0, 1, 2, 3};
+inline constexpr PixelLayout kBgraLayout{4, 2, 1, 0, 3};
+inline constexpr PixelLayout kArgbLayout{4, 1, 2, 3, 0};
+inline constexpr PixelLayout kAbgrLayout{4, 3, 2, 1, 0};
+inline constexpr PixelLayout kRgbLayout{3, 0, 1, 2, -1};
+
+// width x height pixels; row y starts at pixels + y * stride, and stride >= width *
+// bytesPerPixel.
+struct PixelImage {
+  std::uint8_t* pixels = nullptr;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::ptrdiff_t stride = 0;
+  PixelLayout layout = kRgbaLayout;
+};
+
+// A separate alpha plane: width x height bytes of the image's size, rows `stride` apart.
+struct AlphaTarget {
+  std::uint8_t* alpha = nullptr;
+  std::ptrdiff_t stride = 0;
+};
+
+// Keys images again and again, keeping what it needs between calls (the scratch planes of the
+// steps that look at neighbours), so that a stream of frames of one size allocates only for
+// the first. One keyer serves one call at a time.
+class PixelKeyer {
+ public:
+  PixelKeyer();
+  ~PixelKeyer();
+  PixelKeyer(const PixelKeyer&) = delete;
+  PixelKeyer& operator=(const PixelKeyer&) = delete;
+
+  // Writes the keyed alpha into the image's alpha byte (its own alpha is what combine meets).
+  // Colours change only where unblend asks for it. threads 0 (or below): every core.
+  // Throws std::invalid_argument with RequestProblem's sentence for a request with a problem,
+  // or for an image whose layout has no alpha byte, and std::bad_alloc when scratch memory
+  // cannot be had.
+  void Key(const KeyRequest& request, const PixelImage& image, int threads = 0);
+  // The same, with the alpha written into `target`; the image's alpha byte, if any, is only
+  // read (as its own alpha) and colours change only where unblend asks for it.
+  void KeyInto(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
+               int threads = 0);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One call of a keyer made for it.
+void KeyPixels(const KeyRequest& request, const PixelImage& image, int threads = 0);
+void KeyPixelsInto(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
+                   int threads = 0);
+
+}  // namespace keyfade
