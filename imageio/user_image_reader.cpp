@@ -81,6 +81,15 @@ class ReaderWarnings {
       }
       return;
     }
+    // The plug-ins' own lines (the MNG reader's, in the default category) during a read
+    // on this thread: kept to explain a failed read, never printed.
+    const bool fromPlugIn = context.category == nullptr ||
+                            std::strcmp(context.category, "default") == 0 ||
+                            std::strncmp(context.category, "qt.imageformats", 15) == 0;
+    if (current_ != nullptr && fromPlugIn) {
+      if (type != QtDebugMsg && type != QtInfoMsg) current_->libraryErrors_.append(text);
+      return;
+    }
     if (previous_ != nullptr) previous_(type, context, text);
   }
 
@@ -223,6 +232,16 @@ UserImage Read(QImageReader& reader) {
   if (!warnings.isEmpty()) {
     return Failed(ImageReadFailure::Damaged,
                   QStringLiteral("holds damaged image data: %1").arg(warnings.first()));
+  }
+  // Not every plug-in keeps to Qt's allocation limit (the MNG reader does not), and some
+  // tell no size before decoding: the decoded image is held to the budget too.
+  if (UserImageBytesNeeded(image.size(), PrecisionAbove8Bits(image.format())) > budget) {
+    return Failed(ImageReadFailure::TooLarge,
+                  QStringLiteral("at %1 x %2 pixels it needs more than this machine's limit of "
+                                 "%3 for one image")
+                      .arg(image.width())
+                      .arg(image.height())
+                      .arg(ByteSizeText(budget)));
   }
   UserImage result;
   result.frames = frames;
