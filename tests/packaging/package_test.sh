@@ -150,6 +150,8 @@ check_validate() {
   lintian --pedantic --display-info "$work"/deb/*.deb >"$report" 2>&1 || true
   grep -E '^[WE]: ' "$report" >&2 || true
   if grep -qE '^E: ' "$report"; then fail "lintian reports errors"; fi
+  # The programs and the plug-in are built hardened (PIE, RELRO bound now, FORTIFY).
+  if grep -E ': hardening-' "$report" >&2; then fail "lintian finds a program without hardening"; fi
 }
 
 # Each page renders without a warning and names every option its program's --help gives.
