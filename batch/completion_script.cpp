@@ -9,7 +9,7 @@ namespace {
 
 // The image files offered as inputs, in either case.
 constexpr const char* kImageExtensions[] = {"png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp",
-                                            "gif", "tga", "ppm", "pgm", "pbm", "xpm", "xbm"};
+                                            "gif", "tga", "ppm",  "pgm",  "pbm", "xpm",  "xbm"};
 
 QStringList TypedNames(const OptionRow& row) {
   QStringList names;
@@ -48,9 +48,9 @@ QString BashCompletionScript() {
     }
   }
   if (!freeValues.isEmpty()) {
-    branches += Branch(freeValues,
-                       QStringLiteral("      # A value of the user's own: colours, positions, "
-                                      "numbers.\n"));
+    branches +=
+        Branch(freeValues, QStringLiteral("      # A value of the user's own: colours, positions, "
+                                          "numbers.\n"));
   }
   QStringList patterns;
   for (const char* extension : kImageExtensions) {

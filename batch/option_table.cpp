@@ -153,7 +153,8 @@ std::vector<OptionRow> MakeTable() {
                    .arg(combines[0], combines[1], combines[2]);
     row.completion = ValueCompletion::Choices;
     row.choices = combines;
-    const QString refusal = QStringLiteral("is none of %1").arg(combines.join(QStringLiteral(", ")));
+    const QString refusal =
+        QStringLiteral("is none of %1").arg(combines.join(QStringLiteral(", ")));
     row.read = [refusal](const QString& value, BatchOptions& options) {
       const std::optional<Combine> combine = CombineOf(value);
       if (!combine) return refusal;

@@ -12,6 +12,7 @@
 #include "hostlink/module1.h"
 #include "keying/alpha_pass.h"
 #include "keying/key_parameters.h"
+#include "keying/key_request.h"
 #include "look/look_application.h"
 #include "look/wallpaper.h"
 #include "panel/eyedropper_cursor.h"
@@ -317,14 +318,15 @@ void KeyfadePanel::DoChange() {
 void KeyfadePanel::RunPassAndSend() {
   Module1& m = module1();
   // The four inputs, each read once, here.
-  PassSettings settings;
-  settings.type = KeyTypeFromText(Combo1->currentText().toStdString());
-  settings.key = KeyColor{m.KeyR, m.KeyG, m.KeyB};
-  settings.toleranceFactor = 0;  // stays 0 when the slider cannot be read
-  Skipping([&] { settings.toleranceFactor = ToleranceFactor(GetMember(HProp1, "Value").toInt()); });
-  settings.curve = Check1->value() == 1;
+  KeyRequest request;
+  request.type = KeyTypeFromText(Combo1->currentText().toStdString());
+  request.keys[0] = KeyColor{m.KeyR, m.KeyG, m.KeyB};
+  // A slider that cannot be read leaves the highest tolerance, whose factor is 0.
+  request.tolerance = kToleranceSetting.max;
+  Skipping([&] { request.tolerance = GetMember(HProp1, "Value").toInt(); });
+  request.curve = Check1->value() == 1;
 
-  Skipping([&] { RunPass(settings); });
+  Skipping([&] { RunPass(PassSettingsFor(request, request.tolerance)); });
   bool sent = false;
   Skipping([&] {
     Host().SendPlane(QStringLiteral("Pim_Setabuffer"), m.PlaneA);
