@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "batch/byte_sink.h"
 #include "batch/key_sample.h"
+#include "imageio/byte_sink.h"
 #include "keying/key_pixels.h"
 #include "platform/failure.h"
 

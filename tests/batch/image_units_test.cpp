@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 #include "batch/key_sample.h"
-#include "batch/output_format.h"
 #include "batch/output_plan.h"
-#include "batch/write_image.h"
+#include "imageio/output_format.h"
+#include "imageio/write_image.h"
 #include "platform/failure.h"
 #include "stored_pixels.h"
 
