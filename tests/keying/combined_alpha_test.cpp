@@ -24,8 +24,8 @@ TEST(CombinedAlpha, EveryModeWithAndWithoutInvert) {
       {Combine::Multiply, true, 0, 0, 0},       {Combine::Multiply, true, 0, 255, 255},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CombinedAlpha(static_cast<std::uint8_t>(c.keyed), static_cast<std::uint8_t>(c.own), c.invert,
-                            c.combine),
+    EXPECT_EQ(CombinedAlpha(static_cast<std::uint8_t>(c.keyed), static_cast<std::uint8_t>(c.own),
+                            c.invert, c.combine),
               c.expected)
         << "keyed " << c.keyed << " own " << c.own << " invert " << c.invert;
   }
@@ -35,9 +35,8 @@ TEST(CombinedAlpha, MultiplyIsTheNearestByteForEveryPair) {
   for (int keyed = 0; keyed < 256; ++keyed) {
     for (int own = 0; own < 256; ++own) {
       const double exact = keyed * own / 255.0;
-      const int got =
-          CombinedAlpha(static_cast<std::uint8_t>(keyed), static_cast<std::uint8_t>(own), false,
-                        Combine::Multiply);
+      const int got = CombinedAlpha(static_cast<std::uint8_t>(keyed),
+                                    static_cast<std::uint8_t>(own), false, Combine::Multiply);
       ASSERT_LE(std::abs(got - exact), 0.5) << keyed << " x " << own;
     }
   }
