@@ -30,6 +30,7 @@
 #include "platform/controls/styled_button.h"
 #include "platform/controls/styled_slider.h"
 #include "platform/failure.h"
+#include "platform/host_members.h"
 #include "platform/memfd_plane.h"
 #include "platform/report/unhandled_failure.h"
 
@@ -329,14 +330,14 @@ void KeyfadePanel::RunPassAndSend() {
   Skipping([&] { RunPass(PassSettingsFor(request, request.tolerance)); });
   bool sent = false;
   Skipping([&] {
-    Host().SendPlane(QStringLiteral("Pim_Setabuffer"), m.PlaneA);
+    Host().SendPlane(host_member::kSetabuffer, m.PlaneA);
     sent = true;
   });
   // A call that got no answer may still be read by the host later: the next pass must
   // not write into the memory it was given.
   if (!sent) Skipping([&] { m.PlaneA = MemfdCopyOf(m.PlaneA); });
-  Skipping([&] { Host().Invoke(QStringLiteral("pim_initmarquee")); });
-  Skipping([&] { Host().Invoke(QStringLiteral("Pim_Refresh")); });
+  Skipping([&] { Host().Invoke(host_member::kInitmarquee); });
+  Skipping([&] { Host().Invoke(host_member::kRefresh); });
 }
 
 void KeyfadePanel::RunHeldWalk() {
@@ -374,12 +375,12 @@ void KeyfadePanel::Cancel() {
   // A pass the host asks for meanwhile would follow Cancel's planes: it is dropped with
   // the panel's unloading.
   const TalkingToHost talking(talkingToHost_);
-  host.SendPlane(QStringLiteral("Pim_SetRbuffer"), m.StartR);
-  host.SendPlane(QStringLiteral("Pim_SetGbuffer"), m.StartG);
-  host.SendPlane(QStringLiteral("Pim_SetBbuffer"), m.StartB);
-  host.SendPlane(QStringLiteral("Pim_Setabuffer"), m.StartA);
-  host.Invoke(QStringLiteral("pim_initmarquee"));
-  host.Invoke(QStringLiteral("Pim_Refresh"));
+  host.SendPlane(host_member::kSetRbuffer, m.StartR);
+  host.SendPlane(host_member::kSetGbuffer, m.StartG);
+  host.SendPlane(host_member::kSetBbuffer, m.StartB);
+  host.SendPlane(host_member::kSetabuffer, m.StartA);
+  host.Invoke(host_member::kInitmarquee);
+  host.Invoke(host_member::kRefresh);
 }
 
 void KeyfadePanel::Unload() {
