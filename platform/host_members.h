@@ -31,8 +31,8 @@ inline constexpr QLatin1String kWallpaperFilename("Pim_WallpaperFilename");
 inline constexpr QLatin1String kSendFormObject("Pim_SendFormObject");
 
 inline constexpr std::array kAll = {
-    kBufferHeight, kBufferWidth, kGetAlphabits, kGetRBuffer,  kGetGBuffer,  kGetBBuffer,
-    kGetABuffer,   kSetRbuffer,  kSetGbuffer,   kSetBbuffer,  kSetabuffer,  kAlphaon,
+    kBufferHeight, kBufferWidth, kGetAlphabits,      kGetRBuffer,    kGetGBuffer, kGetBBuffer,
+    kGetABuffer,   kSetRbuffer,  kSetGbuffer,        kSetBbuffer,    kSetabuffer, kAlphaon,
     kInitmarquee,  kRefresh,     kWallpaperFilename, kSendFormObject};
 
 }  // namespace keyfade::host_member

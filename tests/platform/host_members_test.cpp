@@ -1,5 +1,7 @@
 // The member names the filter calls the host by, against the interface's description.
 
+#include "platform/host_members.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -7,7 +9,6 @@
 
 #include "platform/bus_names.h"
 #include "platform/dbus/interface_xml.h"
-#include "platform/host_members.h"
 
 namespace keyfade {
 namespace {
@@ -25,8 +26,7 @@ QSet<QString> MethodsOf(const QString& element) {
 }
 
 TEST(HostMembers, AreExactlyTheMethodsOfTheHostInterface) {
-  const QSet<QString> described =
-      MethodsOf(InterfaceElement(QString::fromLatin1(kHostInterface)));
+  const QSet<QString> described = MethodsOf(InterfaceElement(QString::fromLatin1(kHostInterface)));
   ASSERT_FALSE(described.isEmpty());
   QSet<QString> named;
   for (const QLatin1String member : host_member::kAll) {
