@@ -241,6 +241,9 @@ TEST(BatchOptions, BlanksAroundEveryValueAreDropped) {
   EXPECT_EQ(
       ParseBatchOptions(Words({"i", "-o", "o", "--key", "0,0,0", "--tolerance", " 0 "})).error,
       QStringLiteral("--tolerance \" 0 \" is not a whole number from 1 to 255"));
+  // A value that looks like a placeholder of the message is quoted as it is, too.
+  EXPECT_EQ(ParseBatchOptions(Words({"i", "-o", "o", "--key", "0,0,0", "--tolerance", "%2"})).error,
+            QStringLiteral("--tolerance \"%2\" is not a whole number from 1 to 255"));
 }
 
 }  // namespace

@@ -23,10 +23,13 @@ std::vector<Case> RangeCases() {
     IntSetting setting;
     std::int32_t KeyRequest::*member;
   } settings[] = {
-      {kToleranceSetting, &KeyRequest::tolerance}, {kUnblendSetting, &KeyRequest::unblend},
+      {kToleranceSetting, &KeyRequest::tolerance},
+      {kUnblendSetting, &KeyRequest::unblend},
       {kLevelsBlackSetting, &KeyRequest::levelsBlack},
-      {kLevelsWhiteSetting, &KeyRequest::levelsWhite}, {kGrowSetting, &KeyRequest::grow},
-      {kChokeSetting, &KeyRequest::choke},         {kFeatherSetting, &KeyRequest::feather},
+      {kLevelsWhiteSetting, &KeyRequest::levelsWhite},
+      {kGrowSetting, &KeyRequest::grow},
+      {kChokeSetting, &KeyRequest::choke},
+      {kFeatherSetting, &KeyRequest::feather},
   };
   std::vector<Case> cases;
   for (const auto& s : settings) {
@@ -59,9 +62,21 @@ TEST(RequestProblem, EachSettingJustInsideAndJustOutsideItsRange) {
           {"every key", [keys](KeyRequest& r) { r.keyCount = keys; }, ""},
           {"no key", [](KeyRequest& r) { r.keyCount = 0; }, "keys"},
           {"a key too many", [keys](KeyRequest& r) { r.keyCount = keys + 1; }, "keys"},
-          {"key bytes 0 and 255", [](KeyRequest& r) { r.keys[0] = {0, 255, 0}; }, ""},
-          {"key byte -1", [](KeyRequest& r) { r.keys[0] = {0, -1, 0}; }, "key colour"},
-          {"key byte 256", [](KeyRequest& r) { r.keys[0] = {256, 0, 0}; }, "key colour"},
+          {"key bytes 0 and 255",
+           [](KeyRequest& r) {
+             r.keys[0] = {0, 255, 0};
+           },
+           ""},
+          {"key byte -1",
+           [](KeyRequest& r) {
+             r.keys[0] = {0, -1, 0};
+           },
+           "key colour"},
+          {"key byte 256",
+           [](KeyRequest& r) {
+             r.keys[0] = {256, 0, 0};
+           },
+           "key colour"},
           {"last key byte 256",
            [keys](KeyRequest& r) {
              r.keyCount = keys;
@@ -69,7 +84,10 @@ TEST(RequestProblem, EachSettingJustInsideAndJustOutsideItsRange) {
            },
            "key colour"},
           {"a key beyond the count is not read",
-           [](KeyRequest& r) { r.keys[1] = {999, 999, 999}; }, ""},
+           [](KeyRequest& r) {
+             r.keys[1] = {999, 999, 999};
+           },
+           ""},
           {"last key type", [](KeyRequest& r) { r.type = KeyType::VDifference; }, ""},
           {"key type 5", [](KeyRequest& r) { r.type = static_cast<KeyType>(5); }, "key type"},
           {"key type -1", [](KeyRequest& r) { r.type = static_cast<KeyType>(-1); }, "key type"},
