@@ -16,8 +16,9 @@ enum class PngExtent {
   Whole,   // every chunk up to the end chunk
 };
 
-// Plain words for the damage, or none when the structure is sound or the data is not PNG.
-// The device must allow seeking (a sequential one is never checked); its position is kept.
+// Plain words for the damage ("holds damaged image data: ..."), or none when the structure is sound
+// or the data is not PNG. The device must allow seeking (a sequential one is never checked); its
+// position is kept.
 std::optional<QString> PngStructureDamage(QIODevice& device, PngExtent extent);
 
 }  // namespace keyfade

@@ -201,8 +201,7 @@ UserImage Read(QImageReader& reader) {
   const int frames = std::max(1, reader.imageCount());
   if (reader.format() == "png" && reader.device() != nullptr) {
     if (const auto damage = PngStructureDamage(*reader.device(), PngExtent::Whole)) {
-      return Failed(ImageReadFailure::Damaged,
-                    QStringLiteral("holds damaged image data: %1").arg(*damage));
+      return Failed(ImageReadFailure::Damaged, *damage);
     }
   }
   const QSize size = reader.size();

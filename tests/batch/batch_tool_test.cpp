@@ -335,6 +335,14 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        {},
        1,
        "limit"},
+      {"wider than PNG allows",
+       [&] {
+         WriteFile(Path("wide.png"), PngClaimingSize(2'000'000, 2));
+         return Path("wide.png");
+       },
+       {},
+       1,
+       "at most 1000000 pixels a side"},
       {"directory as input",
        [&] {
          QDir().mkpath(Path("d"));
