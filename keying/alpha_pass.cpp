@@ -142,7 +142,8 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
 
   // The vector kernel reads what is kept per pixel for every type but RGB difference. Memory
   // for it that cannot be had leaves this run to the portable kernel, which needs none.
-  bool avx2 = s.avx2;
+  // The wrapped hue types have no vector kernel.
+  bool avx2 = s.avx2 && !WrapsHue(settings.type);
   const float* kept = nullptr;
   if (avx2 && settings.type != KeyType::RgbDifference) {
     std::unique_ptr<float[]>* plane = &s.brightness;
