@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "keying/alpha_pass.h"
+#include "keying/refine_matte.h"
+#include "keying/tolerance_histogram.h"
 
 namespace keyfade {
 
-struct PixelKeyer::State {};
+struct PixelKeyer::State {
+  MatteScratch scratch;
+};
 
 PixelKeyer::PixelKeyer() : state_(std::make_unique<State>()) {}
 PixelKeyer::~PixelKeyer() = default;
@@ -48,20 +52,38 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
       blue.at(x, y) = p[l.blue];
     }
   }
+  const std::int32_t tolerance = ToleranceInEffect(request, image, threads);
   AlphaPass pass(red, green, blue, image.width - 1, image.height - 1);
-  pass.Run(PassSettingsFor(request, request.tolerance, 0), keyed, threads);
+  pass.Run(PassSettingsFor(request, tolerance, 0), keyed, threads);
   for (std::int32_t k = 1; k < request.keyCount; ++k) {
-    pass.Run(PassSettingsFor(request, request.tolerance, k), other, threads);
+    pass.Run(PassSettingsFor(request, tolerance, k), other, threads);
     for (std::size_t i = 0; i < keyed.size(); ++i) {
       keyed.data()[i] = std::max(keyed.data()[i], other.data()[i]);
     }
   }
+  // The steps that look at neighbours need the whole combined matte first.
+  const bool refines = RefinesMatte(request);
+  ChannelPlane* matte =
+      refines ? &MatteScratch::Sized(state_->scratch.matte, columns, rows) : nullptr;
   for (std::uint32_t y = 0; y < rows; ++y) {
     const std::uint8_t* p = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
     std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
     for (std::uint32_t x = 0; x < columns; ++x, p += l.bytesPerPixel) {
       const std::uint8_t own = l.alpha >= 0 ? p[l.alpha] : 255;
-      out[x * step] = CombinedAlpha(keyed.at(x, y), own, request.invert, request.combine);
+      const std::uint8_t combined =
+          CombinedAlpha(keyed.at(x, y), own, request.invert, request.combine);
+      if (refines) {
+        matte->at(x, y) = combined;
+      } else {
+        out[x * step] = combined;
+      }
+    }
+  }
+  if (refines) {
+    RefineMatte(request, tolerance, image, *matte, state_->scratch.spare, threads);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+      for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = matte->at(x, y);
     }
   }
 }

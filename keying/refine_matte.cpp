@@ -1,0 +1,40 @@
+#include "keying/refine_matte.h"
+
+#include <utility>
+
+#include "keying/box_feather.h"
+#include "keying/disc_min_max.h"
+#include "keying/matte_levels.h"
+#include "keying/request_keys.h"
+#include "keying/unblend.h"
+
+namespace keyfade {
+
+ChannelPlane& MatteScratch::Sized(ChannelPlane& plane, std::uint32_t columns, std::uint32_t rows) {
+  if (plane.columns() != columns || plane.rows() != rows || plane.data() == nullptr) {
+    plane = ChannelPlane(columns, rows);
+  }
+  return plane;
+}
+
+void RefineMatte(const KeyRequest& request, std::int32_t tolerance, const PixelImage& image,
+                 ChannelPlane& matte, ChannelPlane& spare, int threads) {
+  MatteScratch::Sized(spare, matte.columns(), matte.rows());
+  if (request.unblend > 0) {
+    Unblend(image, matte, spare, request.unblend, KeysOf(request, tolerance), threads);
+  }
+  if (request.levelsBlack != 0 || request.levelsWhite != 255) {
+    ApplyLevels(matte, request.levelsBlack, request.levelsWhite, threads);
+  }
+  if (request.grow > 0) {
+    DiscMax(matte, spare, request.grow, threads);
+    std::swap(matte, spare);
+  }
+  if (request.choke > 0) {
+    DiscMin(matte, spare, request.choke, threads);
+    std::swap(matte, spare);
+  }
+  Feather(matte, request.feather, threads);
+}
+
+}  // namespace keyfade
