@@ -45,7 +45,7 @@ ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImag
   const float* first = kept.data() + kToleranceMin;
   const float* end = kept.data() + 256;
   std::vector<ToleranceHistogram> parts(static_cast<std::size_t>(TeamSize(threads, height)));
-#pragma omp parallel num_threads(static_cast<int>(parts.size()))
+#pragma omp parallel num_threads(static_cast <int>(parts.size()))
   {
     ToleranceHistogram counts{};
 #pragma omp for schedule(dynamic, 16)

@@ -30,7 +30,6 @@ ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImag
 std::int32_t OtsuTolerance(const ToleranceHistogram& histogram);
 
 // The request's tolerance, or with autoTolerance the one Otsu's split chooses for this image.
-std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image,
-                               int threads = 0);
+std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads = 0);
 
 }  // namespace keyfade

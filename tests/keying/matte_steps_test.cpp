@@ -96,11 +96,10 @@ TEST(MatteLevels, WorkedValues) {
   struct Case {
     int black, white, alpha, expected;
   } cases[] = {
-      {0, 255, 0, 0},     {0, 255, 77, 77},    {0, 255, 255, 255},  // the identity
-      {100, 101, 100, 0}, {100, 101, 101, 255}, {100, 101, 99, 0},  // black just below white
-      {100, 101, 200, 255},
-      {0, 2, 1, 128},  // 127.5: halves go up
-      {10, 20, 15, 128},  {10, 20, 14, 102},    {10, 20, 5, 0},     {10, 20, 30, 255},
+      {0, 255, 0, 0},       {0, 255, 77, 77},     {0, 255, 255, 255},  // the identity
+      {100, 101, 100, 0},   {100, 101, 101, 255}, {100, 101, 99, 0},   // black just below white
+      {100, 101, 200, 255}, {0, 2, 1, 128},                            // 127.5: halves go up
+      {10, 20, 15, 128},    {10, 20, 14, 102},    {10, 20, 5, 0},     {10, 20, 30, 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LevelledAlpha(static_cast<std::uint8_t>(c.alpha), c.black, c.white), c.expected)
@@ -188,7 +187,8 @@ TEST(DiscMinMax, MatchesThePlainDefinitionOnRandomMattes) {
   const struct {
     std::uint32_t columns, rows;
     int radius;
-  } shapes[] = {{1, 1, 3}, {17, 1, 2}, {1, 23, 4}, {40, 31, 1}, {40, 31, 5}, {64, 9, 20}, {33, 40, 9}};
+  } shapes[] = {{1, 1, 3},   {17, 1, 2},  {1, 23, 4}, {40, 31, 1},
+                {40, 31, 5}, {64, 9, 20}, {33, 40, 9}};
   for (const auto& s : shapes) {
     const ChannelPlane m = RandomMatte(s.columns, s.rows, s.columns * 31 + s.rows);
     for (const bool largest : {true, false}) {
@@ -227,7 +227,8 @@ TEST(Feather, MatchesThePlainDefinitionOnRandomMattes) {
   const struct {
     std::uint32_t columns, rows;
     int radius;
-  } shapes[] = {{1, 1, 2}, {5, 3, 9}, {64, 2, 3}, {65, 70, 1}, {130, 40, 6}, {3, 100, 50}, {200, 9, 100}};
+  } shapes[] = {{1, 1, 2},    {5, 3, 9},    {64, 2, 3},   {65, 70, 1},
+                {130, 40, 6}, {3, 100, 50}, {200, 9, 100}};
   for (const auto& s : shapes) {
     const ChannelPlane m = RandomMatte(s.columns, s.rows, s.columns * 7 + s.rows);
     const ChannelPlane expected = PlainFeather(m, s.radius);
