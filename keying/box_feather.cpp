@@ -12,32 +12,48 @@ namespace {
 // Columns blurred together: one strip of a column pass, kept whole in a thread's buffers.
 constexpr std::int64_t kStrip = 64;
 
-// (sum + n div 2) div n by a multiply and a shift: for sums below 2^17 and n up to 201 the
-// error of the rounded-up reciprocal stays below 1/n, so the quotient is exact.
+// (sum + n div 2) div n by a multiply and a shift: for sums below 2^16 and n from 3 to 201 the
+// error of the rounded-up reciprocal ceil(2^32 / n) stays below 2^-16 < 1/n, so the quotient
+// is exact.
 struct RoundedDivision {
   explicit RoundedDivision(std::int64_t n)
       : half(static_cast<std::uint32_t>(n / 2)),
-        reciprocal(((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(n) - 1) /
-                   static_cast<std::uint64_t>(n)) {}
+        reciprocal(static_cast<std::uint32_t>(
+            ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(n) - 1) /
+            static_cast<std::uint64_t>(n))) {}
   std::uint8_t operator()(std::uint32_t sum) const {
-    return static_cast<std::uint8_t>(((sum + half) * reciprocal) >> 32);
+    return static_cast<std::uint8_t>((std::uint64_t{sum + half} * reciprocal) >> 32);
   }
   std::uint32_t half;
-  std::uint64_t reciprocal;
+  std::uint32_t reciprocal;
 };
 
 std::int64_t Clamped(std::int64_t i, std::int64_t count) {
   return i < 0 ? 0 : (i >= count ? count - 1 : i);
 }
 
-// One box blur of a line of `count` values.
+// One box blur of a line of `count` values. Only the ends need the repeated edge pixel; the
+// middle slides the window without looking at the ends.
 void BlurLine(const std::uint8_t* in, std::uint8_t* out, std::int64_t count, std::int64_t radius,
               const RoundedDivision& divide) {
   std::uint32_t sum = 0;
   for (std::int64_t i = -radius; i <= radius; ++i) sum += in[Clamped(i, count)];
-  for (std::int64_t x = 0; x < count; ++x) {
+  const std::int64_t middleFrom = std::min(radius, count);
+  const std::int64_t middleTo = std::max(middleFrom, count - radius - 1);
+  std::int64_t x = 0;
+  for (; x < middleFrom; ++x) {
     out[x] = divide(sum);
     sum += in[Clamped(x + radius + 1, count)];
+    sum -= in[0];
+  }
+  for (; x < middleTo; ++x) {
+    out[x] = divide(sum);
+    sum += in[x + radius + 1];
+    sum -= in[x - radius];
+  }
+  for (; x < count; ++x) {
+    out[x] = divide(sum);
+    sum += in[count - 1];
     sum -= in[Clamped(x - radius, count)];
   }
 }
@@ -54,6 +70,7 @@ void BlurDown(const std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, st
     std::uint8_t* target = out + y * kStrip;
     const std::uint8_t* entering = in + Clamped(y + radius + 1, rows) * kStrip;
     const std::uint8_t* leaving = in + Clamped(y - radius, rows) * kStrip;
+#pragma omp simd
     for (std::int64_t c = 0; c < kStrip; ++c) {
       target[c] = divide(sums[c]);
       sums[c] += entering[c];

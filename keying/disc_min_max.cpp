@@ -19,42 +19,42 @@ struct Smaller {
   static std::uint8_t Of(std::uint8_t a, std::uint8_t b) { return a < b ? a : b; }
 };
 
-// One thread's rows for the running extremes (van Herk / Gil-Werman): the source row padded
-// with the neutral value by the half-width on both sides, and within blocks of 2h + 1 the
-// extreme from the block's start (ahead) and to its end (behind).
-struct RowBuffers {
-  std::vector<std::uint8_t> padded, ahead, behind, result;
+// How one source row's running extremes are made. Writing e_h for the extreme over x - h ..
+// x + h, e_(h+s)(x) = Op(e_h(x - s), e_h(x + s)) whenever s <= h, because the two windows then
+// meet; e_1 is the extreme of three neighbours. From e_1 the half-widths grow by at most
+// doubling, through every half-width that the disc needs, each step one pass of the row.
+struct Step {
+  std::int64_t shift;  // s; 0 for the three-neighbour step from e_0 to e_1
+  bool needed;         // whether the disc's rows at this half-width take the result
+  std::int64_t halfWidth;
 };
 
-// result[x] = Op(result[x], the extreme of row[x - h .. x + h] within 0..width - 1).
-template <typename Op>
-void FoldRunningExtreme(const std::uint8_t* row, std::int64_t width, std::int64_t h,
-                        RowBuffers& b) {
-  std::uint8_t* result = b.result.data();
-  if (h == 0) {
-    for (std::int64_t x = 0; x < width; ++x) result[x] = Op::Of(result[x], row[x]);
-    return;
+std::vector<Step> StepsFor(const std::vector<std::int64_t>& halfWidths) {
+  std::vector<std::int64_t> wanted = halfWidths;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<Step> steps;
+  std::int64_t h = 0;
+  for (const std::int64_t target : wanted) {
+    while (h < target) {
+      const std::int64_t next = h == 0 ? 1 : std::min(target, 2 * h);
+      steps.push_back({h == 0 ? 0 : next - h, false, next});
+      h = next;
+    }
+    if (steps.empty() || steps.back().halfWidth != target) {
+      steps.push_back({-1, true, target});  // e_0 itself
+    } else {
+      steps.back().needed = true;
+    }
   }
-  const std::int64_t block = 2 * h + 1;
-  const std::int64_t length = (width + 2 * h + block - 1) / block * block;
-  std::uint8_t* p = b.padded.data();
-  std::memset(p, Op::kNeutral, static_cast<std::size_t>(h));
-  std::memcpy(p + h, row, static_cast<std::size_t>(width));
-  std::memset(p + h + width, Op::kNeutral, static_cast<std::size_t>(length - h - width));
-  std::uint8_t* ahead = b.ahead.data();
-  std::uint8_t* behind = b.behind.data();
-  for (std::int64_t start = 0; start < length; start += block) {
-    ahead[start] = p[start];
-    for (std::int64_t i = start + 1; i < start + block; ++i) ahead[i] = Op::Of(ahead[i - 1], p[i]);
-    const std::int64_t last = start + block - 1;
-    behind[last] = p[last];
-    for (std::int64_t i = last - 1; i >= start; --i) behind[i] = Op::Of(behind[i + 1], p[i]);
-  }
-  // The window p[x .. x + 2h] spans the end of one block and the start of the next.
-  for (std::int64_t x = 0; x < width; ++x) {
-    result[x] = Op::Of(result[x], Op::Of(behind[x], ahead[x + 2 * h]));
-  }
+  return steps;
 }
+
+// One thread's buffers: two rows padded by the radius on both sides, and the output rows still
+// being gathered, one slot per row offset.
+struct Buffers {
+  std::vector<std::uint8_t> current, next, gathered;
+};
 
 template <typename Op>
 void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads) {
@@ -64,30 +64,83 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
     std::memcpy(out.data(), in.data(), in.size());
     return;
   }
-  std::vector<std::int64_t> halfWidth(static_cast<std::size_t>(2 * radius + 1));
-  for (std::int32_t dy = -radius; dy <= radius; ++dy) {
-    halfWidth[static_cast<std::size_t>(dy + radius)] = DiscHalfWidth(radius, dy);
+  const std::int64_t r = radius, slots = 2 * r + 1, padded = width + 2 * r;
+  std::vector<std::int64_t> halfWidth(static_cast<std::size_t>(slots));
+  for (std::int64_t dy = -r; dy <= r; ++dy) {
+    halfWidth[static_cast<std::size_t>(dy + r)] =
+        DiscHalfWidth(radius, static_cast<std::int32_t>(dy));
   }
-  const std::size_t longest = static_cast<std::size_t>(width + 4 * radius + 2);
+  const std::vector<Step> steps = StepsFor(halfWidth);
+
+  // Bands of output rows; each reads the radius's rows above and below it.
+  const int teams = TeamSize(threads, height);
+  const std::int64_t band = (height + teams - 1) / teams;
+  std::vector<Buffers> buffers(static_cast<std::size_t>(teams));
+  for (Buffers& b : buffers) {
+    b.current.resize(static_cast<std::size_t>(padded));
+    b.next.resize(static_cast<std::size_t>(padded));
+    b.gathered.resize(static_cast<std::size_t>(slots * width));
+  }
   const std::uint8_t* source = in.data();
   std::uint8_t* target = out.data();
-#pragma omp parallel num_threads(TeamSize(threads, height))
-  {
-    RowBuffers b;
-    b.padded.resize(longest);
-    b.ahead.resize(longest);
-    b.behind.resize(longest);
-    b.result.resize(static_cast<std::size_t>(width));
-#pragma omp for schedule(dynamic, 4)
-    for (std::int64_t y = 0; y < height; ++y) {
-      std::fill(b.result.begin(), b.result.end(), Op::kNeutral);
-      const std::int64_t first = std::max<std::int64_t>(-radius, -y);
-      const std::int64_t last = std::min<std::int64_t>(radius, height - 1 - y);
-      for (std::int64_t dy = first; dy <= last; ++dy) {
-        FoldRunningExtreme<Op>(source + (y + dy) * width, width,
-                               halfWidth[static_cast<std::size_t>(dy + radius)], b);
+
+#pragma omp parallel for num_threads(teams) schedule(static, 1)
+  for (int t = 0; t < teams; ++t) {
+    const std::int64_t y0 = t * band, y1 = std::min(height, y0 + band);
+    if (y0 >= y1) continue;
+    Buffers& b = buffers[static_cast<std::size_t>(t)];
+    const auto slot = [&](std::int64_t y) { return b.gathered.data() + (y % slots) * width; };
+    const std::int64_t first = std::max<std::int64_t>(0, y0 - r);
+    const std::int64_t last = std::min(height - 1, y1 - 1 + r);
+    for (std::int64_t y = y0; y <= std::min(y1 - 1, first + r); ++y) {
+      std::memset(slot(y), Op::kNeutral, static_cast<std::size_t>(width));
+    }
+    for (std::int64_t row = first; row <= last; ++row) {
+      if (row > first && row + r < y1 && row + r >= y0) {
+        std::memset(slot(row + r), Op::kNeutral, static_cast<std::size_t>(width));
       }
-      std::memcpy(target + y * width, b.result.data(), static_cast<std::size_t>(width));
+      std::uint8_t* e = b.current.data();
+      std::uint8_t* spare = b.next.data();
+      std::memset(e, Op::kNeutral, static_cast<std::size_t>(r));
+      std::memcpy(e + r, source + row * width, static_cast<std::size_t>(width));
+      std::memset(e + r + width, Op::kNeutral, static_cast<std::size_t>(r));
+      std::int64_t reach = 0;  // e holds e_h on reach .. padded - reach - 1
+      for (const Step& step : steps) {
+        if (step.shift == 0) {
+#pragma omp simd
+          for (std::int64_t i = reach + 1; i < padded - reach - 1; ++i) {
+            spare[i] = Op::Of(Op::Of(e[i - 1], e[i]), e[i + 1]);
+          }
+          reach += 1;
+          std::swap(e, spare);
+        } else if (step.shift > 0) {
+          const std::int64_t s = step.shift;
+#pragma omp simd
+          for (std::int64_t i = reach + s; i < padded - reach - s; ++i) {
+            spare[i] = Op::Of(e[i - s], e[i + s]);
+          }
+          reach += s;
+          std::swap(e, spare);
+        }
+        if (!step.needed) continue;
+        // Output row y takes source row y + dy at half-width h(dy).
+        for (std::int64_t dy = -r; dy <= r; ++dy) {
+          if (halfWidth[static_cast<std::size_t>(dy + r)] != step.halfWidth) continue;
+          const std::int64_t y = row - dy;
+          if (y < y0 || y >= y1) continue;
+          std::uint8_t* gather = slot(y);
+          const std::uint8_t* extreme = e + r;
+#pragma omp simd
+          for (std::int64_t x = 0; x < width; ++x) gather[x] = Op::Of(gather[x], extreme[x]);
+        }
+      }
+      const std::int64_t done = row - r;
+      if (done >= y0 && done < y1) {
+        std::memcpy(target + done * width, slot(done), static_cast<std::size_t>(width));
+      }
+    }
+    for (std::int64_t y = std::max(y0, last - r + 1); y < y1; ++y) {
+      std::memcpy(target + y * width, slot(y), static_cast<std::size_t>(width));
     }
   }
 }

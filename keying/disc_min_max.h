@@ -1,8 +1,9 @@
 #pragma once
 // Grow and choke: every alpha becomes the largest (DiscMax) or the smallest (DiscMin) alpha of
 // the pixels (x + dx, y + dy) with dx^2 + dy^2 <= radius^2 that lie inside the image. Each
-// row offset dy is one running maximum or minimum along the rows, of half-width
-// floor(sqrt(radius^2 - dy^2)), whose cost per pixel does not depend on that width.
+// row offset dy is a running maximum or minimum along the rows, of half-width
+// floor(sqrt(radius^2 - dy^2)); a source row's extremes at every half-width the disc needs are
+// built one from another, each a single pass of the row whatever its width.
 
 #include <cstdint>
 

@@ -22,7 +22,12 @@ RequestKeys KeysOf(const KeyRequest& request, std::int32_t tolerance) {
 }
 
 KeyColor KeyOfPixel(const RequestKeys& keys, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  if (keys.count <= 1) return keys.settings[0].key;
+  return keys.settings[static_cast<std::size_t>(KeyIndexOfPixel(keys, r, g, b))].key;
+}
+
+std::int32_t KeyIndexOfPixel(const RequestKeys& keys, std::uint8_t r, std::uint8_t g,
+                             std::uint8_t b) {
+  if (keys.count <= 1) return 0;
   std::size_t best = 0;
   int bestAlpha = -1;
   for (std::size_t i = 0; i < static_cast<std::size_t>(keys.count); ++i) {
@@ -33,7 +38,7 @@ KeyColor KeyOfPixel(const RequestKeys& keys, std::uint8_t r, std::uint8_t g, std
       best = i;
     }
   }
-  return keys.settings[best].key;
+  return static_cast<std::int32_t>(best);
 }
 
 }  // namespace keyfade

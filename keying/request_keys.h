@@ -18,6 +18,8 @@ struct RequestKeys {
 // For a request without a problem.
 RequestKeys KeysOf(const KeyRequest& request, std::int32_t tolerance);
 
+std::int32_t KeyIndexOfPixel(const RequestKeys& keys, std::uint8_t r, std::uint8_t g,
+                             std::uint8_t b);
 KeyColor KeyOfPixel(const RequestKeys& keys, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 }  // namespace keyfade

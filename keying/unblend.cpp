@@ -1,6 +1,7 @@
 #include "keying/unblend.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "keying/disc_min_max.h"
@@ -9,14 +10,25 @@
 namespace keyfade {
 namespace {
 
-// Rounds down also for negative numerators; the denominator is positive.
-std::int64_t FloorDivide(std::int64_t numerator, std::int64_t denominator) {
-  const std::int64_t q = numerator / denominator;
-  return (numerator % denominator != 0 && numerator < 0) ? q - 1 : q;
+// floor(n / d) from a reciprocal of d, exact for d < 2^20 and |n / d| < 2^19: (n + 1/2) / d
+// lies at least 1 / (2d) > 2^-21 from every integer, and the rounded reciprocal, the product
+// and the shift that makes the value positive (so that truncation is the floor) together err
+// by less than 2^-31. A multiply is much quicker than an integer division.
+std::int64_t FloorByReciprocal(std::int64_t n, double reciprocal) {
+  constexpr std::int64_t kShift = std::int64_t{1} << 20;
+  return static_cast<std::int64_t>((static_cast<double>(n) + 0.5) * reciprocal +
+                                   static_cast<double>(kShift)) -
+         kShift;
 }
 
-std::int64_t CeilDivide(std::int64_t numerator, std::int64_t denominator) {
-  return (numerator + denominator - 1) / denominator;  // both positive here
+// 1 / (2 a) for the alphas a 1..255 that the colour step divides by.
+const std::array<double, 256>& HalfReciprocals() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (std::size_t a = 1; a < t.size(); ++a) t[a] = 1.0 / (2.0 * static_cast<double>(a));
+    return t;
+  }();
+  return table;
 }
 
 // A1: the opacity that the pixel's colour shows between its key and the estimate.
@@ -32,7 +44,8 @@ std::int32_t OpacityFromColour(const std::uint8_t colour[3], const std::int32_t 
   if (square == 0) return alpha;
   if (dot <= 0) return 0;
   if (dot >= square) return alpha;
-  const auto fromColour = static_cast<std::int32_t>((510 * dot + square) / (2 * square));
+  const auto fromColour = static_cast<std::int32_t>(
+      FloorByReciprocal(510 * dot + square, 1.0 / static_cast<double>(2 * square)));
   return std::min(alpha, fromColour);
 }
 
@@ -45,23 +58,35 @@ struct ColumnSums {
 
 }  // namespace
 
-std::uint8_t UnblendPixel(std::uint8_t colour[3], const KeyColor& keyColour, std::uint8_t alpha,
-                          const std::int32_t* estimate) {
-  const std::int32_t key[3] = {keyColour.red, keyColour.green, keyColour.blue};
-  const std::int32_t opacity = OpacityFromColour(colour, key, alpha, estimate);
-  if (opacity == 0 || opacity == 255) return static_cast<std::uint8_t>(opacity);
-  std::int64_t least = 0;
-  for (int c = 0; c < 3; ++c) {
-    if (colour[c] > key[c]) {
-      least = std::max(least, CeilDivide(255 * (colour[c] - key[c]), 255 - key[c]));
-    } else if (colour[c] < key[c]) {
-      least = std::max(least, CeilDivide(255 * (key[c] - colour[c]), key[c]));
+UnblendKey UnblendKeyOf(const KeyColor& key) {
+  UnblendKey u;
+  u.key = key;
+  const std::int32_t k[3] = {key.red, key.green, key.blue};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::int32_t i = 0; i < 256; ++i) {
+      std::int32_t least = 0;
+      if (i > k[c]) least = (255 * (i - k[c]) + (255 - k[c]) - 1) / (255 - k[c]);
+      if (i < k[c]) least = (255 * (k[c] - i) + k[c] - 1) / k[c];
+      u.least[c][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(least);
     }
   }
-  const std::int64_t blended = std::max<std::int64_t>(opacity, least);
+  return u;
+}
+
+std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& unblendKey, std::uint8_t alpha,
+                          const std::int32_t* estimate) {
+  const KeyColor& k = unblendKey.key;
+  const std::int32_t key[3] = {k.red, k.green, k.blue};
+  const std::int32_t opacity = OpacityFromColour(colour, key, alpha, estimate);
+  if (opacity == 0 || opacity == 255) return static_cast<std::uint8_t>(opacity);
+  std::int32_t blended = opacity;
+  for (std::size_t c = 0; c < 3; ++c) {
+    blended = std::max<std::int32_t>(blended, unblendKey.least[c][colour[c]]);
+  }
+  const double reciprocal = HalfReciprocals()[static_cast<std::size_t>(blended)];
   for (int c = 0; c < 3; ++c) {
     const std::int64_t numerator = key[c] * blended + (colour[c] - key[c]) * 255;
-    const std::int64_t f = FloorDivide(2 * numerator + blended, 2 * blended);
+    const std::int64_t f = FloorByReciprocal(2 * numerator + blended, reciprocal);
     colour[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(f, 0, 255));
   }
   return static_cast<std::uint8_t>(blended);
@@ -72,6 +97,11 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
   const std::int64_t width = image.width, height = image.height;
   if (radius <= 0 || width <= 0 || height <= 0) return;
   DiscMin(matte, choked, radius, threads);
+  std::array<UnblendKey, kMaxKeys> unblendKeys;
+  for (std::int32_t k = 0; k < keys.count; ++k) {
+    unblendKeys[static_cast<std::size_t>(k)] =
+        UnblendKeyOf(keys.settings[static_cast<std::size_t>(k)].key);
+  }
   const PixelLayout& l = image.layout;
   const std::int64_t reach = 2 * std::int64_t{radius};
   auto pixelAt = [&](std::int64_t x, std::int64_t y) {
@@ -127,11 +157,15 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
           if (alpha[at] != 0 && interior[at] != 255) {
             std::uint8_t* p = pixelAt(x, y);
             std::uint8_t colour[3] = {p[l.red], p[l.green], p[l.blue]};
-            const std::int32_t estimate[3] = {
-                static_cast<std::int32_t>((2 * red + n) / (2 * std::max<std::uint64_t>(n, 1))),
-                static_cast<std::int32_t>((2 * green + n) / (2 * std::max<std::uint64_t>(n, 1))),
-                static_cast<std::int32_t>((2 * blue + n) / (2 * std::max<std::uint64_t>(n, 1)))};
-            const KeyColor key = KeyOfPixel(keys, colour[0], colour[1], colour[2]);
+            const auto count = static_cast<std::int64_t>(std::max<std::uint64_t>(n, 1));
+            const double reciprocal = 1.0 / static_cast<double>(2 * count);
+            const auto mean = [&](std::uint64_t sum) {
+              return static_cast<std::int32_t>(
+                  FloorByReciprocal(2 * static_cast<std::int64_t>(sum) + count, reciprocal));
+            };
+            const std::int32_t estimate[3] = {mean(red), mean(green), mean(blue)};
+            const UnblendKey& key = unblendKeys[static_cast<std::size_t>(
+                KeyIndexOfPixel(keys, colour[0], colour[1], colour[2]))];
             alpha[at] = UnblendPixel(colour, key, alpha[at], n == 0 ? nullptr : estimate);
             p[l.red] = colour[0];
             p[l.green] = colour[1];

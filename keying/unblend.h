@@ -15,6 +15,7 @@
 //     the smallest alpha (in 255ths, rounded up) at which I is K blended with a colour inside
 //     the RGB cube, and each channel F = (K A' + (I - K) 255) / A', nearest, halves up, clamped.
 
+#include <array>
 #include <cstdint>
 
 #include "keying/channel_plane.h"
@@ -24,9 +25,17 @@
 
 namespace keyfade {
 
+// A key and what unblend works out once for it: for each channel and byte I, the smallest
+// alpha (in 255ths, rounded up) at which I is the key's byte blended with one of 0..255.
+struct UnblendKey {
+  KeyColor key;
+  std::array<std::array<std::uint8_t, 256>, 3> least{};
+};
+UnblendKey UnblendKeyOf(const KeyColor& key);
+
 // Every integer step of one edge pixel, once its estimate is known: `colour` (I) becomes F and
 // the returned alpha is A'. `estimate` is E, or null where no interior pixel is in reach.
-std::uint8_t UnblendPixel(std::uint8_t colour[3], const KeyColor& key, std::uint8_t alpha,
+std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& key, std::uint8_t alpha,
                           const std::int32_t* estimate);
 
 // Rewrites the edge of `matte` (the image's size) and the colours of the image's edge pixels.

@@ -1,7 +1,5 @@
 // The entry with several keys and the steps after combine: the same bytes as the steps run one
 // by one, into the image or a plane of its own, for any threads.
-#include "keying/key_pixels.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "keying/box_feather.h"
 #include "keying/disc_min_max.h"
+#include "keying/key_pixels.h"
 #include "keying/matte_levels.h"
 #include "keying/request_keys.h"
 #include "keying/unblend.h"
@@ -38,7 +37,8 @@ std::vector<std::uint8_t> Scene(std::uint32_t seed) {
       } else if (x > 44) {
         c[0] = 20, c[1] = 40, c[2] = 220;
       }
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(std::clamp(c[i] + noise(random), 0, 255));
+      for (int i = 0; i < 3; ++i)
+        p[i] = static_cast<std::uint8_t>(std::clamp(c[i] + noise(random), 0, 255));
       p[3] = static_cast<std::uint8_t>(own(random));
     }
   }

@@ -21,7 +21,8 @@ std::vector<std::uint8_t> RandomRgb(std::int32_t pixels, std::uint32_t seed) {
     // Half of the pixels near green, so that the low tolerances see something.
     const bool nearGreen = kind(random) == 0;
     rgb[i] = static_cast<std::uint8_t>(nearGreen ? std::abs(spread(random)) : byte(random));
-    rgb[i + 1] = static_cast<std::uint8_t>(nearGreen ? 255 - std::abs(spread(random)) : byte(random));
+    rgb[i + 1] =
+        static_cast<std::uint8_t>(nearGreen ? 255 - std::abs(spread(random)) : byte(random));
     rgb[i + 2] = static_cast<std::uint8_t>(nearGreen ? std::abs(spread(random)) : byte(random));
   }
   return rgb;

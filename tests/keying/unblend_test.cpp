@@ -56,7 +56,7 @@ TEST(UnblendPixel, WorkedValues) {
                               static_cast<std::uint8_t>(c.colour.g),
                               static_cast<std::uint8_t>(c.colour.b)};
     const std::int32_t estimate[3] = {c.estimate.r, c.estimate.g, c.estimate.b};
-    const int alpha = UnblendPixel(colour, c.key, static_cast<std::uint8_t>(c.alpha),
+    const int alpha = UnblendPixel(colour, UnblendKeyOf(c.key), static_cast<std::uint8_t>(c.alpha),
                                    c.interior ? estimate : nullptr);
     EXPECT_EQ(alpha, c.expectedAlpha) << c.name;
     EXPECT_EQ(colour[0], c.expectedColour.r) << c.name;
@@ -65,9 +65,47 @@ TEST(UnblendPixel, WorkedValues) {
   }
 }
 
-// Composited back over its key, a partly transparent result is the pixel it came from, within
-// half a byte before rounding.
-TEST(UnblendPixel, CompositedOverTheKeyGivesThePixelBack) {
+// The definition in integer divisions, rounding down also below 0.
+int PlainUnblendPixel(std::uint8_t colour[3], const KeyColor& keyColour, int alpha,
+                      const std::int32_t* estimate) {
+  const auto floorDivide = [](std::int64_t n, std::int64_t d) {
+    return n / d - ((n % d != 0 && n < 0) ? 1 : 0);
+  };
+  const std::int64_t key[3] = {keyColour.red, keyColour.green, keyColour.blue};
+  std::int64_t a1 = alpha;
+  if (estimate != nullptr) {
+    std::int64_t dot = 0, square = 0;
+    for (int c = 0; c < 3; ++c) {
+      dot += (colour[c] - key[c]) * (estimate[c] - key[c]);
+      square += (estimate[c] - key[c]) * (estimate[c] - key[c]);
+    }
+    if (square != 0) {
+      a1 = dot <= 0
+               ? 0
+               : (dot >= square
+                      ? alpha
+                      : std::min<std::int64_t>(alpha, floorDivide(510 * dot + square, 2 * square)));
+    }
+  }
+  if (a1 == 0 || a1 == 255) return static_cast<int>(a1);
+  std::int64_t g = 0;
+  for (int c = 0; c < 3; ++c) {
+    if (colour[c] > key[c])
+      g = std::max(g, -floorDivide(-255 * (colour[c] - key[c]), 255 - key[c]));
+    if (colour[c] < key[c]) g = std::max(g, -floorDivide(-255 * (key[c] - colour[c]), key[c]));
+  }
+  const std::int64_t blended = std::max(a1, g);
+  for (int c = 0; c < 3; ++c) {
+    const std::int64_t f =
+        floorDivide(2 * (key[c] * blended + (colour[c] - key[c]) * 255) + blended, 2 * blended);
+    colour[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(f, 0, 255));
+  }
+  return static_cast<int>(blended);
+}
+
+// Against the integer divisions on random pixels; composited back over its key, a partly
+// transparent result is the pixel it came from, within half a byte before rounding.
+TEST(UnblendPixel, MatchesIntegerDivisionsAndCompositesBackOverTheKey) {
   std::mt19937 random(18);
   std::uniform_int_distribution<int> byte(0, 255);
   int partial = 0;
@@ -78,8 +116,12 @@ TEST(UnblendPixel, CompositedOverTheKeyGivesThePixelBack) {
                                       static_cast<std::uint8_t>(byte(random))};
     const std::int32_t estimate[3] = {byte(random), byte(random), byte(random)};
     std::uint8_t colour[3] = {original[0], original[1], original[2]};
-    const int alpha = UnblendPixel(colour, key, static_cast<std::uint8_t>(byte(random)),
-                                   i % 7 == 0 ? nullptr : estimate);
+    std::uint8_t plain[3] = {original[0], original[1], original[2]};
+    const auto given = static_cast<std::uint8_t>(byte(random));
+    const std::int32_t* reach = i % 7 == 0 ? nullptr : estimate;
+    const int alpha = UnblendPixel(colour, UnblendKeyOf(key), given, reach);
+    ASSERT_EQ(alpha, PlainUnblendPixel(plain, key, given, reach)) << i;
+    ASSERT_EQ(std::memcmp(colour, plain, 3), 0) << i;
     if (alpha == 0 || alpha == 255) continue;
     ++partial;
     const int k[3] = {key.red, key.green, key.blue};
@@ -105,8 +147,8 @@ Fixture RandomFixture(std::int32_t width, std::int32_t height, std::uint32_t see
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> byte(0, 255), kind(0, 9);
   for (std::size_t i = 0; i < f.matte.size(); ++i) {
-    for (int c = 0; c < 3; ++c) f.pixels[i * 4 + static_cast<std::size_t>(c)] =
-        static_cast<std::uint8_t>(byte(random));
+    for (int c = 0; c < 3; ++c)
+      f.pixels[i * 4 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(byte(random));
     const int k = kind(random);
     f.matte.data()[i] = static_cast<std::uint8_t>(k < 2 ? 0 : (k < 8 ? 255 : byte(random)));
   }
@@ -142,7 +184,8 @@ void PlainUnblend(Fixture& f, std::int32_t radius, const RequestKeys& keys) {
       }
       std::uint8_t* p = f.pixels.data() + at * 4;
       const KeyColor key = KeyOfPixel(keys, p[0], p[1], p[2]);
-      f.matte.data()[at] = UnblendPixel(p, key, f.matte.data()[at], n == 0 ? nullptr : estimate);
+      f.matte.data()[at] =
+          UnblendPixel(p, UnblendKeyOf(key), f.matte.data()[at], n == 0 ? nullptr : estimate);
     }
   }
 }
@@ -184,12 +227,12 @@ TEST(Unblend, ThePixelsKeyIsTheFirstOfTheHighest) {
   const struct {
     Rgb pixel;
     int key;
-  } cases[] = {{{50, 0, 50}, 0}, {{0, 0, 101}, 1}, {{0, 0, 105}, 1}, {{0, 0, 106}, 2},
-               {{90, 0, 0}, 0},  {{255, 255, 255}, 0}};
+  } cases[] = {{{50, 0, 50}, 0}, {{0, 0, 101}, 1}, {{0, 0, 105}, 1},
+               {{0, 0, 106}, 2}, {{90, 0, 0}, 0},  {{255, 255, 255}, 0}};
   for (const auto& c : cases) {
-    const KeyColor k = KeyOfPixel(keys, static_cast<std::uint8_t>(c.pixel.r),
-                                  static_cast<std::uint8_t>(c.pixel.g),
-                                  static_cast<std::uint8_t>(c.pixel.b));
+    const KeyColor k =
+        KeyOfPixel(keys, static_cast<std::uint8_t>(c.pixel.r), static_cast<std::uint8_t>(c.pixel.g),
+                   static_cast<std::uint8_t>(c.pixel.b));
     const KeyColor& want = request.keys[static_cast<std::size_t>(c.key)];
     EXPECT_TRUE(k.red == want.red && k.green == want.green && k.blue == want.blue)
         << c.pixel.r << "," << c.pixel.g << "," << c.pixel.b;
