@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "keying/team_size.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
 namespace {
@@ -87,7 +87,7 @@ void Feather(ChannelPlane& matte, std::int32_t radius, int threads) {
   const RoundedDivision divide(2 * std::int64_t{radius} + 1);
   std::uint8_t* bytes = matte.data();
 
-#pragma omp parallel num_threads(TeamSize(threads, height))
+#pragma omp parallel num_threads(ThreadCount(threads, height))
   {
     std::vector<std::uint8_t> first(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> second(static_cast<std::size_t>(width));
@@ -101,7 +101,7 @@ void Feather(ChannelPlane& matte, std::int32_t radius, int threads) {
   }
 
   const std::int64_t strips = (width + kStrip - 1) / kStrip;
-#pragma omp parallel num_threads(TeamSize(threads, strips))
+#pragma omp parallel num_threads(ThreadCount(threads, strips))
   {
     std::vector<std::uint8_t> first(static_cast<std::size_t>(height * kStrip));
     std::vector<std::uint8_t> second(static_cast<std::size_t>(height * kStrip));

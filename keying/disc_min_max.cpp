@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "keying/team_size.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
 namespace {
@@ -73,7 +73,7 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
   const std::vector<Step> steps = StepsFor(halfWidth);
 
   // Bands of output rows; each reads the radius's rows above and below it.
-  const int teams = TeamSize(threads, height);
+  const int teams = ThreadCount(threads, height);
   const std::int64_t band = (height + teams - 1) / teams;
   std::vector<Buffers> buffers(static_cast<std::size_t>(teams));
   for (Buffers& b : buffers) {

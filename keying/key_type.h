@@ -24,9 +24,4 @@ enum class KeyType : std::int32_t {
 // text, a wrapped type's included, is "RGB difference".
 KeyType KeyTypeFromText(std::string_view text);
 
-// Whether the type measures hue round the circle (no vector kernel has these).
-constexpr bool WrapsHue(KeyType type) {
-  return type == KeyType::HDifferenceWrapped || type == KeyType::HsvDifferenceWrapped;
-}
-
 }  // namespace keyfade

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "keying/team_size.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
 
@@ -25,7 +25,7 @@ void ApplyLevels(ChannelPlane& matte, std::int32_t black, std::int32_t white, in
   const auto count = static_cast<std::int64_t>(matte.size());
   constexpr std::int64_t kPiece = 1 << 18;
   const std::int64_t pieces = (count + kPiece - 1) / kPiece;
-#pragma omp parallel for num_threads(TeamSize(threads, pieces)) schedule(static)
+#pragma omp parallel for num_threads(ThreadCount(threads, pieces)) schedule(static)
   for (std::int64_t piece = 0; piece < pieces; ++piece) {
     const std::int64_t end = std::min(count, (piece + 1) * kPiece);
     for (std::int64_t i = piece * kPiece; i < end; ++i) bytes[i] = table[bytes[i]];

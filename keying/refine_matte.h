@@ -18,6 +18,12 @@ struct MatteScratch {
   static ChannelPlane& Sized(ChannelPlane& plane, std::uint32_t columns, std::uint32_t rows);
 };
 
+// The entry's path for a request that refines its matte or chooses its tolerance: `keyer` keys
+// the image with the tolerance in effect and no refinement into `scratch.matte`, the steps run
+// there, and the result goes into `target` as KeyInto's does.
+void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& request,
+                   const PixelImage& image, const AlphaTarget& target, int threads);
+
 // `matte` holds the image's combined alpha, rows of the image's width; `tolerance` is the one in
 // effect (the request's, or the one chosen for it). Unblend rewrites edge colours in `image`.
 void RefineMatte(const KeyRequest& request, std::int32_t tolerance, const PixelImage& image,

@@ -8,7 +8,7 @@
 #include "keying/alpha_from_distance.h"
 #include "keying/portable_kernel.h"
 #include "keying/request_keys.h"
-#include "keying/team_size.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
 
@@ -44,7 +44,7 @@ ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImag
   const PixelLayout& l = image.layout;
   const float* first = kept.data() + kToleranceMin;
   const float* end = kept.data() + 256;
-  std::vector<ToleranceHistogram> parts(static_cast<std::size_t>(TeamSize(threads, height)));
+  std::vector<ToleranceHistogram> parts(static_cast<std::size_t>(ThreadCount(threads, height)));
 #pragma omp parallel num_threads(static_cast <int>(parts.size()))
   {
     ToleranceHistogram counts{};

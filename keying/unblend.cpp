@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "keying/disc_min_max.h"
-#include "keying/team_size.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
 namespace {
@@ -112,7 +112,7 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
 
   // Bands of rows, each with sums of its own; a band of at least the square's height keeps the
   // cost of starting them small.
-  const int teams = TeamSize(threads, height);
+  const int teams = ThreadCount(threads, height);
   const std::int64_t band =
       std::max<std::int64_t>(2 * reach + 1, (height + 4 * teams - 1) / (4 * teams));
   const std::int64_t bands = (height + band - 1) / band;

@@ -1,4 +1,4 @@
-#include "keying/team_size.h"
+#include "keying/work_pieces.h"
 
 #include <omp.h>
 
@@ -6,7 +6,7 @@
 
 namespace keyfade {
 
-int TeamSize(int requested, std::int64_t pieces) {
+int ThreadCount(int requested, std::int64_t pieces) {
   const std::int64_t cores = std::max(1, omp_get_num_procs());
   const std::int64_t wanted = requested > 0 ? requested : cores;
   const std::int64_t most = std::min(pieces, std::max<std::int64_t>(256, cores));
