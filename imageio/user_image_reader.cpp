@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "imageio/png_reader.h"
 #include "imageio/png_structure.h"
 #include "platform/memory_budget.h"
 
@@ -187,6 +188,51 @@ bool PrecisionAbove8Bits(QImage::Format format) {
   }
 }
 
+UserImage OverBudget(QSize size, std::uint64_t needed, std::uint64_t budget) {
+  return Failed(ImageReadFailure::TooLarge,
+                QStringLiteral("at %1 x %2 pixels it needs %3 of memory to open, more than "
+                               "this machine's limit of %4 for one image")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(ByteSizeText(needed), ByteSizeText(budget)));
+}
+
+// The decoded image in the working format. In place where the depth stays 4 bytes a pixel,
+// so that no second copy is made.
+UserImage Finished(QImage image, QStringList notes, int frames) {
+  UserImage result;
+  result.frames = frames;
+  result.precisionReduced = PrecisionAbove8Bits(image.format());
+  result.notes = NotesOf(notes);
+  image.convertTo(QImage::Format_RGBA8888);
+  result.rgba = std::move(image);
+  if (result.rgba.isNull() || result.rgba.format() != QImage::Format_RGBA8888) {
+    return Failed(ImageReadFailure::TooLarge, QStringLiteral("too large to hold in memory"));
+  }
+  return result;
+}
+
+// PNG files are read through libpng here rather than through Qt's reader, which lets
+// libpng print its errors itself.
+UserImage ReadPngImage(QIODevice& device) {
+  const std::uint64_t budget = Budget();
+  if (const auto damage = PngStructureDamage(device, PngExtent::Whole)) {
+    return Failed(ImageReadFailure::Damaged, *damage);
+  }
+  std::uint64_t needed = 0;
+  PngImage png = ReadPng(device, [&](const PngHeader& header) {
+    needed = UserImageBytesNeeded(header.size, header.above8Bits);
+    return needed <= budget;
+  });
+  if (png.refused) return OverBudget(png.header->size, needed, budget);
+  if (png.outOfMemory) {
+    return Failed(ImageReadFailure::TooLarge, QStringLiteral("too large to hold in memory"));
+  }
+  if (png.image.isNull()) return Failed(ImageReadFailure::Damaged, png.damage);
+  for (QString& warning : png.warnings) warning.prepend(QLatin1String("libpng warning: "));
+  return Finished(std::move(png.image), png.warnings, 1);
+}
+
 UserImage Read(QImageReader& reader) {
   const std::uint64_t budget = Budget();
   RaiseAllocationLimit(budget);
@@ -199,23 +245,11 @@ UserImage Read(QImageReader& reader) {
   // Animations and multi-page files: only the first frame is read. Asked before the size:
   // once the TIFF reader has read its header, it counts one page.
   const int frames = std::max(1, reader.imageCount());
-  if (reader.format() == "png" && reader.device() != nullptr) {
-    if (const auto damage = PngStructureDamage(*reader.device(), PngExtent::Whole)) {
-      return Failed(ImageReadFailure::Damaged, *damage);
-    }
-  }
   const QSize size = reader.size();
   if (size.isValid()) {
     const std::uint64_t needed =
         UserImageBytesNeeded(size, PrecisionAbove8Bits(reader.imageFormat()));
-    if (needed > budget) {
-      return Failed(ImageReadFailure::TooLarge,
-                    QStringLiteral("at %1 x %2 pixels it needs %3 of memory to open, more than "
-                                   "this machine's limit of %4 for one image")
-                        .arg(size.width())
-                        .arg(size.height())
-                        .arg(ByteSizeText(needed), ByteSizeText(budget)));
-    }
+    if (needed > budget) return OverBudget(size, needed, budget);
   }
 
   QImage image = reader.read();
@@ -242,18 +276,7 @@ UserImage Read(QImageReader& reader) {
                       .arg(image.height())
                       .arg(ByteSizeText(budget)));
   }
-  UserImage result;
-  result.frames = frames;
-  result.precisionReduced = PrecisionAbove8Bits(image.format());
-  result.notes = NotesOf(notes);
-  // In place where the depth stays 4 bytes a pixel, so that no second copy is made.
-  image.convertTo(QImage::Format_RGBA8888);
-  result.rgba = std::move(image);
-  if (result.rgba.isNull() || result.rgba.format() != QImage::Format_RGBA8888) {
-    result.rgba = QImage();
-    return Failed(ImageReadFailure::TooLarge, QStringLiteral("too large to hold in memory"));
-  }
-  return result;
+  return Finished(std::move(image), notes, frames);
 }
 
 }  // namespace
@@ -280,11 +303,14 @@ std::optional<UserImageHeader> ReadUserImageHeader(const QString& path) {
     ::close(fd);
     return std::nullopt;
   }
+  if (StartsAsPng(file)) {
+    const auto png = ReadPngHeader(file);
+    if (!png) return std::nullopt;
+    return UserImageHeader{png->size, png->above8Bits};
+  }
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   const ReaderWarnings quiet;  // what it says is said when the image is read
-  // The header reader would stop at damage in the chunks before the image data, and print.
-  if (PngStructureDamage(file, PngExtent::Header)) return std::nullopt;
   const QSize size = reader.size();
   if (!size.isValid()) return std::nullopt;
   return UserImageHeader{size, PrecisionAbove8Bits(reader.imageFormat())};
@@ -300,14 +326,16 @@ UserImage ReadUserImage(const QString& path) {
     return Failed(ImageReadFailure::NoAccess,
                   QStringLiteral("cannot be opened: %1").arg(file.errorString()));
   }
-  QImageReader reader(&file);
   // The content decides: a PNG named .jpg is still read as PNG.
+  if (StartsAsPng(file)) return ReadPngImage(file);
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
   return Read(reader);
 }
 
 UserImage ReadUserImage(QIODevice& device) {
+  if (StartsAsPng(device)) return ReadPngImage(device);
   QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
