@@ -237,7 +237,8 @@ bool Decode(Decoder& d, const std::function<bool(const PngHeader&)>& admit) {
     return false;
   }
   d.rows.resize(static_cast<std::size_t>(d.image.height()));
-  for (int y = 0; y < d.image.height(); ++y) d.rows[static_cast<std::size_t>(y)] = d.image.scanLine(y);
+  for (int y = 0; y < d.image.height(); ++y)
+    d.rows[static_cast<std::size_t>(y)] = d.image.scanLine(y);
   png_read_image(d.png, d.rows.data());
   ClampPaletteIndices(d.image);
   d.readingEnd = true;
@@ -246,7 +247,8 @@ bool Decode(Decoder& d, const std::function<bool(const PngHeader&)>& admit) {
 }
 
 QString DamageOf(const Decoder& d) {
-  if (d.endedEarly) return QStringLiteral("holds damaged image data: the file ends before its image does");
+  if (d.endedEarly)
+    return QStringLiteral("holds damaged image data: the file ends before its image does");
   return QStringLiteral("holds damaged image data: %1").arg(QString::fromLatin1(d.error));
 }
 

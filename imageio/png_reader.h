@@ -24,12 +24,12 @@ struct PngHeader {
 };
 
 struct PngImage {
-  QImage image;           // null when the file could not be read
+  QImage image;                     // null when the file could not be read
   std::optional<PngHeader> header;  // once the header was read
-  bool refused = false;   // `admit` turned the header down; nothing was decoded
-  bool outOfMemory = false;  // the image's memory could not be had
-  QString damage;         // why the file could not be read, in plain words
-  QStringList warnings;   // what libpng passed over, as it put it, in the order it came
+  bool refused = false;             // `admit` turned the header down; nothing was decoded
+  bool outOfMemory = false;         // the image's memory could not be had
+  QString damage;                   // why the file could not be read, in plain words
+  QStringList warnings;             // what libpng passed over, as it put it, in the order it came
 };
 
 // Reads the header only.

@@ -135,6 +135,20 @@ QByteArray WithChunk(const QByteArray& png, const char* type, const QByteArray& 
   return result;
 }
 
+QByteArray PngWithDamagedData(const QByteArray& png) {
+  QByteArray result = png;
+  const qsizetype type = result.indexOf("IDAT");
+  const qsizetype data = type + 4;
+  const quint32 length = (quint32(quint8(result[type - 4])) << 24) |
+                         (quint32(quint8(result[type - 3])) << 16) |
+                         (quint32(quint8(result[type - 2])) << 8) | quint8(result[type - 1]);
+  // After the two bytes of the zlib header: a last block of fixed codes whose first code
+  // copies 3 bytes from 1 back, before there is any byte to copy.
+  result.replace(data + 2, 3, QByteArray::fromHex("030200"));
+  PutBigEndian(result, data + length, Crc32(result.constData() + type, length + 4));
+  return result;
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();

@@ -42,6 +42,8 @@ QImage ReadBack(const QString& path);
 QByteArray Encoded(const QImage& image, const char* format);
 // A valid PNG whose header claims width x height pixels.
 QByteArray PngClaimingSize(quint32 width, quint32 height);
+// `png` with its chunks and checksums sound but its compressed image data damaged.
+QByteArray PngWithDamagedData(const QByteArray& png);
 
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);

@@ -316,6 +316,14 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        {},
        1,
        "checksum"},
+      {"png with damaged compressed data",
+       [&] {
+         WriteFile(Path("deflate.png"), PngWithDamagedData(png));
+         return Path("deflate.png");
+       },
+       {},
+       1,
+       "holds damaged image data: IDAT: invalid distance too far back"},
       {"a name with a newline",
        [&] { return Path("two\nlines.png"); },
        {},

@@ -78,7 +78,8 @@ QByteArray ExtraChunks(const PngKind& kind) {
   // Not a real profile: libpng passes over it with a warning.
   chunks += Chunk("iCCP", QByteArray("x\0\0", 3) + qCompress("no profile").mid(4));
   // Exif, big-endian, one entry: orientation 6 (turned a quarter).
-  chunks += Chunk("eXIf", QByteArray::fromHex("4d4d002a00000008000101120003000000010006000000000000"));
+  chunks +=
+      Chunk("eXIf", QByteArray::fromHex("4d4d002a00000008000101120003000000010006000000000000"));
   chunks += Chunk("tEXt", QByteArray("Comment\0a note", 14));
   chunks += Chunk("zTXt", QByteArray("Title\0\0", 7) + qCompress("compressed").mid(4));
   return chunks;
@@ -125,8 +126,8 @@ QByteArray MakePng(const PngKind& kind, int width, int height, const Samples& sa
   png_write_info(png, info);
   const int channels = Channels(kind.colourType);
   const int rowBytes = (width * channels * kind.depth + 7) / 8;
-  std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(height),
-                                          std::vector<png_byte>(static_cast<std::size_t>(rowBytes)));
+  std::vector<std::vector<png_byte>> rows(
+      static_cast<std::size_t>(height), std::vector<png_byte>(static_cast<std::size_t>(rowBytes)));
   std::vector<png_bytep> pointers;
   for (int y = 0; y < height; ++y) {
     auto& row = rows[static_cast<std::size_t>(y)];
@@ -201,10 +202,8 @@ std::vector<PngKind> EveryKind() {
     std::vector<int> depths;
     bool transparency;
   } types[] = {
-      {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, true},
-      {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},
-      {PNG_COLOR_TYPE_RGB, {8, 16}, true},
-      {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},
+      {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, true}, {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},
+      {PNG_COLOR_TYPE_RGB, {8, 16}, true},           {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},
       {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}, false},
   };
   std::vector<PngKind> kinds;
@@ -225,10 +224,10 @@ std::vector<PngKind> EveryKind() {
 
 TEST(PngReaderTest, EveryKindOfPngGivesQtsBytes) {
   for (const PngKind& kind : EveryKind()) {
-    SCOPED_TRACE(testing::Message() << "colour type " << kind.colourType << ", " << kind.depth
-                                    << " bits" << (kind.transparency ? ", tRNS" : "")
-                                    << (kind.interlaced ? ", interlaced" : "")
-                                    << (kind.extras ? ", extra chunks" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << "colour type " << kind.colourType << ", " << kind.depth << " bits"
+                 << (kind.transparency ? ", tRNS" : "") << (kind.interlaced ? ", interlaced" : "")
+                 << (kind.extras ? ", extra chunks" : ""));
     const QByteArray bytes = MakePng(kind, 13, 7, Noise);
     ASSERT_FALSE(bytes.isEmpty());
     bool above8Bits = false;
@@ -249,8 +248,8 @@ TEST(PngReaderTest, SixteenBitsRoundAsQtDoesForEveryValue) {
     const unsigned multipliers[4] = {1, 40503, 65535, 9973};  // each a permutation of 0..65535
     return (i * multipliers[c]) & 0xffffu;
   };
-  for (const int colourType :
-       {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_GRAY_ALPHA}) {
+  for (const int colourType : {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA,
+                               PNG_COLOR_TYPE_GRAY_ALPHA}) {
     SCOPED_TRACE(colourType);
     const QByteArray bytes = MakePng(PngKind{colourType, 16}, 256, 256, every);
     bool above8Bits = false;
@@ -308,7 +307,8 @@ TEST(PngReaderTest, LibpngsWordsBecomeOursAndNothingIsPrinted) {
   QByteArray badAncillary = SoundPng();
   badAncillary.insert(33, Chunk("tEXt", QByteArray("Comment\0x", 9)));
   badAncillary[33 + 8 + 8] = 'y';  // the text changed after its checksum was taken
-  const QByteArray badProfile = MakePng(PngKind{PNG_COLOR_TYPE_RGB, 8, false, false, true}, 4, 4, Noise);
+  const QByteArray badProfile =
+      MakePng(PngKind{PNG_COLOR_TYPE_RGB, 8, false, false, true}, 4, 4, Noise);
 
   const struct {
     const char* name;
@@ -346,7 +346,8 @@ TEST(PngReaderTest, LibpngsWordsBecomeOursAndNothingIsPrinted) {
       }
     }
     ASSERT_TRUE(header.has_value());
-    EXPECT_EQ(header->size, c.failure == ImageReadFailure::None ? fromPath.rgba.size() : QSize(64, 64));
+    EXPECT_EQ(header->size,
+              c.failure == ImageReadFailure::None ? fromPath.rgba.size() : QSize(64, 64));
   }
 }
 
