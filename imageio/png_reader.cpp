@@ -6,7 +6,6 @@
 #include <QIODevice>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace keyfade {
@@ -40,13 +39,6 @@ struct Decoder {
   static void ReadBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* self = static_cast<Decoder*>(png_get_io_ptr(png));
     QIODevice& in = self->device;
-    // Some writers leave out the end chunk's checksum; it is the same in every file.
-    if (self->readingEnd && !in.isSequential() && in.size() - in.pos() < 4 && length == 4) {
-      static constexpr unsigned char kEndChecksum[4] = {0xae, 0x42, 0x60, 0x82};
-      std::memcpy(data, kEndChecksum, 4);
-      in.seek(in.size());
-      return;
-    }
     while (length > 0) {
       const qint64 got = in.read(reinterpret_cast<char*>(data), static_cast<qint64>(length));
       if (got <= 0) {
@@ -62,7 +54,6 @@ struct Decoder {
   png_structp png = nullptr;
   png_infop info = nullptr;
   png_infop end = nullptr;
-  bool readingEnd = false;
   bool endedEarly = false;
   bool refused = false;
   bool outOfMemory = false;
@@ -241,7 +232,6 @@ bool Decode(Decoder& d, const std::function<bool(const PngHeader&)>& admit) {
     d.rows[static_cast<std::size_t>(y)] = d.image.scanLine(y);
   png_read_image(d.png, d.rows.data());
   ClampPaletteIndices(d.image);
-  d.readingEnd = true;
   png_read_end(d.png, d.end);
   return true;
 }

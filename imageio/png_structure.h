@@ -1,8 +1,8 @@
 #pragma once
 // The damage in a PNG file's chunk structure that libpng would stop at (and print about on
 // its own): a file cut short, a critical chunk whose checksum does not match, no header
-// first, no image data before the end. Checked before the PNG reader sees the file, so that
-// the damage is told in plain words and the reader never meets it.
+// first, no image data before the end. Asked once the PNG reader has stopped, so that the
+// damage is told in plainer words than libpng's.
 
 #include <QString>
 #include <optional>

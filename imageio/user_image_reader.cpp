@@ -213,12 +213,11 @@ UserImage Finished(QImage image, QStringList notes, int frames) {
 }
 
 // PNG files are read through libpng here rather than through Qt's reader, which lets
-// libpng print its errors itself.
+// libpng print its errors itself. Where libpng stops, the chunk check tells the damage in
+// plainer words than libpng's own when it finds it; a sound file is read only once.
 UserImage ReadPngImage(QIODevice& device) {
   const std::uint64_t budget = Budget();
-  if (const auto damage = PngStructureDamage(device, PngExtent::Whole)) {
-    return Failed(ImageReadFailure::Damaged, *damage);
-  }
+  const qint64 start = device.pos();
   std::uint64_t needed = 0;
   PngImage png = ReadPng(device, [&](const PngHeader& header) {
     needed = UserImageBytesNeeded(header.size, header.above8Bits);
@@ -228,7 +227,14 @@ UserImage ReadPngImage(QIODevice& device) {
   if (png.outOfMemory) {
     return Failed(ImageReadFailure::TooLarge, QStringLiteral("too large to hold in memory"));
   }
-  if (png.image.isNull()) return Failed(ImageReadFailure::Damaged, png.damage);
+  if (png.image.isNull()) {
+    if (!device.isSequential() && device.seek(start)) {
+      if (const auto damage = PngStructureDamage(device, PngExtent::Whole)) {
+        return Failed(ImageReadFailure::Damaged, *damage);
+      }
+    }
+    return Failed(ImageReadFailure::Damaged, png.damage);
+  }
   for (QString& warning : png.warnings) warning.prepend(QLatin1String("libpng warning: "));
   return Finished(std::move(png.image), png.warnings, 1);
 }
