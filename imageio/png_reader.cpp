@@ -91,6 +91,21 @@ bool SetUp(Decoder& d) {
   int paletteCount = 0;
   png_set_interlace_handling(png);
 
+  // 16 bits a channel: libpng rounds to 8 bits as Qt's conversion from its 16-bit formats
+  // does, so no 8-byte image is needed in between. Qt's reader leaves an RGB file's tRNS
+  // colour unexpanded and reads 6-byte pixels into an 8-byte format, which scrambles them;
+  // here the colour becomes alpha, as for every other kind of file.
+  if (depth == 16) {
+    png_set_scale_16(png);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) {
+      png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    }
+    if (!Allocate(d, QImage::Format_RGBA8888)) return false;
+    png_read_update_info(png, info);
+    return true;
+  }
   if (colourType == PNG_COLOR_TYPE_GRAY) {
     if (depth == 1) {
       png_set_invert_mono(png);
@@ -104,16 +119,6 @@ bool SetUp(Decoder& d) {
         if (transColour->gray == 0) d.image.setColor(1, qRgba(0, 0, 0, 0));
         if (transColour->gray == 1) d.image.setColor(0, qRgba(255, 255, 255, 0));
       }
-    } else if (depth == 16 && !transparency) {
-      if (!Allocate(d, QImage::Format_Grayscale16)) return false;
-      png_read_update_info(png, info);
-      png_set_swap(png);
-    } else if (depth == 16) {
-      png_set_expand(png);
-      png_set_gray_to_rgb(png);
-      if (!Allocate(d, QImage::Format_RGBA64)) return false;
-      png_read_update_info(png, info);
-      png_set_swap(png);
     } else if (depth == 8 && !transparency) {
       png_set_expand(png);
       if (!Allocate(d, QImage::Format_Grayscale8)) return false;
@@ -154,18 +159,6 @@ bool SetUp(Decoder& d) {
     for (; i < paletteCount; ++i) {
       SetColour(d.image, i, qRgba(palette[i].red, palette[i].green, palette[i].blue, 0xff));
     }
-    return true;
-  }
-  if (depth == 16) {
-    QImage::Format format = QImage::Format_RGBA64;
-    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) {
-      png_set_filler(png, 0xffff, PNG_FILLER_AFTER);
-      format = QImage::Format_RGBX64;
-    }
-    if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-    if (!Allocate(d, format)) return false;
-    png_read_update_info(png, info);
-    png_set_swap(png);
     return true;
   }
   // 8-bit RGB, RGBA and grey with alpha.

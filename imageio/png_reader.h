@@ -1,8 +1,8 @@
 #pragma once
 // Reading a PNG file through libpng with handlers of our own, so that what libpng reports
 // becomes our words instead of lines it would print itself. The image comes back in the
-// format Qt's PNG reader gives for the same file (8-bit colour as RGBA8888 directly), with
-// the same bytes once converted to RGBA8888.
+// format Qt's PNG reader gives for the same file, or as RGBA8888 directly where that gives
+// the same bytes (8-bit colour, most 16-bit files), so that RGBA8888 bytes always agree.
 
 #include <QImage>
 #include <QSize>

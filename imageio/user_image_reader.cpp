@@ -199,10 +199,10 @@ UserImage OverBudget(QSize size, std::uint64_t needed, std::uint64_t budget) {
 
 // The decoded image in the working format. In place where the depth stays 4 bytes a pixel,
 // so that no second copy is made.
-UserImage Finished(QImage image, QStringList notes, int frames) {
+UserImage Finished(QImage image, QStringList notes, int frames, bool above8Bits) {
   UserImage result;
   result.frames = frames;
-  result.precisionReduced = PrecisionAbove8Bits(image.format());
+  result.precisionReduced = above8Bits;
   result.notes = NotesOf(notes);
   image.convertTo(QImage::Format_RGBA8888);
   result.rgba = std::move(image);
@@ -236,7 +236,7 @@ UserImage ReadPngImage(QIODevice& device) {
     return Failed(ImageReadFailure::Damaged, png.damage);
   }
   for (QString& warning : png.warnings) warning.prepend(QLatin1String("libpng warning: "));
-  return Finished(std::move(png.image), png.warnings, 1);
+  return Finished(std::move(png.image), png.warnings, 1, png.header->above8Bits);
 }
 
 UserImage Read(QImageReader& reader) {
@@ -282,7 +282,8 @@ UserImage Read(QImageReader& reader) {
                       .arg(image.height())
                       .arg(ByteSizeText(budget)));
   }
-  return Finished(std::move(image), notes, frames);
+  const bool above8Bits = PrecisionAbove8Bits(image.format());
+  return Finished(std::move(image), notes, frames, above8Bits);
 }
 
 }  // namespace

@@ -222,6 +222,30 @@ std::vector<PngKind> EveryKind() {
   return kinds;
 }
 
+// Qt's reader reads 16-bit RGB with a tRNS colour as 6-byte pixels into an 8-byte format.
+bool QtScramblesIt(const PngKind& kind) {
+  return kind.colourType == PNG_COLOR_TYPE_RGB && kind.depth == 16 && kind.transparency;
+}
+
+// A 16-bit RGB file's pixels rounded to 8 bits, transparent where they are the tRNS colour,
+// which is pixel (0, 0)'s.
+QImage Expected16BitRgb(const PngKind& kind, int width, int height, const Samples& samples) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  for (int y = 0; y < height; ++y) {
+    uchar* row = image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      bool keyed = kind.transparency;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned value = samples(x, y, c) & 0xffffu;
+        keyed = keyed && value == (samples(0, 0, c) & 0xffffu);
+        row[x * 4 + c] = static_cast<uchar>((value * 255 + 32767) / 65535);
+      }
+      row[x * 4 + 3] = keyed ? 0 : 255;
+    }
+  }
+  return image;
+}
+
 TEST(PngReaderTest, EveryKindOfPngGivesQtsBytes) {
   for (const PngKind& kind : EveryKind()) {
     SCOPED_TRACE(testing::Message()
@@ -234,6 +258,12 @@ TEST(PngReaderTest, EveryKindOfPngGivesQtsBytes) {
     const QImage qt = ReadWithQt(bytes, &above8Bits);
     const UserImage ours = ReadOurs(bytes);
     ASSERT_EQ(ours.failure, ImageReadFailure::None) << ours.error.toStdString();
+    if (QtScramblesIt(kind)) {
+      const QImage expected = Expected16BitRgb(kind, 13, 7, Noise);
+      ExpectSamePixels(ours.rgba, expected);
+      EXPECT_NE(qt, expected) << "Qt reads it rightly now: compare with Qt again";
+      continue;
+    }
     ExpectSamePixels(ours.rgba, qt);
     EXPECT_EQ(ours.precisionReduced, above8Bits);
     EXPECT_EQ(ours.precisionReduced, kind.depth == 16);
