@@ -74,13 +74,13 @@ gimp::KeySettings SettingsOfType(int type) {
 void BM_PreviewUpdate(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::vector<std::uint8_t> block = Block(side);
-  gimp::RgbaKeyer keyer(block.data(), side, side);
-  std::vector<std::uint8_t> shown(block.size());
-  const gimp::KeySettings settings = SettingsOfType(static_cast<int>(state.range(1)));
-  keyer.Key(settings, shown.data());  // what the keyer keeps between runs is there
+  gimp::RgbaKeyer keyer;
+  std::vector<std::uint8_t> shown(block);
+  const KeyRequest request = gimp::RequestOf(SettingsOfType(static_cast<int>(state.range(1))));
+  keyer.Key(request, shown.data(), side, side, 4 * side);  // what the keyer keeps is there
   for (auto _ : state) {
     std::memcpy(shown.data(), block.data(), block.size());
-    keyer.Key(settings, shown.data());
+    keyer.Key(request, shown.data(), side, side, 4 * side);
     benchmark::DoNotOptimize(shown.data());
   }
 }
@@ -95,11 +95,11 @@ void BM_PreviewScroll(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::vector<std::uint8_t> block = Block(side);
   std::vector<std::uint8_t> shown(block.size());
-  const gimp::KeySettings settings = SettingsOfType(1);
+  const KeyRequest request = gimp::RequestOf(SettingsOfType(1));
   for (auto _ : state) {
-    gimp::RgbaKeyer keyer(block.data(), side, side);
+    gimp::RgbaKeyer keyer;
     std::memcpy(shown.data(), block.data(), block.size());
-    keyer.Key(settings, shown.data());
+    keyer.Key(request, shown.data(), side, side, 4 * side);
     benchmark::DoNotOptimize(shown.data());
   }
 }
@@ -113,11 +113,11 @@ BENCHMARK(BM_PreviewScroll)
 void BM_WholeLayer(benchmark::State& state) {
   const Layer& layer = TheLayer();
   std::vector<std::uint8_t> keyed(layer.rgba.size());
-  const gimp::KeySettings settings = SettingsOfType(static_cast<int>(state.range(0)));
+  const KeyRequest request = gimp::RequestOf(SettingsOfType(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    gimp::RgbaKeyer keyer(layer.rgba.data(), layer.columns, layer.rows);
+    gimp::RgbaKeyer keyer;
     std::memcpy(keyed.data(), layer.rgba.data(), keyed.size());
-    keyer.Key(settings, keyed.data());
+    keyer.Key(request, keyed.data(), layer.columns, layer.rows, 4 * layer.columns);
     benchmark::DoNotOptimize(keyed.data());
   }
 }

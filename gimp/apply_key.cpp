@@ -1,9 +1,11 @@
 #include "gimp/apply_key.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "gimp/drawable_pixels.h"
+#include "gimp/idle_threads.h"
 #include "gimp/rgba_keyer.h"
 
 namespace keyfade::gimp {
@@ -33,7 +35,39 @@ std::string DrawableProblem(gint32 drawable) {
   return {};
 }
 
-std::string ApplyKey(gint32 image, gint32 drawable, const KeySettings& settings) {
+namespace {
+
+// Tile rows keyed at once: enough pixels for every core, few enough for the tile cache.
+constexpr gint kStripTileRows = 4;
+
+// Keys `area` strip by strip, each read with the halo its neighbour steps need.
+void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
+  DrawablePixels pixels(drawable);
+  const std::int32_t halo = HaloOf(request);
+  const Span columns = WithHalo(Span{area.x, area.width}, halo, pixels.width());
+  const gint stripRows = kStripTileRows * static_cast<gint>(gimp_tile_height());
+  const std::ptrdiff_t stride = std::ptrdiff_t{4} * columns.count;
+  std::vector<std::uint8_t> rgba;
+  RgbaKeyer keyer;
+  // Strips start on tile rows of the drawable, so that each tile is read and written once.
+  const gint firstTileRow = area.y / stripRows * stripRows;
+  for (gint top = firstTileRow; top < area.y + area.height; top += stripRows) {
+    const gint coreTop = std::max(top, area.y);
+    const gint coreEnd = std::min(top + stripRows, area.y + area.height);
+    const Span rows = WithHalo(Span{coreTop, coreEnd - coreTop}, halo, pixels.height());
+    rgba.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.count));
+    pixels.Read(Area{columns.first, rows.first, columns.count, rows.count}, rgba.data(), stride);
+    keyer.Key(request, rgba.data(), columns.count, rows.count, stride);
+    const std::uint8_t* core =
+        rgba.data() + (coreTop - rows.first) * stride + 4 * (area.x - columns.first);
+    pixels.WriteShadow(Area{area.x, coreTop, area.width, coreEnd - coreTop}, core, stride);
+    gimp_progress_update(double(coreEnd - area.y) / area.height);
+  }
+}
+
+}  // namespace
+
+std::string ApplyKey(gint32 image, gint32 drawable, const KeyRequest& request) {
   gimp_image_undo_group_start(image);
   if (!gimp_drawable_has_alpha(drawable)) gimp_layer_add_alpha(drawable);
 
@@ -42,16 +76,13 @@ std::string ApplyKey(gint32 image, gint32 drawable, const KeySettings& settings)
   if (gimp_drawable_mask_intersect(drawable, &area.x, &area.y, &area.width, &area.height)) {
     gimp_progress_init("Keying color to alpha");
     try {
-      std::vector<std::uint8_t> rgba = ReadRgba(drawable, area);
-      RgbaKeyer keyer(rgba.data(), static_cast<std::uint32_t>(area.width),
-                      static_cast<std::uint32_t>(area.height));
-      keyer.Key(settings, rgba.data());
-      WriteShadowRgba(drawable, area, rgba);
+      KeyStrips(drawable, area, request);
       gimp_drawable_merge_shadow(drawable, TRUE);
       gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
     } catch (const std::bad_alloc&) {
       problem = "The layer is too large to key in the memory available.";
     }
+    ReleaseIdleThreads();
     gimp_progress_end();
   }
   gimp_image_undo_group_end(image);

@@ -5,12 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
+#include "gimp/border_color.h"
 #include "gimp/drawable_pixels.h"
+#include "gimp/idle_threads.h"
+#include "gimp/key_settings.h"
 #include "gimp/rgba_keyer.h"
 #include "keying/key_parameters.h"
 
@@ -28,12 +32,16 @@ struct Dialog {
   GtkWidget* preview = nullptr;
   GtkWidget* colorButton = nullptr;
 
-  // The preview's block of the drawable, keyed again on every change of a setting.
+  // The preview's block of the drawable, with the halo its neighbour steps look at, keyed
+  // again on every change of a setting.
   Area shownArea;
-  std::vector<std::uint8_t> source;  // the block as it is, RGBA
-  std::vector<std::uint8_t> keyed;   // the block as OK would leave it
+  Area readArea;                     // shownArea and its halo
+  std::vector<std::uint8_t> read;    // readArea as it is, RGBA
+  std::vector<std::uint8_t> source;  // shownArea as it is, RGBA
+  std::vector<std::uint8_t> keyed;   // shownArea as OK would leave it
+  std::vector<std::uint8_t> work;
   std::vector<std::uint8_t> selected;
-  std::unique_ptr<RgbaKeyer> keyer;
+  RgbaKeyer keyer;
 
   std::optional<std::pair<gint, gint>> pickedAt;  // the last pixel picked on the preview
   gdouble pressX = 0, pressY = 0;
@@ -58,16 +66,46 @@ void SetKeyColor(Dialog& dialog, const GimpRGB& rgb) {
   dialog.settings.blue = b;
 }
 
-// The block is read again only when the preview has scrolled or been resized.
+// The block is read again only when the preview has moved, or the halo has grown.
 void LoadBlock(Dialog& dialog, const Area& area) {
-  if (dialog.keyer && area == dialog.shownArea) return;
-  dialog.keyer.reset();
-  dialog.source = ReadRgba(dialog.drawable, area);
+  const KeyRequest request = RequestOf(dialog.settings);
+  const std::int32_t halo = HaloOf(request);
+  const Span columns =
+      WithHalo(Span{area.x, area.width}, halo, gimp_drawable_width(dialog.drawable));
+  const Span rows =
+      WithHalo(Span{area.y, area.height}, halo, gimp_drawable_height(dialog.drawable));
+  const Area readArea{columns.first, rows.first, columns.count, rows.count};
+  if (!dialog.read.empty() && area == dialog.shownArea && readArea == dialog.readArea) return;
+  dialog.read.clear();
+  dialog.read = ReadRgba(dialog.drawable, readArea);
+  dialog.source.resize(std::size_t{4} * area.width * area.height);
+  for (gint y = 0; y < area.height; ++y) {
+    std::memcpy(dialog.source.data() + std::size_t{4} * area.width * y,
+                dialog.read.data() +
+                    std::size_t{4} * (std::size_t(y + area.y - readArea.y) * readArea.width +
+                                      (area.x - readArea.x)),
+                std::size_t{4} * area.width);
+  }
   dialog.selected = ReadSelection(dialog.image, dialog.drawable, area);
-  dialog.keyer =
-      std::make_unique<RgbaKeyer>(dialog.source.data(), static_cast<std::uint32_t>(area.width),
-                                  static_cast<std::uint32_t>(area.height));
   dialog.shownArea = area;
+  dialog.readArea = readArea;
+}
+
+// The block keyed as OK would key it, halo and all; `keyed` gets the shown part.
+void KeyBlock(Dialog& dialog) {
+  const Area& r = dialog.readArea;
+  const Area& a = dialog.shownArea;
+  dialog.work = dialog.read;
+  dialog.keyer.Key(RequestOf(dialog.settings), dialog.work.data(), r.width, r.height,
+                   std::ptrdiff_t{4} * r.width);
+  ReleaseIdleThreads();
+  dialog.keyed.resize(dialog.source.size());
+  for (gint y = 0; y < a.height; ++y) {
+    std::memcpy(
+        dialog.keyed.data() + std::size_t{4} * a.width * y,
+        dialog.work.data() + std::size_t{4} * (std::size_t(y + a.y - r.y) * r.width + (a.x - r.x)),
+        std::size_t{4} * a.width);
+  }
 }
 
 void UpdatePreview(GimpPreview* preview, Dialog* dialog) {
@@ -78,10 +116,9 @@ void UpdatePreview(GimpPreview* preview, Dialog* dialog) {
   if (area.width <= 0 || area.height <= 0) return;
   try {
     LoadBlock(*dialog, area);
-    dialog->keyed = dialog->source;
-    dialog->keyer->Key(dialog->settings, dialog->keyed.data());
+    KeyBlock(*dialog);
   } catch (const std::bad_alloc&) {
-    dialog->keyer.reset();
+    dialog->read.clear();
     return;  // the preview keeps what it shows; OK reports the shortage
   }
   GimpPreviewArea* shown = GIMP_PREVIEW_AREA(gimp_preview_get_area(preview));
@@ -249,15 +286,32 @@ GtkWidget* SampleSpin(Dialog& dialog) {
   return spin;
 }
 
+// Where the dialog starts without a last run: the key color removed, and the key the
+// layer's border shows most.
+void StartSettings(Dialog& dialog) {
+  dialog.settings = KeySettings{};
+  dialog.settings.invert = 1;
+  try {
+    const std::vector<std::uint8_t> border = ReadBorder(dialog.drawable);
+    if (const auto key = MostFrequentColor(border.data(), border.size() / 4)) {
+      dialog.settings.red = key->red;
+      dialog.settings.green = key->green;
+      dialog.settings.blue = key->blue;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
-bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings) {
+bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool stored) {
   gimp_ui_init("keyfade-gimp", FALSE);
 
   Dialog dialog;
   dialog.image = image;
   dialog.drawable = drawable;
   dialog.settings = settings;
+  if (!stored) StartSettings(dialog);
   if (dialog.settings.sample > kSampleMax) dialog.settings.sample = kSampleMax;
   dialog.timing = std::getenv("KEYFADE_GIMP_TIMING") != nullptr;
 
