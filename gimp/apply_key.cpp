@@ -1,6 +1,8 @@
 #include "gimp/apply_key.h"
 
 #include <algorithm>
+#include <array>
+#include <future>
 #include <new>
 #include <vector>
 
@@ -40,29 +42,66 @@ namespace {
 // Tile rows keyed at once: enough pixels for every core, few enough for the tile cache.
 constexpr gint kStripTileRows = 4;
 
-// Keys `area` strip by strip, each read with the halo its neighbour steps need.
+// Rows of the area whose keyed pixels are kept, and the rows read for them.
+struct Strip {
+  Span core;
+  Span read;
+};
+
+// Strips start on tile rows of the drawable, so that each tile is written once. With the
+// tolerance chosen from the image, the whole area is one strip: the choice is the area's.
+std::vector<Strip> PlanStrips(const Area& area, const KeyRequest& request, gint height) {
+  const std::int32_t halo = HaloOf(request);
+  const gint stripRows = request.autoTolerance
+                             ? area.y + area.height
+                             : kStripTileRows * static_cast<gint>(gimp_tile_height());
+  std::vector<Strip> strips;
+  for (gint top = request.autoTolerance ? 0 : area.y / stripRows * stripRows;
+       top < area.y + area.height; top += stripRows) {
+    const gint coreTop = std::max(top, area.y);
+    const Span core{coreTop, std::min(top + stripRows, area.y + area.height) - coreTop};
+    strips.push_back(Strip{core, WithHalo(core, halo, height)});
+  }
+  return strips;
+}
+
+// Keys `area` strip by strip, each read with the halo its neighbour steps need. Only this
+// thread talks to GIMP: it reads the next strip and writes the last one while another keys
+// the strip between them.
 void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
   DrawablePixels pixels(drawable);
-  const std::int32_t halo = HaloOf(request);
-  const Span columns = WithHalo(Span{area.x, area.width}, halo, pixels.width());
-  const gint stripRows = kStripTileRows * static_cast<gint>(gimp_tile_height());
+  const Span columns = WithHalo(Span{area.x, area.width}, HaloOf(request), pixels.width());
   const std::ptrdiff_t stride = std::ptrdiff_t{4} * columns.count;
-  std::vector<std::uint8_t> rgba;
+  const std::vector<Strip> strips = PlanStrips(area, request, pixels.height());
+  std::array<std::vector<std::uint8_t>, 3> buffers;
+  const auto buffer = [&](std::size_t i) -> std::vector<std::uint8_t>& { return buffers[i % 3]; };
+  const auto read = [&](std::size_t i) {
+    const Span& rows = strips[i].read;
+    buffer(i).resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.count));
+    pixels.Read(Area{columns.first, rows.first, columns.count, rows.count}, buffer(i).data(),
+                stride);
+  };
+  const auto write = [&](std::size_t i) {
+    const Strip& strip = strips[i];
+    const std::uint8_t* core = buffer(i).data() + (strip.core.first - strip.read.first) * stride +
+                               4 * (area.x - columns.first);
+    pixels.WriteShadow(Area{area.x, strip.core.first, area.width, strip.core.count}, core, stride);
+    gimp_progress_update(double(strip.core.first + strip.core.count - area.y) / area.height);
+  };
+
   RgbaKeyer keyer;
-  // Strips start on tile rows of the drawable, so that each tile is read and written once.
-  const gint firstTileRow = area.y / stripRows * stripRows;
-  for (gint top = firstTileRow; top < area.y + area.height; top += stripRows) {
-    const gint coreTop = std::max(top, area.y);
-    const gint coreEnd = std::min(top + stripRows, area.y + area.height);
-    const Span rows = WithHalo(Span{coreTop, coreEnd - coreTop}, halo, pixels.height());
-    rgba.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.count));
-    pixels.Read(Area{columns.first, rows.first, columns.count, rows.count}, rgba.data(), stride);
-    keyer.Key(request, rgba.data(), columns.count, rows.count, stride);
-    const std::uint8_t* core =
-        rgba.data() + (coreTop - rows.first) * stride + 4 * (area.x - columns.first);
-    pixels.WriteShadow(Area{area.x, coreTop, area.width, coreEnd - coreTop}, core, stride);
-    gimp_progress_update(double(coreEnd - area.y) / area.height);
+  read(0);
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    std::future<void> keyed = std::async(std::launch::async, [&, i] {
+      keyer.Key(request, buffer(i).data(), columns.count, strips[i].read.count, stride);
+      ReleaseIdleThreads();
+    });
+    if (i + 1 < strips.size()) read(i + 1);
+    if (i > 0) write(i - 1);
+    keyed.get();
   }
+  write(strips.size() - 1);
+  pixels.Flush();
 }
 
 }  // namespace
@@ -82,7 +121,6 @@ std::string ApplyKey(gint32 image, gint32 drawable, const KeyRequest& request) {
     } catch (const std::bad_alloc&) {
       problem = "The layer is too large to key in the memory available.";
     }
-    ReleaseIdleThreads();
     gimp_progress_end();
   }
   gimp_image_undo_group_end(image);

@@ -1,5 +1,6 @@
 #include "gimp/drawable_pixels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "keying/sample_mean.h"
@@ -46,14 +47,27 @@ void DrawablePixels::Read(const Area& area, std::uint8_t* rgba, std::ptrdiff_t s
 
 void DrawablePixels::WriteShadow(const Area& area, const std::uint8_t* rgba,
                                  std::ptrdiff_t stride) {
-  GimpPixelRgn region;
-  gimp_pixel_rgn_init(&region, drawable_, area.x, area.y, area.width, area.height, TRUE, TRUE);
-  if (stride == 4 * area.width) {
-    gimp_pixel_rgn_set_rect(&region, rgba, area.x, area.y, area.width, area.height);
-    return;
-  }
-  for (gint y = 0; y < area.height; ++y) {
-    gimp_pixel_rgn_set_row(&region, rgba + y * stride, area.x, area.y + y, area.width);
+  // Tile by tile, each taken without fetching it from GIMP first, since every byte of it
+  // that GIMP merges is written here: the parts of a tile outside `area` lie outside the
+  // bounds of the selection that GIMP merges the shadow tiles through.
+  const gint tileWidth = static_cast<gint>(gimp_tile_width());
+  const gint tileHeight = static_cast<gint>(gimp_tile_height());
+  for (gint ty = area.y / tileHeight; ty * tileHeight < area.y + area.height; ++ty) {
+    for (gint tx = area.x / tileWidth; tx * tileWidth < area.x + area.width; ++tx) {
+      GimpTile* tile = gimp_drawable_get_tile2(drawable_, TRUE, tx * tileWidth, ty * tileHeight);
+      gimp_tile_ref_zero(tile);
+      const gint left = std::max(area.x, tx * tileWidth);
+      const gint top = std::max(area.y, ty * tileHeight);
+      const gint right = std::min(area.x + area.width, tx * tileWidth + gint(tile->ewidth));
+      const gint bottom = std::min(area.y + area.height, ty * tileHeight + gint(tile->eheight));
+      for (gint y = top; y < bottom; ++y) {
+        std::memcpy(tile->data + 4 * (std::size_t(y - ty * tileHeight) * tile->ewidth +
+                                      std::size_t(left - tx * tileWidth)),
+                    rgba + (y - area.y) * stride + 4 * (left - area.x),
+                    std::size_t{4} * std::size_t(right - left));
+      }
+      gimp_tile_unref(tile, TRUE);
+    }
   }
 }
 
