@@ -4,6 +4,7 @@
 #include <array>
 #include <future>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "gimp/drawable_pixels.h"
@@ -42,29 +43,6 @@ namespace {
 // Tile rows keyed at once: enough pixels for every core, few enough for the tile cache.
 constexpr gint kStripTileRows = 4;
 
-// Rows of the area whose keyed pixels are kept, and the rows read for them.
-struct Strip {
-  Span core;
-  Span read;
-};
-
-// Strips start on tile rows of the drawable, so that each tile is written once. With the
-// tolerance chosen from the image, the whole area is one strip: the choice is the area's.
-std::vector<Strip> PlanStrips(const Area& area, const KeyRequest& request, gint height) {
-  const std::int32_t halo = HaloOf(request);
-  const gint stripRows = request.autoTolerance
-                             ? area.y + area.height
-                             : kStripTileRows * static_cast<gint>(gimp_tile_height());
-  std::vector<Strip> strips;
-  for (gint top = request.autoTolerance ? 0 : area.y / stripRows * stripRows;
-       top < area.y + area.height; top += stripRows) {
-    const gint coreTop = std::max(top, area.y);
-    const Span core{coreTop, std::min(top + stripRows, area.y + area.height) - coreTop};
-    strips.push_back(Strip{core, WithHalo(core, halo, height)});
-  }
-  return strips;
-}
-
 // Keys `area` strip by strip, each read with the halo its neighbour steps need. Only this
 // thread talks to GIMP: it reads the next strip and writes the last one while another keys
 // the strip between them.
@@ -72,7 +50,9 @@ void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
   DrawablePixels pixels(drawable);
   const Span columns = WithHalo(Span{area.x, area.width}, HaloOf(request), pixels.width());
   const std::ptrdiff_t stride = std::ptrdiff_t{4} * columns.count;
-  const std::vector<Strip> strips = PlanStrips(area, request, pixels.height());
+  const std::vector<Strip> strips = PlanStrips(
+      Span{area.y, area.height}, HaloOf(request), pixels.height(),
+      kStripTileRows * static_cast<std::int32_t>(gimp_tile_height()), request.autoTolerance);
   std::array<std::vector<std::uint8_t>, 3> buffers;
   const auto buffer = [&](std::size_t i) -> std::vector<std::uint8_t>& { return buffers[i % 3]; };
   const auto read = [&](std::size_t i) {
@@ -89,6 +69,7 @@ void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
     gimp_progress_update(double(strip.core.first + strip.core.count - area.y) / area.height);
   };
 
+  if (strips.empty()) return;
   RgbaKeyer keyer;
   read(0);
   for (std::size_t i = 0; i < strips.size(); ++i) {
@@ -120,6 +101,8 @@ std::string ApplyKey(gint32 image, gint32 drawable, const KeyRequest& request) {
       gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
     } catch (const std::bad_alloc&) {
       problem = "The layer is too large to key in the memory available.";
+    } catch (const std::system_error&) {
+      problem = "Color key to alpha could not start a thread to key the layer with.";
     }
     gimp_progress_end();
   }

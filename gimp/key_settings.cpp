@@ -90,7 +90,8 @@ std::string SettingsProblem(const KeySettings& settings, Procedure procedure) {
   if (settings.sample < 1 || settings.sample % 2 == 0) {
     return OutOfRange("sample size", settings.sample, "an odd whole number from 1");
   }
-  return second ? MatteProblem(settings) : std::string();
+  // plug-in-keyfade takes no matte settings, so its own are the defaults, or the dialog's.
+  return MatteProblem(settings);
 }
 
 KeyRequest RequestOf(const KeySettings& settings) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "keying/key_pixels.h"
 #include "keying/key_request.h"
@@ -19,6 +20,19 @@ struct Span {
 
 // `core` widened by `halo` on both sides, within the layer's `total` rows (or columns).
 Span WithHalo(const Span& core, std::int32_t halo, std::int32_t total);
+
+// Rows of an area whose keyed pixels are kept, and the rows read for them.
+struct Strip {
+  Span core;
+  Span read;
+};
+
+// `rows` of a layer of `total` rows cut into strips that start on multiples of `stripRows`
+// (tile rows, so that each tile is written once), each read with `halo` rows around it.
+// With the tolerance chosen from the image (`whole`), all rows are one strip, so that the
+// choice is made on all of them.
+std::vector<Strip> PlanStrips(const Span& rows, std::int32_t halo, std::int32_t total,
+                              std::int32_t stripRows, bool whole);
 
 class RgbaKeyer {
  public:
