@@ -83,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsCheck, ::testing::ValuesIn(kSettingsCase
 TEST(Request, CarriesEverySettingAndTheExtraKeysInOrder) {
   KeySettings s;
   s.red = 1, s.green = 2, s.blue = 3, s.type = 4, s.tolerance = 0, s.curve = 1, s.invert = 1,
-  s.combine = 2, s.unblend = 5, s.black = 6, s.white = 7, s.grow = 8, s.choke = 9,
-  s.feather = 10;
+  s.combine = 2, s.unblend = 5, s.black = 6, s.white = 7, s.grow = 8, s.choke = 9, s.feather = 10;
   s.extraKeyCount = 2;
   s.extraKeys = {PackKey({10, 20, 30}), PackKey({255, 0, 128})};
   const KeyRequest r = RequestOf(s);
@@ -121,12 +120,11 @@ TEST(BorderColor, IsTheMostFrequentVisibleOneAndTheFirstSeenOnATie) {
   } cases[] = {
       {"most_frequent", {{1, 2, 3, 255}, {9, 9, 9, 255}, {9, 9, 9, 10}}, true, {9, 9, 9}},
       // Its alpha does not matter, as long as it shows at all.
-      {"transparent_left_out",
-       {{0, 255, 0, 0}, {0, 255, 0, 0}, {7, 7, 7, 255}},
+      {"transparent_left_out", {{0, 255, 0, 0}, {0, 255, 0, 0}, {7, 7, 7, 255}}, true, {7, 7, 7}},
+      {"tie_first_seen",
+       {{5, 5, 5, 255}, {4, 4, 4, 255}, {4, 4, 4, 255}, {5, 5, 5, 255}},
        true,
-       {7, 7, 7}},
-      {"tie_first_seen", {{5, 5, 5, 255}, {4, 4, 4, 255}, {4, 4, 4, 255}, {5, 5, 5, 255}},
-       true, {5, 5, 5}},
+       {5, 5, 5}},
       {"all_transparent", {{1, 1, 1, 0}}, false, {}},
       {"none", {}, false, {}},
   };
@@ -142,10 +140,8 @@ TEST(BorderColor, IsTheMostFrequentVisibleOneAndTheFirstSeenOnATie) {
 TEST(Strips, CoverTheRowsOnceFromTileRowsWithTheirHaloInsideTheLayer) {
   // Rows 70..269 of 300, strips of 64 rows, a halo of 10.
   const std::vector<Strip> strips = PlanStrips(Span{70, 200}, 10, 300, 64, false);
-  const std::vector<Strip> expected = {{{70, 58}, {60, 78}},
-                                       {{128, 64}, {118, 84}},
-                                       {{192, 64}, {182, 84}},
-                                       {{256, 14}, {246, 34}}};
+  const std::vector<Strip> expected = {
+      {{70, 58}, {60, 78}}, {{128, 64}, {118, 84}}, {{192, 64}, {182, 84}}, {{256, 14}, {246, 34}}};
   ASSERT_EQ(strips.size(), expected.size());
   for (std::size_t i = 0; i < strips.size(); ++i) {
     EXPECT_EQ(strips[i].core, expected[i].core) << i;
@@ -182,7 +178,10 @@ TEST(Strips, GiveTheWholeLayersBytes) {
     void (*change)(KeySettings&);
   } cases[] = {
       {"plain", [](KeySettings&) {}},
-      {"two_keys", [](KeySettings& s) { s.extraKeyCount = 1, s.extraKeys[0] = PackKey({200, 100, 60}); }},
+      {"two_keys",
+       [](KeySettings& s) {
+         s.extraKeyCount = 1, s.extraKeys[0] = PackKey({200, 100, 60});
+       }},
       {"grow_choke", [](KeySettings& s) { s.grow = 3, s.choke = 5; }},
       {"feather", [](KeySettings& s) { s.feather = 4; }},
       {"unblend_levels", [](KeySettings& s) { s.unblend = 3, s.black = 20, s.white = 230; }},
