@@ -367,7 +367,7 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
 class KeyedCase : public GimpPluginTest {};
 class RefusedCall : public GimpPluginTest {};
 
-TEST_P(KeyedCase, AlphaIsTheBatchToolsAndColoursStay) {
+TEST_P(KeyedCase, EveryByteIsTheBatchTools) {
   const Case& c = GetParam();
   QString outcome;
   const QString report = Report(c, &outcome);
