@@ -41,18 +41,22 @@ std::string DrawableProblem(gint32 drawable) {
 namespace {
 
 // Tile rows keyed at once: enough pixels for every core, few enough for the tile cache.
-constexpr gint kStripTileRows = 4;
+constexpr std::int32_t kStripTileRows = 4;
 
 // Keys `area` strip by strip, each read with the halo its neighbour steps need. Only this
 // thread talks to GIMP: it reads the next strip and writes the last one while another keys
 // the strip between them.
 void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
   DrawablePixels pixels(drawable);
-  const Span columns = WithHalo(Span{area.x, area.width}, HaloOf(request), pixels.width());
+  const std::int32_t halo = HaloOf(request);
+  const Span columns = WithHalo(Span{area.x, area.width}, halo, pixels.width());
   const std::ptrdiff_t stride = std::ptrdiff_t{4} * columns.count;
-  const std::vector<Strip> strips = PlanStrips(
-      Span{area.y, area.height}, HaloOf(request), pixels.height(),
-      kStripTileRows * static_cast<std::int32_t>(gimp_tile_height()), request.autoTolerance);
+  // A wide halo makes strips taller, so that no strip reads much more than it keeps.
+  const std::int32_t tileRows = static_cast<std::int32_t>(gimp_tile_height());
+  const std::int32_t stripRows =
+      tileRows * std::max(kStripTileRows, (4 * halo + tileRows - 1) / tileRows);
+  const std::vector<Strip> strips = PlanStrips(Span{area.y, area.height}, halo, pixels.height(),
+                                               stripRows, request.autoTolerance);
   std::array<std::vector<std::uint8_t>, 3> buffers;
   const auto buffer = [&](std::size_t i) -> std::vector<std::uint8_t>& { return buffers[i % 3]; };
   const auto read = [&](std::size_t i) {
