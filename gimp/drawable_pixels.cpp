@@ -99,21 +99,6 @@ std::vector<std::uint8_t> ReadBorder(gint32 drawable) {
   return rgba;
 }
 
-std::vector<std::uint8_t> ReadSelection(gint32 image, gint32 drawable, const Area& area) {
-  if (gimp_selection_is_empty(image)) return {};
-  gint offsetX = 0, offsetY = 0;
-  gimp_drawable_offsets(drawable, &offsetX, &offsetY);
-  GimpDrawable* mask = gimp_drawable_get(gimp_image_get_selection(image));
-  std::vector<std::uint8_t> selected(std::size_t(area.width) * std::size_t(area.height));
-  GimpPixelRgn region;
-  gimp_pixel_rgn_init(&region, mask, area.x + offsetX, area.y + offsetY, area.width, area.height,
-                      FALSE, FALSE);
-  gimp_pixel_rgn_get_rect(&region, selected.data(), area.x + offsetX, area.y + offsetY, area.width,
-                          area.height);
-  gimp_drawable_detach(mask);
-  return selected;
-}
-
 KeyColor SampleColor(gint32 drawable, gint x, gint y, gint size) {
   const SampleSquare square =
       SampleSquareAround(x, y, size, gimp_drawable_width(drawable), gimp_drawable_height(drawable));

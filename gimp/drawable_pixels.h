@@ -50,10 +50,6 @@ std::vector<std::uint8_t> ReadRgba(gint32 drawable, const Area& area);
 // The pixels of the drawable's outermost rows and columns, each once, RGBA.
 std::vector<std::uint8_t> ReadBorder(gint32 drawable);
 
-// How much each pixel of `area` (drawable coordinates) is selected, 0..255, one byte a
-// pixel; empty when the image has no selection.
-std::vector<std::uint8_t> ReadSelection(gint32 image, gint32 drawable, const Area& area);
-
 // The mean color of the size x size square of the drawable centred on (x, y), clipped at
 // its edges; (x, y) lies inside the drawable.
 KeyColor SampleColor(gint32 drawable, gint x, gint y, gint size);
