@@ -1,8 +1,9 @@
 // The GIMP plug-in's part of a preview update on a 24-megapixel layer: keying the block the
-// preview shows (the largest the dialog's preview grows to, 600 x 600, and the default
-// 200 x 200) when a setting changes, reading a new block into planes when the preview
-// scrolls, and keying the whole layer, which is what OK costs before GIMP stores it. The
-// block is cut from a generated photo of 24 MP, keyed as a user would key it.
+// preview shows (about 520 pixels across as the dialog opens, 1024 in a large one) when a
+// setting changes, keying a block with a keyer of its own (what its first update costs), and
+// keying the whole layer in memory, which is OK's keying without GIMP's tile transfers
+// (bench/gimp_preview_bench_session times those). The block is cut from a generated photo
+// of 24 MP, keyed as a user would key it.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,9 @@
 #include <vector>
 
 #include "bench/bench_image.h"
+#include "gimp/idle_threads.h"
 #include "gimp/key_settings.h"
 #include "gimp/rgba_keyer.h"
-#include "keying/sleeping_idle_threads.h"
 
 namespace keyfade::bench {
 namespace {
@@ -81,16 +82,17 @@ void BM_PreviewUpdate(benchmark::State& state) {
   for (auto _ : state) {
     std::memcpy(shown.data(), block.data(), block.size());
     keyer.Key(request, shown.data(), side, side, 4 * side);
+    gimp::ReleaseIdleThreads();  // as the dialog does after each update
     benchmark::DoNotOptimize(shown.data());
   }
 }
 BENCHMARK(BM_PreviewUpdate)
     ->ArgNames({"side", "type"})
-    ->ArgsProduct({{200, 600}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{520, 1024}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The preview scrolled: a new block goes into planes, then is keyed.
+// A keyer's first block: what it keeps between blocks is had first.
 void BM_PreviewScroll(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::vector<std::uint8_t> block = Block(side);
@@ -105,11 +107,11 @@ void BM_PreviewScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewScroll)
     ->ArgNames({"side"})
-    ->Arg(600)
+    ->Arg(520)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// OK: the whole layer into planes and keyed once.
+// OK's keying: the whole layer keyed once, in memory.
 void BM_WholeLayer(benchmark::State& state) {
   const Layer& layer = TheLayer();
   std::vector<std::uint8_t> keyed(layer.rgba.size());
@@ -132,8 +134,6 @@ BENCHMARK(BM_WholeLayer)
 }  // namespace keyfade::bench
 
 int main(int argc, char** argv) {
-  // As in the plug-in: idle pass threads sleep between updates.
-  keyfade::PreferSleepingIdleThreads(argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

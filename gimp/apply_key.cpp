@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <new>
 #include <system_error>
 #include <vector>
 
+#include "gimp/background_worker.h"
 #include "gimp/drawable_pixels.h"
 #include "gimp/idle_threads.h"
 #include "gimp/rgba_keyer.h"
@@ -75,18 +75,20 @@ void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
 
   if (strips.empty()) return;
   RgbaKeyer keyer;
+  BackgroundWorker worker;
   read(0);
   for (std::size_t i = 0; i < strips.size(); ++i) {
-    std::future<void> keyed = std::async(std::launch::async, [&, i] {
+    worker.Start([&, i] {
       keyer.Key(request, buffer(i).data(), columns.count, strips[i].read.count, stride);
-      ReleaseIdleThreads();
     });
     if (i + 1 < strips.size()) read(i + 1);
     if (i > 0) write(i - 1);
-    keyed.get();
+    worker.Wait();
   }
+  worker.Start(ReleaseIdleThreads);
   write(strips.size() - 1);
   pixels.Flush();
+  worker.Wait();
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gimp/background_worker.h"
 #include "gimp/border_color.h"
 #include "gimp/key_settings.h"
 #include "gimp/rgba_keyer.h"
@@ -221,6 +225,29 @@ TEST(Strips, GiveTheWholeLayersBytes) {
     }
     EXPECT_EQ(wrong, 0) << c.name << ": rows that differ";
   }
+}
+
+TEST(BackgroundWorker, RunsEachJobOnItsOwnThreadAndHandsBackWhatItThrew) {
+  BackgroundWorker worker;
+  std::thread::id ran;
+  worker.Start([&] { ran = std::this_thread::get_id(); });
+  worker.Wait();
+  EXPECT_NE(ran, std::this_thread::get_id());
+  worker.Start([] { throw std::runtime_error("no scratch"); });
+  EXPECT_THROW(worker.Wait(), std::runtime_error);
+  // The next job starts afresh, and destruction waits for one still running.
+  int done = 0;
+  worker.Start([&] { done = 1; });
+  worker.Wait();
+  EXPECT_EQ(done, 1);
+  {
+    BackgroundWorker busy;
+    busy.Start([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      done = 2;
+    });
+  }
+  EXPECT_EQ(done, 2);
 }
 
 }  // namespace
