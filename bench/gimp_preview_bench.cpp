@@ -1,9 +1,9 @@
 // The GIMP plug-in's part of a preview update on a 24-megapixel layer: keying the block the
 // preview shows (about 520 pixels across as the dialog opens, 1024 in a large one) when a
-// setting changes, keying a block with a keyer of its own (what its first update costs), and
-// keying the whole layer in memory, which is OK's keying without GIMP's tile transfers
-// (bench/gimp_preview_bench_session times those). The block is cut from a generated photo
-// of 24 MP, keyed as a user would key it.
+// setting changes (with the dialog's 4 threads, and with every core), keying a block with a keyer
+// of its own (what its first update costs), and keying the whole layer in memory, which is OK's
+// keying without GIMP's tile transfers (bench/gimp_preview_bench_session times those). The block is
+// cut from a generated photo of 24 MP, keyed as a user would key it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bench/bench_image.h"
-#include "gimp/idle_threads.h"
 #include "gimp/key_settings.h"
 #include "gimp/rgba_keyer.h"
 
@@ -79,16 +78,16 @@ void BM_PreviewUpdate(benchmark::State& state) {
   std::vector<std::uint8_t> shown(block);
   const KeyRequest request = gimp::RequestOf(SettingsOfType(static_cast<int>(state.range(1))));
   keyer.Key(request, shown.data(), side, side, 4 * side);  // what the keyer keeps is there
+  const int threads = static_cast<int>(state.range(2));
   for (auto _ : state) {
     std::memcpy(shown.data(), block.data(), block.size());
-    keyer.Key(request, shown.data(), side, side, 4 * side);
-    gimp::ReleaseIdleThreads();  // as the dialog does after each update
+    keyer.Key(request, shown.data(), side, side, 4 * side, threads);
     benchmark::DoNotOptimize(shown.data());
   }
 }
 BENCHMARK(BM_PreviewUpdate)
-    ->ArgNames({"side", "type"})
-    ->ArgsProduct({{520, 1024}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"side", "type", "threads"})
+    ->ArgsProduct({{520, 1024}, {0, 1, 2, 3, 4}, {4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -101,7 +100,7 @@ void BM_PreviewScroll(benchmark::State& state) {
   for (auto _ : state) {
     gimp::RgbaKeyer keyer;
     std::memcpy(shown.data(), block.data(), block.size());
-    keyer.Key(request, shown.data(), side, side, 4 * side);
+    keyer.Key(request, shown.data(), side, side, 4 * side, 4);
     benchmark::DoNotOptimize(shown.data());
   }
 }

@@ -8,7 +8,6 @@
 
 #include "gimp/background_worker.h"
 #include "gimp/drawable_pixels.h"
-#include "gimp/idle_threads.h"
 #include "gimp/rgba_keyer.h"
 
 namespace keyfade::gimp {
@@ -45,7 +44,8 @@ constexpr std::int32_t kStripTileRows = 4;
 
 // Keys `area` strip by strip, each read with the halo its neighbour steps need. Only this
 // thread talks to GIMP: it reads the next strip and writes the last one while another keys
-// the strip between them.
+// the strip between them. The keying's OpenMP threads end with that thread, so nothing of
+// them spins on once the layer is keyed.
 void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
   DrawablePixels pixels(drawable);
   const std::int32_t halo = HaloOf(request);
@@ -85,10 +85,8 @@ void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
     if (i > 0) write(i - 1);
     worker.Wait();
   }
-  worker.Start(ReleaseIdleThreads);
   write(strips.size() - 1);
   pixels.Flush();
-  worker.Wait();
 }
 
 }  // namespace

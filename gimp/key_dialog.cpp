@@ -15,7 +15,6 @@
 #include "gimp/border_color.h"
 #include "gimp/drawable_pixels.h"
 #include "gimp/histogram_strip.h"
-#include "gimp/idle_threads.h"
 #include "gimp/rgba_keyer.h"
 #include "gimp/tolerance_hint.h"
 #include "keying/key_parameters.h"
@@ -25,6 +24,10 @@ namespace {
 
 constexpr gint kSampleMax = 101;
 constexpr gint kResponseReset = 1;
+// The preview's pixels are few: a few threads key them in about a millisecond, and only
+// those few spin on for a moment after each update (the OpenMP runtime's default), where
+// every core's threads would take the cores GIMP and the X server draw with.
+constexpr int kPreviewThreads = 4;
 // The preview's room before the dialog is resized.
 constexpr gint kPreviewWidth = 520;
 constexpr gint kPreviewHeight = 520;
@@ -194,8 +197,8 @@ void UpdatePreview(GimpPreview* preview, Dialog* dialog) {
     if (dialog->sourceWidth <= 0 || dialog->sourceHeight <= 0) return;
     dialog->keyed = dialog->source;
     dialog->keyer.Key(PreviewRequest(*dialog), dialog->keyed.data(), dialog->sourceWidth,
-                      dialog->sourceHeight, std::ptrdiff_t{4} * dialog->sourceWidth);
-    ReleaseIdleThreads();
+                      dialog->sourceHeight, std::ptrdiff_t{4} * dialog->sourceWidth,
+                      kPreviewThreads);
     ShowHint(*dialog);
   } catch (const std::bad_alloc&) {
     return;  // the preview keeps what it shows; OK reports the shortage

@@ -26,8 +26,8 @@ std::vector<Strip> PlanStrips(const Span& rows, std::int32_t halo, std::int32_t 
 }
 
 void RgbaKeyer::Key(const KeyRequest& request, std::uint8_t* rgba, std::int32_t columns,
-                    std::int32_t rows, std::ptrdiff_t stride) {
-  keyer_.Key(request, PixelImage{rgba, columns, rows, stride, kRgbaLayout});
+                    std::int32_t rows, std::ptrdiff_t stride, int threads) {
+  keyer_.Key(request, PixelImage{rgba, columns, rows, stride, kRgbaLayout}, threads);
 }
 
 }  // namespace keyfade::gimp

@@ -40,8 +40,9 @@ class RgbaKeyer {
   // bytes apart) with the keyed alpha combined with the alpha they hold. Colors change only
   // where the request unblends. The request has no problem; throws std::bad_alloc when the
   // engine's scratch memory cannot be had.
+  // threads 0: every core.
   void Key(const KeyRequest& request, std::uint8_t* rgba, std::int32_t columns, std::int32_t rows,
-           std::ptrdiff_t stride);
+           std::ptrdiff_t stride, int threads = 0);
 
  private:
   PixelKeyer keyer_;  // keeps its scratch planes from block to block
