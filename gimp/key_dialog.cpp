@@ -179,9 +179,12 @@ void LoadSource(Dialog& dialog) {
 }
 
 void ShowHint(Dialog& dialog) {
-  const KeyRequest request = PreviewRequest(dialog);
-  dialog.hint = HintFor(request, dialog.source.data(), dialog.sourceWidth, dialog.sourceHeight,
-                        std::ptrdiff_t{4} * dialog.sourceWidth);
+  try {
+    dialog.hint = HintFor(PreviewRequest(dialog), dialog.source.data(), dialog.sourceWidth,
+                          dialog.sourceHeight, std::ptrdiff_t{4} * dialog.sourceWidth);
+  } catch (const std::bad_alloc&) {
+    dialog.hint.reset();
+  }
   gtk_widget_set_sensitive(dialog.autoButton, dialog.hint.has_value());
   // Without counts the strip would show a lone mark.
   gtk_widget_set_visible(dialog.histogram, dialog.hint.has_value());
