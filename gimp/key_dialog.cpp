@@ -180,8 +180,9 @@ void LoadSource(Dialog& dialog) {
 
 void ShowHint(Dialog& dialog) {
   try {
-    dialog.hint = HintFor(PreviewRequest(dialog), dialog.source.data(), dialog.sourceWidth,
-                          dialog.sourceHeight, std::ptrdiff_t{4} * dialog.sourceWidth);
+    dialog.hint =
+        HintFor(PreviewRequest(dialog), dialog.source.data(), dialog.sourceWidth,
+                dialog.sourceHeight, std::ptrdiff_t{4} * dialog.sourceWidth, kPreviewThreads);
   } catch (const std::bad_alloc&) {
     dialog.hint.reset();
   }
@@ -423,8 +424,8 @@ GtkObject* Scale(GtkWidget* table, gint row, const char* label, std::int32_t* va
 
 GtkWidget* KeyTypeCombo(Dialog& dialog) {
   GtkWidget* combo = gimp_int_combo_box_new(nullptr, 0, nullptr);
-  for (std::size_t i = 0; i < kKeyTypeTexts.size(); ++i) {
-    const std::string text(kKeyTypeTexts[i]);
+  for (std::size_t i = 0; i < kAllKeyTypeTexts.size(); ++i) {
+    const std::string text(kAllKeyTypeTexts[i]);
     gimp_int_combo_box_append(GIMP_INT_COMBO_BOX(combo), GIMP_INT_STORE_VALUE, gint(i),
                               GIMP_INT_STORE_LABEL, text.c_str(), -1);
   }

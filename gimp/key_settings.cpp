@@ -73,7 +73,7 @@ std::string SettingsProblem(const KeySettings& settings, Procedure procedure) {
     return "The key color is not a color of bytes 0 to 255.";
   }
   const std::int32_t types =
-      second ? static_cast<std::int32_t>(kKeyTypeTexts.size()) : kFirstProcedureTypes;
+      second ? static_cast<std::int32_t>(kAllKeyTypeTexts.size()) : kFirstProcedureTypes;
   if (!InRange(settings.type, 0, types - 1)) {
     return OutOfRange("key type", settings.type, TypeRange(types));
   }

@@ -19,9 +19,10 @@ struct ToleranceHint {
 };
 
 // The hint for an RGBA block (columns x rows, rows `stride` bytes apart) under the request's
-// keys, type and curve; none when the engine cannot tell it.
+// keys, type and curve, with `threads` threads (0: every core); none for an empty block.
+// The request has no problem. Throws std::bad_alloc when scratch memory cannot be had.
 std::optional<ToleranceHint> HintFor(const KeyRequest& request, const std::uint8_t* rgba,
-                                     std::int32_t columns, std::int32_t rows,
-                                     std::ptrdiff_t stride);
+                                     std::int32_t columns, std::int32_t rows, std::ptrdiff_t stride,
+                                     int threads = 0);
 
 }  // namespace keyfade::gimp
