@@ -688,7 +688,7 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool sto
   gtk_box_pack_start(GTK_BOX(invertBox), dialog.invertWords, FALSE, FALSE, 0);
   gtk_table_attach(GTK_TABLE(table), invertBox, 1, 4, 5, 6, GTK_FILL, GTK_FILL, 0, 0);
   dialog.combineCombo = CombineCombo(dialog);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 6, "Combine with al_pha:", 0.0, 0.5,
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 6, "Co_mbine with alpha:", 0.0, 0.5,
                             dialog.combineCombo, 2, FALSE);
   dialog.sample = SampleSpin(dialog);
   gimp_table_attach_aligned(GTK_TABLE(table), 0, 7, "_Sample size:", 0.0, 0.5, dialog.sample, 1,
