@@ -466,7 +466,8 @@ class HostBusTest : public QObject {
     HostProcess host({path}, configHome());
     QVERIFY(host.process().waitForFinished(10000));
     QCOMPARE(host.process().exitCode(), 1);
-    QVERIFY(QString::fromUtf8(host.process().readAllStandardError()).contains("cannot read"));
+    QVERIFY(QString::fromUtf8(host.process().readAllStandardError())
+                .contains("not-an-image.png: not an image of a known format"));
   }
 };
 
