@@ -273,6 +273,23 @@ void HostWindow::Raise() {
   activateWindow();
 }
 
+void HostWindow::ShowFilesNotOpened(const QString& opened, const QStringList& notOpened) {
+  QStringList names;
+  for (const QString& file : notOpened) names << QFileInfo(file).fileName();
+  const QString text = tr("Opened: %1\nNot opened: %2")
+                           .arg(QFileInfo(opened).fileName(), names.join(QStringLiteral(", ")));
+  // Once the window is on the screen, so that the box is placed over it.
+  QTimer::singleShot(0, this, [this, text] {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("pimbrel-host"),
+                                tr("The host holds one image at a time."), QMessageBox::Ok, this);
+    box->setInformativeText(text);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    box->move(geometry().center() - box->rect().center());
+  });
+}
+
 void HostWindow::ChooseAndOpen() {
   if (!prompts_.chooseOpenPath) return;
   const QString path = prompts_.chooseOpenPath(QFileInfo(document_.path()).path());

@@ -50,6 +50,9 @@ class HostWindow : public QMainWindow {
   bool OpenAsked(const QString& path);
   // Brings the window to the front (another start of the program asked for it).
   void Raise();
+  // Says, in a box over the window that does not block, which files were not opened: the
+  // host holds one image at a time.
+  void ShowFilesNotOpened(const QString& opened, const QStringList& notOpened);
   // A drop of files: the first opens (as OpenAsked, once the drop has returned). False when
   // it names no local file.
   bool Drop(const QList<QUrl>& urls);
