@@ -20,9 +20,9 @@ void ApplicationService::Open(const QStringList& uris, const QVariantMap&) {
   for (const QString& uri : uris) {
     const QUrl url(uri);
     if (!url.isLocalFile()) {
-      sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-                     QStringLiteral("%1 is not a local file; the host opens local files only")
-                         .arg(uri));
+      sendErrorReply(
+          QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+          QStringLiteral("%1 is not a local file; the host opens local files only").arg(uri));
       return;
     }
     files << url.toLocalFile();
