@@ -28,7 +28,7 @@ int CollectTiffError(TIFF*, void* user, const char*, const char* format, va_list
 }
 
 // libwebp's lossless presets run from 0 (fastest) to 9 (smallest).
-constexpr int kQuickWebpLevel = 1;
+constexpr int kQuickWebpLevel = 0;
 
 int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
