@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     const KeyedPhoto photo = MakeKeyedPhoto(size.width(), size.height());
     ChannelPlane alpha(photo.r.columns(), photo.r.rows());
     // A keyed look: the backdrop transparent, its colour kept.
-    for (std::size_t i = 0; i < alpha.size(); ++i) alpha.data()[i] = photo.g.data()[i] > 150 ? 0 : 255;
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+      alpha.data()[i] = photo.g.data()[i] > 150 ? 0 : 255;
     document.Replace(KeyedPhotoImage(photo, alpha), QString());
   }
   window.resize(900, 700);
@@ -79,9 +80,9 @@ int main(int argc, char** argv) {
   const double rgbaBytes = 4.0 * size.width() * size.height();
   QTemporaryDir folder(QDir::tempPath() + "/host_save_bench-XXXXXX");
 
-  std::printf("%d x %d (%.1f MP), RGBA %.0f MB, %d runs, %d threads\n", size.width(),
-              size.height(), size.width() * double(size.height()) / 1e6, rgbaBytes / 1e6,
-              repetitions, QThread::idealThreadCount());
+  std::printf("%d x %d (%.1f MP), RGBA %.0f MB, %d runs, %d threads\n", size.width(), size.height(),
+              size.width() * double(size.height()) / 1e6, rgbaBytes / 1e6, repetitions,
+              QThread::idealThreadCount());
   // The runs take turns, so that a change in the machine's load falls on every figure alike.
   const std::vector<std::string> formats{"png", "webp", "tif"};
   Timings batchPng;
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
       batchPng.ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     for (std::size_t f = 0; f < formats.size(); ++f) {
-      const QString path = folder.filePath(QStringLiteral("host.") + QString::fromStdString(formats[f]));
+      const QString path =
+          folder.filePath(QStringLiteral("host.") + QString::fromStdString(formats[f]));
       QElapsedTimer gap, timer;
       double longest = 0;
       QTimer probe;
@@ -132,7 +134,8 @@ int main(int argc, char** argv) {
         "%5.0f MB = %.2fx RGBA  file %3.0f MB",
         formats[f].c_str(), figure.ms.median(), figure.gapMs.percentile(100),
         figure.extraPeak / 1e6, figure.extraPeak / rgbaBytes, figure.fileBytes / 1e6);
-    if (formats[f] == "png") std::printf("  %.2fx keyfade-batch", figure.ms.median() / batchPng.median());
+    if (formats[f] == "png")
+      std::printf("  %.2fx keyfade-batch", figure.ms.median() / batchPng.median());
     std::printf("\n");
   }
   return 0;

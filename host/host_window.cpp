@@ -107,6 +107,7 @@ void HostWindow::BuildMenus() {
   quit->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  editMenu_ = edit->menuAction();
   undo_ = edit->addAction(tr("&Undo"), this, &HostWindow::Undo);
   undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   redo_ = edit->addAction(tr("&Redo"), this, &HostWindow::Redo);
@@ -158,6 +159,7 @@ void HostWindow::UpdateActions() {
   open_->setEnabled(!busy);
   recent_->setEnabled(!busy && !recent_->isEmpty());
   filterMenu_->setEnabled(!busy);
+  editMenu_->setEnabled(!saving());
   filter_->setEnabled(!busy && image);
   // What the filter shows is a preview: saving and undoing wait until it has ended.
   save_->setEnabled(!busy && image);
@@ -400,11 +402,13 @@ bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
   }
   const QString absolute = QFileInfo(path).absoluteFilePath();
   // A file without the image's transparency is a copy: the image itself stays unsaved.
-  if (format->keepsAlpha || opaque)
+  if (format->keepsAlpha || opaque) {
     document_.MarkSaved(state.id, absolute);
-  else
+    Note(tr("Saved %1.").arg(QFileInfo(path).fileName()));
+  } else {
     Note(tr("Saved an opaque copy as %1; the image's transparency is not saved.")
              .arg(QFileInfo(path).fileName()));
+  }
   AddRecent(absolute);
   return true;
 }

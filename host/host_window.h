@@ -117,6 +117,7 @@ class HostWindow : public QMainWindow {
   QAction* invert_ = nullptr;
   QAction* filter_ = nullptr;
   QAction* filterMenu_ = nullptr;
+  QAction* editMenu_ = nullptr;
   QAction* reapplyLook_ = nullptr;
   QLabel* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
