@@ -30,10 +30,6 @@
 #include "host/save_job.h"
 #include "platform/memory_budget.h"
 
-#ifndef KEYFADE_VERSION
-#define KEYFADE_VERSION "unknown"
-#endif
-
 namespace keyfade {
 namespace {
 
