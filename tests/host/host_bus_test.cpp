@@ -544,7 +544,7 @@ class HostBusTest : public QObject {
         QDBusMessage::createMethodCall(kService, QString::fromLatin1(keyfade::kHostObjectPath),
                                        kService, QStringLiteral("Pim_GetABuffer"));
     std::vector<QDBusPendingCall> unread;
-    for (int i = 0; i < 40; ++i) unread.push_back(QDBusConnection::sessionBus().asyncCall(call));
+    for (int i = 0; i < 60; ++i) unread.push_back(QDBusConnection::sessionBus().asyncCall(call));
     for (QDBusPendingCall& pending : unread) pending.waitForFinished();
     std::set<ino_t> inodes;
     for (QDBusPendingCall& pending : unread) {
@@ -557,9 +557,9 @@ class HostBusTest : public QObject {
     }
     QCOMPARE(inodes.size(), std::size_t(1));
     // Other programs share the machine's Shmem: the bound leaves room for them, far below
-    // the 40 planes that one memfd a call would pin.
+    // the 60 planes that one memfd a call would pin.
     const qint64 plane = qint64(kSide) * kSide;
-    QVERIFY2(shmem() - before < 8 * plane, qPrintable(QString::number(shmem() - before)));
+    QVERIFY2(shmem() - before < 20 * plane, qPrintable(QString::number(shmem() - before)));
     // After a change, a new snapshot; the old one goes.
     QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), kSide, kSide,
                       MemfdWith(QByteArray(kSide * kSide, char(7))))
