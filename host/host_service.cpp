@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <algorithm>
 
 #include "host/held_panel.h"
 #include "host/host_document.h"
@@ -35,6 +36,11 @@ HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallp
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
     mappings_.Clear();
     PreparePlanes();
+  });
+  // An edit of the window's own (Invert alpha) is made ready too; a filter's live updates
+  // are not, since the filter asks for nothing until it is opened again.
+  connect(&document_, &HostDocument::refreshRequested, this, [this] {
+    if (!panel_.busy()) PreparePlanes();
   });
   // A panel that goes leaves its memfds behind in the cache; let them go with it. What it
   // changed is made ready for the next one.
@@ -85,11 +91,19 @@ void HostService::PreparePlanes() {
     for (KeptPlane& kept : planes_) kept = KeptPlane();
     return;
   }
-  int stale = 0;
+  std::array<bool, 4> stale{};
   for (int i = 0; i < 4; ++i)
-    if (!planes_[i].fd.valid() || planes_[i].version != VersionOf(image, Channel(i))) ++stale;
-  if (stale < 2) return;  // one channel is made as cheaply when it is asked for
+    stale[i] = !planes_[i].fd.valid() || planes_[i].version != VersionOf(image, Channel(i));
+  const auto count = std::count(stale.begin(), stale.end(), true);
+  if (count == 0) return;
   try {
+    if (count == 1) {  // most often the alpha alone: a copy of one plane
+      const int i = int(std::find(stale.begin(), stale.end(), true) - stale.begin());
+      planes_[i] = KeptPlane();
+      planes_[i] = {ChannelMemfd(image, Channel(i)), VersionOf(image, Channel(i))};
+      return;
+    }
+    for (KeptPlane& kept : planes_) kept = KeptPlane();  // the old snapshots go first
     std::array<UniqueFd, 4> fds = ChannelMemfds(image);
     for (int i = 0; i < 4; ++i) planes_[i] = {std::move(fds[i]), VersionOf(image, Channel(i))};
   } catch (const Failure&) {
