@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -28,6 +27,7 @@
 #include "host/image_view.h"
 #include "host/save_format.h"
 #include "host/save_job.h"
+#include "host/spawn_detached.h"
 #include "platform/memory_budget.h"
 
 namespace keyfade {
@@ -517,7 +517,7 @@ void HostWindow::StartFilter() {
     ShowError(kFilterName, tr("The filter is not installed next to this program."), program);
     return;
   }
-  if (!QProcess::startDetached(program, {})) {
+  if (!SpawnDetached(program)) {
     ShowError(kFilterName, tr("The filter could not be started."), program);
   }
 }
