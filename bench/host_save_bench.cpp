@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
   for (std::size_t f = 0; f < formats.size(); ++f) {
     const SaveFigures& figure = figures[f];
     std::printf(
-        "  host %-4s  median %6.0f ms  event loop unanswered at most %5.1f ms  peak extra memory "
-        "%5.0f MB = %.2fx RGBA  file %3.0f MB",
-        formats[f].c_str(), figure.ms.median(), figure.gapMs.percentile(100),
+        "  host %-4s  median %6.0f ms  event loop unanswered at most %5.1f ms (median of the "
+        "runs; worst %5.1f)  peak extra memory %5.0f MB = %.2fx RGBA  file %3.0f MB",
+        formats[f].c_str(), figure.ms.median(), figure.gapMs.median(), figure.gapMs.percentile(100),
         figure.extraPeak / 1e6, figure.extraPeak / rgbaBytes, figure.fileBytes / 1e6);
     if (formats[f] == "png")
       std::printf("  %.2fx keyfade-batch", figure.ms.median() / batchPng.median());

@@ -35,7 +35,8 @@ std::optional<QString> SaveImageFile(const QImage& image, const QString& path,
   WriteSettings how;
   how.format = format.writer;
   how.compression = kSaveCompression;
-  how.threads = std::max(1, QThread::idealThreadCount());
+  // Every core but one: the window keeps one to answer on while a large PNG is deflated.
+  how.threads = std::max(1, QThread::idealThreadCount() - 1);
   how.quickWebp = true;
   how.quality = format.quality;
   how.rowsDone = rowsDone;

@@ -23,7 +23,7 @@ LoadedImage LoadImageFile(const QString& path);
 // Writes `image` in `format` (opaque when the format keeps no alpha) through a temporary
 // file that replaces `path` only once it is complete. Returns the reason on failure; `path`
 // is then untouched. Anything but a regular file at `path` (a folder, a FIFO, a device) is
-// refused. PNG is deflated on all cores and WebP encoded at libwebp's quick effort, both
+// refused. PNG is deflated on every core but one and WebP encoded at libwebp's quick effort, both
 // exact. `rowsDone` is told as rows are written (PNG, TIFF) or all at the end; it is called
 // on the thread that writes. Any thread may call this.
 std::optional<QString> SaveImageFile(const QImage& image, const QString& path,
