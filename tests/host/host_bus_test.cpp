@@ -619,7 +619,7 @@ class HostBusTest : public QObject {
     } else {
       HostProcess host({path}, configHome());
       const QDeadlineTimer deadline(10000);
-      while (!output.contains('\n') && !deadline.hasExpired()) {
+      while (!output.contains(sentence) && !deadline.hasExpired()) {
         host.process().waitForReadyRead(100);
         output += QString::fromUtf8(host.process().readAllStandardError());
       }
