@@ -194,6 +194,43 @@ void ShowHint(Dialog& dialog) {
                                            : std::optional<std::array<std::uint64_t, 256>>());
 }
 
+// The selection's amounts over the pixels the preview shows, at its scale; empty without a
+// selection, or when GIMP cannot give them.
+std::vector<std::uint8_t> ShownSelection(const Dialog& dialog, GimpPreview* preview) {
+  if (gimp_selection_is_empty(dialog.image)) return {};
+  gint x = 0, y = 0, width = 0, height = 0;
+  if (!gimp_drawable_mask_intersect(dialog.drawable, &x, &y, &width, &height)) return {};
+  // The part of the drawable the zoom preview shows, as it asks GIMP for it.
+  const double zoom = gimp_zoom_preview_get_factor(GIMP_ZOOM_PREVIEW(preview));
+  gint left = 0, top = 0, offsetX = 0, offsetY = 0;
+  gimp_preview_untransform(preview, 0, 0, &left, &top);
+  gimp_drawable_offsets(dialog.drawable, &offsetX, &offsetY);
+  gint w = dialog.sourceWidth, h = dialog.sourceHeight, bpp = 0;
+  guchar* mask = gimp_drawable_get_sub_thumbnail_data(
+      gimp_image_get_selection(dialog.image), left + offsetX, top + offsetY,
+      static_cast<gint>(width / zoom), static_cast<gint>(height / zoom), &w, &h, &bpp);
+  std::vector<std::uint8_t> amounts;
+  if (mask != nullptr && w == dialog.sourceWidth && h == dialog.sourceHeight && bpp == 1) {
+    amounts.assign(mask, mask + std::size_t(w) * std::size_t(h));
+  }
+  g_free(mask);
+  return amounts;
+}
+
+void DrawWithoutAlpha(const Dialog& dialog, GimpPreview* preview) {
+  GimpPreviewArea* area = GIMP_PREVIEW_AREA(gimp_preview_get_area(preview));
+  const gint stride = 4 * dialog.sourceWidth;
+  const std::vector<std::uint8_t> selected = ShownSelection(dialog, preview);
+  if (selected.empty()) {
+    gimp_preview_area_draw(area, 0, 0, dialog.sourceWidth, dialog.sourceHeight, GIMP_RGBA_IMAGE,
+                           dialog.keyed.data(), stride);
+    return;
+  }
+  gimp_preview_area_mask(area, 0, 0, dialog.sourceWidth, dialog.sourceHeight, GIMP_RGBA_IMAGE,
+                         dialog.source.data(), stride, dialog.keyed.data(), stride, selected.data(),
+                         dialog.sourceWidth);
+}
+
 void UpdatePreview(GimpPreview* preview, Dialog* dialog) {
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -212,9 +249,7 @@ void UpdatePreview(GimpPreview* preview, Dialog* dialog) {
     gimp_preview_draw_buffer(preview, dialog->keyed.data(), 4 * dialog->sourceWidth);
   } else {
     // The layer gets its alpha channel only on OK, so its preview draws RGBA itself.
-    gimp_preview_area_draw(GIMP_PREVIEW_AREA(gimp_preview_get_area(preview)), 0, 0,
-                           dialog->sourceWidth, dialog->sourceHeight, GIMP_RGBA_IMAGE,
-                           dialog->keyed.data(), 4 * dialog->sourceWidth);
+    DrawWithoutAlpha(*dialog, preview);
   }
   if (dialog->timing) {
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
