@@ -75,12 +75,19 @@ KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
   // Black divides 0 by 0; its lanes are replaced by 0, as the conversion's own test does.
   const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ),
                                     _mm256_div_ps(delta, mx));
-  return {_mm256_mul_ps(s, c255), _mm256_mul_ps(mx, c255)};
+  // (x / 255 rounded) * 255 rounded is x again for every byte x, so V' is the largest byte.
+  return {_mm256_mul_ps(s, c255), _mm256_cvtepi32_ps(largest)};
 }
 
-// H' = h / 360 * 255 in double, divided first.
+// H' = h / 360 * 255 in double, divided first. The division is a multiplication with one
+// fused correction, as DivideBy255 is; a test holds the result against the reference for the
+// hue of every colour.
 KEYFADE_AVX2 __m256d ScaleHue(__m256d h) {
-  return _mm256_mul_pd(_mm256_div_pd(h, _mm256_set1_pd(360.0)), _mm256_set1_pd(255.0));
+  const __m256d c360 = _mm256_set1_pd(360.0);
+  const __m256d reciprocal = _mm256_set1_pd(1.0 / 360.0);
+  const __m256d q = _mm256_mul_pd(h, reciprocal);
+  const __m256d quotient = _mm256_fmadd_pd(_mm256_fnmadd_pd(q, c360, h), reciprocal, q);
+  return _mm256_mul_pd(quotient, _mm256_set1_pd(255.0));
 }
 
 // RGB_To_HSV's hue for 8 pixels, scaled to H', with the conversion's tests in its order.

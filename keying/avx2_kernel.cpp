@@ -24,6 +24,7 @@ struct KeyVectors {
   __m256d hue, saturation, value, brightness;
   __m256 hueSingle, saturationSingle, valueSingle, brightnessSingle;
   __m256 factor;
+  __m256 factorOver255;  // rounded: for estimates only
 };
 
 // SmoothRamp(0, 255, x) * 255 for x in 0..255, in double. At x = 255 the cubic gives exactly
@@ -40,12 +41,12 @@ KEYFADE_AVX2 __m256d Curve(__m256d x) {
 // Estimates and how far they may be trusted. A single-precision estimate of the curve lies
 // within 2.5e-4 of the exact value (a handful of roundings of a value at most 255, each 2^-24
 // relative). An estimate of w (steps 1 to 5) from a distance estimated in single precision
-// lies within 1.4e-4 of the exact w: the distance, the quotient and the product each add at
-// most 2^-24 relative error per operation, about 8 in all, on a value limited to 255; a slope
-// of at most 1.5 carries that through the curve. So an estimate rounds to the exact byte
-// unless it lies within 5e-4 of a midpoint k + 1/2; a group of 8 with any lane within kMargin
-// of one (about 1 group in 30 to 70) is worked out exactly instead. Tests hold the curve
-// against the reference for every single from 0 to 255, and whole passes against the plain
+// lies within 2e-4 of the exact w: the distance, the factor over 255 (rounded once) and the
+// product each add at most 2^-24 relative error per operation, about 10 in all, on a value
+// limited to 255; a slope of at most 1.5 carries that through the curve. So an estimate rounds to
+// the exact byte unless it lies within 5e-4 of a midpoint k + 1/2; a group of 8 with any lane
+// within kMargin of one (about 1 group in 30 to 70) is worked out exactly instead. Tests hold the
+// curve against the reference for every single from 0 to 255, and whole passes against the plain
 // loop for every colour.
 constexpr float kMargin = 1.0f / 512;
 
@@ -77,11 +78,10 @@ struct Mode {
   bool negativeFactor;
 };
 
-// Steps 1 to 5 of AlphaFromDistance (see its header): w = 255 - |limited(d / 255 * factor)|.
+// Steps 3 to 5 of AlphaFromDistance (see its header), from w of step 2: 255 - |limited(w)|.
 template <Mode M>
-KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
+KEYFADE_AVX2 __m256 LimitedAlpha(__m256 w) {
   const __m256 c255 = _mm256_set1_ps(255.0f);
-  const __m256 w = _mm256_mul_ps(DivideBy255(d), factor);
   if constexpr (!M.negativeFactor) {
     // Distances here are finite and never negative, so with a factor of 0 or more w is +0 or
     // more and never NaN: the limits and the absolute value come down to one minimum.
@@ -94,6 +94,18 @@ KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
     limited = _mm256_blendv_ps(limited, minus255, _mm256_cmp_ps(limited, minus255, _CMP_NGE_UQ));
     return _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), limited));
   }
+}
+
+// Steps 1 to 5: w = d / 255 * factor, exactly, then limited.
+template <Mode M>
+KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
+  return LimitedAlpha<M>(_mm256_mul_ps(DivideBy255(d), factor));
+}
+
+// An estimate of steps 1 to 5, with one multiplication for the division and the product.
+template <Mode M>
+KEYFADE_AVX2 __m256 EstimatedLinearAlpha(__m256 d, __m256 factorOver255) {
+  return LimitedAlpha<M>(_mm256_mul_ps(d, factorOver255));
 }
 
 // AlphaFromDistance for 8 exact distances, as int32 lanes 0..255.
@@ -162,7 +174,8 @@ template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* pr,
                                       const std::uint8_t* pg, const std::uint8_t* pb,
                                       const float* kept) {
-  __m256 estimate = LinearAlpha<M>(EstimatedDistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
+  __m256 estimate =
+      EstimatedLinearAlpha<M>(EstimatedDistanceOf<Type>(k, pr, pg, pb, kept), k.factorOver255);
   if constexpr (M.curve) estimate = CurveEstimate(estimate);
   if (!NearMidpoint(estimate)) return _mm256_cvtps_epi32(estimate);
   return AlphaOf<M>(DistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
@@ -314,6 +327,7 @@ bool Avx2Keys(KeyType type) {
   k.valueSingle = _mm256_set1_ps(s.keyHsv.value);
   k.brightnessSingle = _mm256_set1_ps(s.keyBrightness);
   k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
+  k.factorOver255 = _mm256_set1_ps(static_cast<float>(s.toleranceFactor) / 255.0f);
   const bool negative = s.toleranceFactor < 0;
   switch (s.type) {
     case KeyType::RgbDifference:

@@ -2,7 +2,8 @@
 // value that can reach them. They divide by 255 with a multiplication and one fused
 // correction: distances and bytes (0 to 3 * 255^2) in single precision, alpha values (0 to
 // 255) in double. And they round a single-precision estimate of the curve where it lies far
-// from a midpoint: alpha values 0 to 255.
+// from a midpoint: alpha values 0 to 255. What the passes keep per pixel (hue, saturation,
+// brightness) is held against the reference for every colour.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
+#include "keying/key_distance.h"
 #include "keying/smooth_ramp.h"
 
 #ifndef KEYFADE_FULL_SWEEP
@@ -59,6 +62,42 @@ TEST(VectorShortcuts, CurvedByteIsExactForEveryValueThatOccurs) {
         std::nearbyint(static_cast<float>(SmoothRamp(0, 255, w) * 255.0)));
   };
   EXPECT_EQ(CountMismatches<std::uint8_t>(255.0f, CurvedBytesAvx2, reference), 0);
+}
+
+// The hue, saturation and brightness of every colour (a stride of them in the sample build),
+// bit for bit.
+TEST(VectorShortcuts, KeptValuesAreExactForEveryColour) {
+  if (!Avx2Available()) GTEST_SKIP() << "no AVX2 and FMA here";
+  const std::int64_t stride = KEYFADE_FULL_SWEEP ? 1 : 61;
+  std::int64_t mismatches[3] = {};
+#pragma omp parallel for schedule(static) reduction(+ : mismatches[:3])
+  for (std::int64_t rg = 0; rg < 65536; rg += stride) {
+    // One run per red and green: every blue, and a length that ends in a partial block.
+    std::uint8_t r[256], g[256], b[256];
+    for (int i = 0; i < 256; ++i) {
+      r[i] = static_cast<std::uint8_t>(rg & 255);
+      g[i] = static_cast<std::uint8_t>(rg >> 8);
+      b[i] = static_cast<std::uint8_t>(i);
+    }
+    float hue[256], saturation[256], brightness[256];
+    ScaledHuesAvx2(r, g, b, hue, 253);
+    ScaledHuesAvx2(r + 253, g + 253, b + 253, hue + 253, 3);
+    ScaledSaturationsAvx2(r, g, b, saturation, 256);
+    BrightnessesAvx2(r, g, b, brightness, 255);
+    BrightnessesAvx2(r + 255, g + 255, b + 255, brightness + 255, 1);
+    for (int i = 0; i < 256; ++i) {
+      const ScaledHsv hsv = ScaledHsvOf(r[i], g[i], b[i]);
+      mismatches[0] +=
+          std::bit_cast<std::uint32_t>(hue[i]) != std::bit_cast<std::uint32_t>(hsv.hue);
+      mismatches[1] += std::bit_cast<std::uint32_t>(saturation[i]) !=
+                       std::bit_cast<std::uint32_t>(hsv.saturation);
+      mismatches[2] += std::bit_cast<std::uint32_t>(brightness[i]) !=
+                       std::bit_cast<std::uint32_t>(BrightnessOf(r[i], g[i], b[i]));
+    }
+  }
+  EXPECT_EQ(mismatches[0], 0) << "hues";
+  EXPECT_EQ(mismatches[1], 0) << "saturations";
+  EXPECT_EQ(mismatches[2], 0) << "brightnesses";
 }
 
 }  // namespace
