@@ -60,7 +60,8 @@ FrameRead FileFrames::Read(std::vector<std::uint8_t>& frame, const KeyRequest* r
     const std::int64_t top = band * rows, count = std::min(rows, height_ - top);
     const std::size_t from = static_cast<std::size_t>(top) * rowBytes;
     const std::size_t size = static_cast<std::size_t>(count) * rowBytes;
-    const long long got = ReadAt(in_, frame.data() + from, size, offset_ + static_cast<off_t>(from));
+    const long long got =
+        ReadAt(in_, frame.data() + from, size, offset_ + static_cast<off_t>(from));
     filled_[static_cast<std::size_t>(band)] = got;
     if (!keyBands || got != static_cast<long long>(size)) continue;
     try {

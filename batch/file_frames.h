@@ -39,9 +39,9 @@ class FileFrames {
   int width_;
   int height_;
   off_t offset_ = -1;
-  std::vector<long long> filled_;  // per band: bytes read, or -errno
+  std::vector<long long> filled_;                    // per band: bytes read, or -errno
   std::vector<std::unique_ptr<PixelKeyer>> keyers_;  // per thread, for its bands
-  PixelKeyer whole_;  // for requests that need the whole frame
+  PixelKeyer whole_;                                 // for requests that need the whole frame
 };
 
 }  // namespace keyfade::batch

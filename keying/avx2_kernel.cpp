@@ -21,6 +21,7 @@ using namespace avx2;
 
 struct KeyVectors {
   __m256i red16, green16, blue16;
+  __m256i factor16;  // the factor in 16-bit lanes, for whole-number RGB difference
   __m256d hue, saturation, value, brightness;
   __m256 hueSingle, saturationSingle, valueSingle, brightnessSingle;
   __m256 factor;
@@ -72,10 +73,12 @@ KEYFADE_AVX2 __m256i CurvedByte(__m256 w) {
   return _mm256_cvtps_epi32(Join(Curve(Low(w)), Curve(High(w))));
 }
 
-// How a run maps w: with the curve or without, and whether the factor may be negative.
+// How a run maps w: with the curve or without, whether the factor may be negative, and
+// whether RGB difference may work in whole numbers (no curve and a factor from 0 to 254).
 struct Mode {
   bool curve;
   bool negativeFactor;
+  bool wholeNumbers = false;
 };
 
 // Steps 3 to 5 of AlphaFromDistance (see its header), from w of step 2: 255 - |limited(w)|.
@@ -183,6 +186,40 @@ KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* p
 
 constexpr bool UsesKept(KeyType type) { return type != KeyType::RgbDifference; }
 
+// 32 pixels of RGB difference in whole numbers, with no curve and a factor F from 0 to 254.
+// The alpha is then 255 - round(d F / 255), or 0 from d F / 255 = 254.5 on: d F / 255 is never
+// a half (255 is odd) and lies at least 1/510 from one, while the reference's roundings of
+// d / 255, of the product and of 255 - w move it by less than 5e-5, so both round alike. In
+// 16-bit lanes: d saturates at 65535 (from there on, with F >= 1, the alpha is 0 as well),
+// d F splits into its high and low halves (any high half makes the alpha 0), and
+// x / 255 = (x * 0x8081) >> 23 holds for every x below 2^16. A test holds this against the
+// reference for every distance that occurs and every such factor.
+KEYFADE_AVX2 __m256i WholeRgbBlock(const KeyVectors& k, const std::uint8_t* r,
+                                   const std::uint8_t* g, const std::uint8_t* b) {
+  __m256i alpha[2];
+  for (int half = 0; half < 2; ++half) {
+    const int at = 16 * half;
+    const __m256i dr = _mm256_sub_epi16(k.red16, LoadBytes16(r + at));
+    const __m256i dg = _mm256_sub_epi16(k.green16, LoadBytes16(g + at));
+    const __m256i db = _mm256_sub_epi16(k.blue16, LoadBytes16(b + at));
+    // Each square is at most 255^2 and fits an unsigned 16-bit lane; the sum saturates.
+    const __m256i d =
+        _mm256_adds_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(dr, dr), _mm256_mullo_epi16(dg, dg)),
+                          _mm256_mullo_epi16(db, db));
+    const __m256i high = _mm256_mulhi_epu16(d, k.factor16);
+    const __m256i low = _mm256_mullo_epi16(d, k.factor16);
+    const __m256i x = _mm256_add_epi16(_mm256_min_epu16(low, _mm256_set1_epi16(-511)),  // 65025
+                                       _mm256_set1_epi16(127));
+    const __m256i rounded = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<std::int16_t>(0x8081))), 7);
+    alpha[half] = _mm256_and_si256(_mm256_sub_epi16(_mm256_set1_epi16(255), rounded),
+                                   _mm256_cmpeq_epi16(high, _mm256_setzero_si256()));
+  }
+  // Bytes come out as 0-7 16-23 | 8-15 24-31.
+  const __m256i bytes = _mm256_packus_epi16(alpha[0], alpha[1]);
+  return _mm256_permute4x64_epi64(bytes, 0xD8);
+}
+
 // 32 pixels of RGB difference. The differences fit 16 bits, so 16 pixels go through one
 // vector: interleaved with each other, dr dg pairs give dr^2 + dg^2 in one multiply-add and db
 // with 0 gives db^2, as 32-bit sums in the order (dr^2 + dg^2) + db^2. Unpacking works within
@@ -216,7 +253,9 @@ KEYFADE_AVX2 void RgbBlock(const KeyVectors& k, const std::uint8_t* r, const std
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
                            const std::uint8_t* b, const float* kept, std::uint8_t* a) {
-  if constexpr (Type == KeyType::RgbDifference) {
+  if constexpr (Type == KeyType::RgbDifference && M.wholeNumbers) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), WholeRgbBlock(k, r, g, b));
+  } else if constexpr (Type == KeyType::RgbDifference) {
     RgbBlock<M>(k, r, g, b, a);
   } else {
     __m256i alpha[4];
@@ -258,7 +297,10 @@ template <KeyType Type, Mode M>
 
 template <KeyType Type>
 [[gnu::target("avx2,fma")]] void KeyRunInMode(const KeyVectors& k, const PixelRun& run, bool curve,
-                                              bool negativeFactor) {
+                                              bool negativeFactor, bool wholeNumbers) {
+  if constexpr (Type == KeyType::RgbDifference) {
+    if (wholeNumbers) return KeyRunTyped<Type, Mode{false, false, true}>(k, run);
+  }
   if (negativeFactor) {
     return curve ? KeyRunTyped<Type, Mode{true, true}>(k, run)
                  : KeyRunTyped<Type, Mode{false, true}>(k, run);
@@ -329,17 +371,19 @@ bool Avx2Keys(KeyType type) {
   k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
   k.factorOver255 = _mm256_set1_ps(static_cast<float>(s.toleranceFactor) / 255.0f);
   const bool negative = s.toleranceFactor < 0;
+  const bool wholeNumbers = !s.curve && s.toleranceFactor >= 0 && s.toleranceFactor <= 254;
+  k.factor16 = _mm256_set1_epi16(static_cast<std::int16_t>(wholeNumbers ? s.toleranceFactor : 0));
   switch (s.type) {
     case KeyType::RgbDifference:
-      return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative, wholeNumbers);
     case KeyType::HsvDifference:
-      return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative, wholeNumbers);
     case KeyType::HDifference:
-      return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative, wholeNumbers);
     case KeyType::SDifference:
-      return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative, wholeNumbers);
     case KeyType::VDifference:
-      return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative, wholeNumbers);
   }
 }
 

@@ -3,15 +3,18 @@
 // correction: distances and bytes (0 to 3 * 255^2) in single precision, alpha values (0 to
 // 255) in double. And they round a single-precision estimate of the curve where it lies far
 // from a midpoint: alpha values 0 to 255. What the passes keep per pixel (hue, saturation,
-// brightness) is held against the reference for every colour.
+// brightness) is held against the reference for every colour, and RGB difference in whole
+// numbers for every distance and factor it takes.
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "keying/alpha_pass.h"
 #include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
 #include "keying/key_distance.h"
@@ -98,6 +101,37 @@ TEST(VectorShortcuts, KeptValuesAreExactForEveryColour) {
   EXPECT_EQ(mismatches[0], 0) << "hues";
   EXPECT_EQ(mismatches[1], 0) << "saturations";
   EXPECT_EQ(mismatches[2], 0) << "brightnesses";
+}
+
+// One colour for each squared distance from black that occurs (every distance between two
+// colours is one of these), with the curve off and every factor from 0 to 254.
+TEST(VectorShortcuts, WholeNumberRgbDifferenceIsExactForEveryDistanceAndFactor) {
+  constexpr std::int32_t kLargest = 3 * 255 * 255;
+  std::vector<std::int32_t> colourOf(kLargest + 1, -1);
+  for (std::int32_t r = 0; r < 256; ++r) {
+    for (std::int32_t g = 0; g < 256; ++g) {
+      for (std::int32_t b = 0; b < 256; ++b) colourOf[r * r + g * g + b * b] = r | g << 8 | b << 16;
+    }
+  }
+  std::vector<std::int32_t> colours;
+  for (std::int32_t c : colourOf) {
+    if (c >= 0) colours.push_back(c);
+  }
+  const auto columns = static_cast<std::uint32_t>(colours.size());
+  ChannelPlane r(columns, 1), g(columns, 1), b(columns, 1), expected(columns, 1),
+      actual(columns, 1);
+  for (std::uint32_t i = 0; i < columns; ++i) {
+    r.data()[i] = static_cast<std::uint8_t>(colours[i]);
+    g.data()[i] = static_cast<std::uint8_t>(colours[i] >> 8);
+    b.data()[i] = static_cast<std::uint8_t>(colours[i] >> 16);
+  }
+  AlphaPass pass(r, g, b, static_cast<std::int32_t>(columns) - 1, 0);
+  for (std::int32_t factor = 0; factor <= 254; ++factor) {
+    const PassSettings s{KeyType::RgbDifference, {0, 0, 0}, factor, false};
+    BuildAlphaPlane(s, r, g, b, expected, static_cast<std::int32_t>(columns) - 1, 0);
+    pass.Run(s, actual);
+    ASSERT_EQ(std::memcmp(expected.data(), actual.data(), columns), 0) << "factor " << factor;
+  }
 }
 
 }  // namespace
