@@ -223,6 +223,22 @@ TEST(PixelKeyer, RefusesABadRequestAndAMissingAlphaByte) {
   EXPECT_THROW(KeyPixels(request, PixelImage{pixels, 1, 1, 3, kRgbLayout}), std::invalid_argument);
   // No pixels: nothing to do, and nothing read.
   EXPECT_NO_THROW(KeyPixels(request, PixelImage{nullptr, 0, 5, 0, kRgbaLayout}));
+  // Layouts and strides that do not describe the bytes are refused before any is touched.
+  const PixelImage bad[] = {
+      {pixels, 1, 1, 4, PixelLayout{2, 0, 1, 1, -1}},
+      {pixels, 1, 1, 4, PixelLayout{4, 0, 1, 4, 3}},
+      {pixels, 1, 1, 4, PixelLayout{4, 0, 0, 2, 3}},
+      {pixels, 1, 1, 4, PixelLayout{3, 0, 1, 2, 2}},
+      {pixels, 2, 1, 7, kRgbaLayout},
+      {nullptr, 1, 1, 4, kRgbaLayout},
+  };
+  for (const PixelImage& image : bad) {
+    EXPECT_THROW(KeyPixels(request, image), std::invalid_argument)
+        << image.layout.bytesPerPixel << " " << image.stride;
+  }
+  EXPECT_THROW(
+      KeyPixelsInto(request, PixelImage{pixels, 3, 1, 9, kRgbLayout}, AlphaTarget{pixels, 2}),
+      std::invalid_argument);
 }
 
 }  // namespace
