@@ -60,6 +60,19 @@ KEYFADE_AVX2 __m256d DivideBy255(__m256d x) {
   return _mm256_fmadd_pd(_mm256_fnmadd_pd(q, c255, x), reciprocal, q);
 }
 
+// The weighted brightness 0.3 r + 0.59 g + 0.11 b of 8 pixels, as BrightnessOf gives it: for
+// every colour that is (30 r + 59 g + 11 b) / 100 rounded once to single precision (a test
+// holds the two together for every colour), and the whole number divides as DivideBy255 does.
+KEYFADE_AVX2 __m256 BrightnessOf(__m256i r, __m256i g, __m256i b) {
+  const __m256 n =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(30.0f), _mm256_cvtepi32_ps(r)),
+                                  _mm256_mul_ps(_mm256_set1_ps(59.0f), _mm256_cvtepi32_ps(g))),
+                    _mm256_mul_ps(_mm256_set1_ps(11.0f), _mm256_cvtepi32_ps(b)));
+  const __m256 reciprocal = _mm256_set1_ps(1.0f / 100.0f);
+  const __m256 q = _mm256_mul_ps(n, reciprocal);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, _mm256_set1_ps(100.0f), n), reciprocal, q);
+}
+
 struct ScaledSv {
   __m256 saturation, value;
 };
