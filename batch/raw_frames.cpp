@@ -1,7 +1,5 @@
 #include "batch/raw_frames.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -42,13 +40,6 @@ FrameRead ReadFrame(int in, std::vector<std::uint8_t>& frame) {
   return FrameRead{static_cast<long long>(filled), 0};
 }
 
-// A pipe that holds more moves a frame in fewer, larger steps; a pipe that cannot grow is
-// left as it is.
-void WidenIfPipe(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
-}
-
 }  // namespace
 
 int RunRawFrames(const BatchOptions& options, int in, int out) {
@@ -72,8 +63,6 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
   }
   DescriptorSink sink(out);
   std::optional<KeyRequest> request;
-  WidenIfPipe(in);
-  WidenIfPipe(out);
   FrameRead got = file.usable() ? file.Read(frame, nullptr) : ReadFrame(in, frame);
   bool keyed = false;  // whether `frame` was keyed as it was read
   for (long long number = 1;; ++number) {
