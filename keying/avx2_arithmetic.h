@@ -92,6 +92,21 @@ KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
   return {_mm256_mul_ps(s, c255), _mm256_cvtepi32_ps(largest)};
 }
 
+// An estimate of S' and V' of 8 pixels: V' is the largest byte itself (see ScaledSvOf), and
+// S' is taken as 255 (largest - smallest) / largest, rounded once. Over every pair of bytes,
+// that lies within 3.1e-5 of S'.
+KEYFADE_AVX2 ScaledSv EstimatedSvOf(__m256i r, __m256i g, __m256i b) {
+  const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+  const __m256i smallest = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+  const __m256 mx = _mm256_cvtepi32_ps(largest);
+  const __m256 spread = _mm256_cvtepi32_ps(
+      _mm256_mullo_epi32(_mm256_sub_epi32(largest, smallest), _mm256_set1_epi32(255)));
+  // Black divides 0 by 0; its lanes are replaced by 0.
+  const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ),
+                                    _mm256_div_ps(spread, mx));
+  return {s, mx};
+}
+
 // H' = h / 360 * 255 in double, divided first. The division is a multiplication with one
 // fused correction, as DivideBy255 is; a test holds the result against the reference for the
 // hue of every colour.

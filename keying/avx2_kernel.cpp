@@ -73,12 +73,13 @@ KEYFADE_AVX2 __m256i CurvedByte(__m256 w) {
   return _mm256_cvtps_epi32(Join(Curve(Low(w)), Curve(High(w))));
 }
 
-// How a run maps w: with the curve or without, whether the factor may be negative, and
-// whether RGB difference may work in whole numbers (no curve and a factor from 0 to 254).
+// How a run maps w: with the curve or without, whether the factor may be negative, and whether
+// it has no curve and a factor from 0 to 254, where RGB difference works in whole numbers and
+// the HSV estimate takes a cheaper saturation (see EstimatedDistanceOf).
 struct Mode {
   bool curve;
   bool negativeFactor;
-  bool wholeNumbers = false;
+  bool smallFactor = false;
 };
 
 // Steps 3 to 5 of AlphaFromDistance (see its header), from w of step 2: 255 - |limited(w)|.
@@ -152,7 +153,12 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
 
 // The distance of every type but RgbDifference in single precision throughout: an estimate, see
 // kMargin.
-template <KeyType Type>
+//
+// With a small factor and no curve, HSV difference takes EstimatedSvOf's saturation, off by
+// at most 3.1e-5: w = d F / 255 with ds^2 <= d, and w <= 255 wherever the estimate counts, so
+// |ds| <= 255 / sqrt(F) and w moves by at most 2 |ds| 3.1e-5 F / 255 <= 2 sqrt(254) 3.1e-5
+// < 1e-3, which leaves the estimate within 1.2e-3 of the exact w.
+template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t* pr,
                                         const std::uint8_t* pg, const std::uint8_t* pb,
                                         const float* kept) {
@@ -164,7 +170,8 @@ KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t*
   } else if constexpr (Type == KeyType::VDifference) {
     return Square(_mm256_sub_ps(k.brightnessSingle, q));
   } else {
-    const ScaledSv sv = ScaledSvOf(LoadBytes(pr), LoadBytes(pg), LoadBytes(pb));
+    const __m256i r = LoadBytes(pr), g = LoadBytes(pg), b = LoadBytes(pb);
+    const ScaledSv sv = M.smallFactor ? EstimatedSvOf(r, g, b) : ScaledSvOf(r, g, b);
     return _mm256_add_ps(_mm256_add_ps(Square(_mm256_sub_ps(k.hueSingle, q)),
                                        Square(_mm256_sub_ps(k.saturationSingle, sv.saturation))),
                          Square(_mm256_sub_ps(k.valueSingle, sv.value)));
@@ -178,7 +185,7 @@ KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* p
                                       const std::uint8_t* pg, const std::uint8_t* pb,
                                       const float* kept) {
   __m256 estimate =
-      EstimatedLinearAlpha<M>(EstimatedDistanceOf<Type>(k, pr, pg, pb, kept), k.factorOver255);
+      EstimatedLinearAlpha<M>(EstimatedDistanceOf<Type, M>(k, pr, pg, pb, kept), k.factorOver255);
   if constexpr (M.curve) estimate = CurveEstimate(estimate);
   if (!NearMidpoint(estimate)) return _mm256_cvtps_epi32(estimate);
   return AlphaOf<M>(DistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
@@ -253,7 +260,7 @@ KEYFADE_AVX2 void RgbBlock(const KeyVectors& k, const std::uint8_t* r, const std
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
                            const std::uint8_t* b, const float* kept, std::uint8_t* a) {
-  if constexpr (Type == KeyType::RgbDifference && M.wholeNumbers) {
+  if constexpr (Type == KeyType::RgbDifference && M.smallFactor) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), WholeRgbBlock(k, r, g, b));
   } else if constexpr (Type == KeyType::RgbDifference) {
     RgbBlock<M>(k, r, g, b, a);
@@ -297,9 +304,9 @@ template <KeyType Type, Mode M>
 
 template <KeyType Type>
 [[gnu::target("avx2,fma")]] void KeyRunInMode(const KeyVectors& k, const PixelRun& run, bool curve,
-                                              bool negativeFactor, bool wholeNumbers) {
-  if constexpr (Type == KeyType::RgbDifference) {
-    if (wholeNumbers) return KeyRunTyped<Type, Mode{false, false, true}>(k, run);
+                                              bool negativeFactor, bool smallFactor) {
+  if constexpr (Type == KeyType::RgbDifference || Type == KeyType::HsvDifference) {
+    if (smallFactor) return KeyRunTyped<Type, Mode{false, false, true}>(k, run);
   }
   if (negativeFactor) {
     return curve ? KeyRunTyped<Type, Mode{true, true}>(k, run)
@@ -371,19 +378,19 @@ bool Avx2Keys(KeyType type) {
   k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
   k.factorOver255 = _mm256_set1_ps(static_cast<float>(s.toleranceFactor) / 255.0f);
   const bool negative = s.toleranceFactor < 0;
-  const bool wholeNumbers = !s.curve && s.toleranceFactor >= 0 && s.toleranceFactor <= 254;
-  k.factor16 = _mm256_set1_epi16(static_cast<std::int16_t>(wholeNumbers ? s.toleranceFactor : 0));
+  const bool smallFactor = !s.curve && s.toleranceFactor >= 0 && s.toleranceFactor <= 254;
+  k.factor16 = _mm256_set1_epi16(static_cast<std::int16_t>(smallFactor ? s.toleranceFactor : 0));
   switch (s.type) {
     case KeyType::RgbDifference:
-      return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative, wholeNumbers);
+      return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::HsvDifference:
-      return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative, wholeNumbers);
+      return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::HDifference:
-      return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative, wholeNumbers);
+      return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::SDifference:
-      return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative, wholeNumbers);
+      return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::VDifference:
-      return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative, wholeNumbers);
+      return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative, smallFactor);
   }
 }
 

@@ -4,7 +4,8 @@
 // 255) in double. And they round a single-precision estimate of the curve where it lies far
 // from a midpoint: alpha values 0 to 255. What the passes keep per pixel (hue, saturation,
 // brightness) is held against the reference for every colour, and RGB difference in whole
-// numbers for every distance and factor it takes.
+// numbers for every distance and factor it takes; HSV difference's cheaper estimate for every
+// such factor on a sample of colours.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "keying/avx2_kernel.h"
 #include "keying/key_distance.h"
 #include "keying/smooth_ramp.h"
+#include "tests/keying/plane_views.h"
 
 #ifndef KEYFADE_FULL_SWEEP
 #define KEYFADE_FULL_SWEEP 1
@@ -131,6 +133,24 @@ TEST(VectorShortcuts, WholeNumberRgbDifferenceIsExactForEveryDistanceAndFactor) 
     BuildAlphaPlane(s, r, g, b, expected, static_cast<std::int32_t>(columns) - 1, 0);
     pass.Run(s, actual);
     ASSERT_EQ(std::memcmp(expected.data(), actual.data(), columns), 0) << "factor " << factor;
+  }
+}
+
+// With the curve off and a factor from 0 to 254, the HSV estimate takes a saturation that is
+// not exact; every such factor, a sample of colours and keys near and far from them.
+TEST(VectorShortcuts, HsvEstimateHoldsForEveryFactorWithoutTheCurve) {
+  const test::ColourPlanes p = test::PlanesOfColours(test::SampleColours(1 << 15, 777), 509);
+  AlphaPass pass(p.r, p.g, p.b, p.maxX, p.maxY);
+  ChannelPlane expected(p.r.columns(), p.r.rows()), actual(p.r.columns(), p.r.rows());
+  const KeyColor keys[] = {{40, 190, 70}, {255, 0, 0}, {3, 3, 4}};
+  for (const KeyColor& key : keys) {
+    for (std::int32_t factor = 0; factor <= 254; ++factor) {
+      const PassSettings s{KeyType::HsvDifference, key, factor, false};
+      BuildAlphaPlane(s, p.r, p.g, p.b, expected, p.maxX, p.maxY);
+      pass.Run(s, actual, 1);
+      ASSERT_EQ(std::memcmp(expected.data(), actual.data(), expected.size()), 0)
+          << "key " << key.red << "," << key.green << "," << key.blue << " factor " << factor;
+    }
   }
 }
 
