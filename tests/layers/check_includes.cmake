@@ -22,7 +22,7 @@ set(LAYERS
   "batch: imageio keying platform"
   "gimp: keying"
   "bench: gimp host keying platform platform/dbus"
-  "fuzz: batch look platform"
+  "fuzz: batch imageio look platform"
   "packaging:"
 )
 # Top-level folders that are not read: the tests may use anything.
