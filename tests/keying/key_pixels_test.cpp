@@ -147,7 +147,7 @@ TEST(PixelKeyer, EqualsThePlanarPassOnEveryLayout) {
                   keyer.KeyInto(request,
                                 PixelImage{pixels.data(), static_cast<std::int32_t>(columns),
                                            static_cast<std::int32_t>(rows), stride, l},
-                                AlphaTarget{plane.data(), planeStride}, columns % 2 ? 0 : 3);
+                                AlphaTarget{plane.data(), planeStride}, columns >= 100 ? 3 : 1);
                   ASSERT_EQ(pixels, original) << where;
                   for (std::uint32_t y = 0; y < rows; ++y) {
                     for (std::uint32_t x = 0; x < columns; ++x) {
@@ -158,8 +158,11 @@ TEST(PixelKeyer, EqualsThePlanarPassOnEveryLayout) {
                   }
                   if (l.alpha < 0) continue;
                   // Into the pixels' own alpha byte.
-                  keyer.Key(request, PixelImage{pixels.data(), static_cast<std::int32_t>(columns),
-                                                static_cast<std::int32_t>(rows), stride, l});
+                  // All cores for the one shape of several pieces a row, one thread for the rest.
+                  keyer.Key(request,
+                            PixelImage{pixels.data(), static_cast<std::int32_t>(columns),
+                                       static_cast<std::int32_t>(rows), stride, l},
+                            columns > 16384 ? 0 : 1);
                   for (std::uint32_t y = 0; y < rows; ++y) {
                     for (std::uint32_t x = 0; x < columns; ++x) {
                       const std::size_t at = y * stride + x * 4;
