@@ -333,6 +333,8 @@ UserImage ReadUserImage(const QString& path) {
     return Failed(ImageReadFailure::NoAccess,
                   QStringLiteral("cannot be opened: %1").arg(file.errorString()));
   }
+  if (file.size() == 0)
+    return Failed(ImageReadFailure::NotAnImage, QStringLiteral("the file is empty"));
   // The content decides: a PNG named .jpg is still read as PNG.
   if (StartsAsPng(file)) return ReadPngImage(file);
   QImageReader reader(&file);
