@@ -154,8 +154,8 @@ QByteArray MakePng(const PngKind& kind, int width, int height, const Samples& sa
 }
 
 unsigned Noise(int x, int y, int c) {
-  unsigned v = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663) ^
-               static_cast<unsigned>(c * 83492791);
+  unsigned v = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+               static_cast<unsigned>(c) * 83492791u;
   v ^= v >> 13;
   v *= 0x5bd1e995u;
   return v ^ (v >> 15);
