@@ -28,7 +28,7 @@ namespace {
 
 // Qt's image readers log what they meet while one image is read. Warnings mean damage: the
 // JPEG reader logs missing data this way and still hands back an image with the gap filled
-// in. Information messages are libpng's warnings about a file it read anyway. One handler is
+// in. Information messages are remarks about a file it read anyway. One handler is
 // installed once for the process; each thread that reads collects into its own list, so that
 // files can be read on several threads at once. Every other message goes on to the handler
 // that was there before.
