@@ -58,12 +58,12 @@ std::optional<PixelPosition> PixelPositionOf(const QString& text) {
 }
 
 std::optional<KeyType> KeyTypeOf(const QString& text) {
-  static constexpr std::array<const char16_t*, 5> kShortForms = {u"rgb", u"hsv", u"h", u"s", u"v"};
   for (std::size_t i = 0; i < kKeyTypeTexts.size(); ++i) {
     const QString full =
         QString::fromUtf8(kKeyTypeTexts[i].data(), static_cast<qsizetype>(kKeyTypeTexts[i].size()));
-    if (text.compare(full, Qt::CaseInsensitive) == 0 ||
-        text.compare(QString::fromUtf16(kShortForms[i]), Qt::CaseInsensitive) == 0) {
+    const QString name =
+        QString::fromUtf8(kKeyTypeNames[i].data(), static_cast<qsizetype>(kKeyTypeNames[i].size()));
+    if (text.compare(full, Qt::CaseInsensitive) == 0 || text.compare(name, Qt::CaseInsensitive) == 0) {
       return static_cast<KeyType>(i);
     }
   }
