@@ -63,7 +63,8 @@ std::optional<KeyType> KeyTypeOf(const QString& text) {
         QString::fromUtf8(kKeyTypeTexts[i].data(), static_cast<qsizetype>(kKeyTypeTexts[i].size()));
     const QString name =
         QString::fromUtf8(kKeyTypeNames[i].data(), static_cast<qsizetype>(kKeyTypeNames[i].size()));
-    if (text.compare(full, Qt::CaseInsensitive) == 0 || text.compare(name, Qt::CaseInsensitive) == 0) {
+    if (text.compare(full, Qt::CaseInsensitive) == 0 ||
+        text.compare(name, Qt::CaseInsensitive) == 0) {
       return static_cast<KeyType>(i);
     }
   }

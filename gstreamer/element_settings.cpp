@@ -128,13 +128,13 @@ void InstallSettingProperties(GObjectClass* klass) {
   for (const RangedProperty& p : kRangedProperties) {
     g_object_class_install_property(
         klass, p.id,
-        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max,
-                         p.setting.fallback, kControllable));
+        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max, p.setting.fallback,
+                         kControllable));
   }
   g_object_class_install_property(
       klass, kCurveProperty,
-      g_param_spec_boolean("curve", "Non-linear tolerance",
-                           "Bend the alpha through a smooth curve", defaults.curve, kFlags));
+      g_param_spec_boolean("curve", "Non-linear tolerance", "Bend the alpha through a smooth curve",
+                           defaults.curve, kFlags));
   g_object_class_install_property(
       klass, kInvertProperty,
       g_param_spec_boolean("invert", "Invert",

@@ -77,7 +77,8 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
     state.reportedProblem.clear();
   }
 
-  const std::optional<keyfade::PixelLayout> layout = keyfade::gst::LayoutOf(GST_VIDEO_FRAME_FORMAT(frame));
+  const std::optional<keyfade::PixelLayout> layout =
+      keyfade::gst::LayoutOf(GST_VIDEO_FRAME_FORMAT(frame));
   if (!layout) {
     GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("the frame's format is not one the element takes"),
                       (nullptr));
@@ -147,10 +148,10 @@ static void gst_keyfade_class_init(GstKeyfadeClass* klass) {
       "The keyfade developers <keyfade@example.org>");
   GstCaps* caps = gst_video_make_raw_caps(keyfade::gst::kKeyedFormats.data(),
                                           keyfade::gst::kKeyedFormats.size());
-  gst_element_class_add_pad_template(elementClass,
-                                     gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
-  gst_element_class_add_pad_template(elementClass,
-                                     gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+  gst_element_class_add_pad_template(
+      elementClass, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+  gst_element_class_add_pad_template(
+      elementClass, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
   gst_caps_unref(caps);
 
   GST_BASE_TRANSFORM_CLASS(klass)->start = StartStream;

@@ -22,7 +22,7 @@ constexpr std::int32_t ToleranceFactor(std::int32_t tolerance) { return 255 - to
 inline constexpr std::array<std::string_view, 5> kKeyTypeTexts = {
     "RGB difference", "HSV difference", "H difference", "S difference", "V difference"};
 // The short names that command lines and element properties take, indexed alike.
-inline constexpr std::array<std::string_view, kKeyTypeTexts.size()> kKeyTypeNames = {
-    "rgb", "hsv", "h", "s", "v"};
+inline constexpr std::array<std::string_view, kKeyTypeTexts.size()> kKeyTypeNames = {"rgb", "hsv",
+                                                                                     "h", "s", "v"};
 
 }  // namespace keyfade

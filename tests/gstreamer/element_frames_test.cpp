@@ -42,7 +42,8 @@ void SetProperties(GstElement* element, const std::string& settings) {
 // A harness around one keyfade element, with a bus to read its messages from.
 class Keyfade {
  public:
-  explicit Keyfade(const std::string& caps) : harness_(gst_harness_new("keyfade")), bus_(gst_bus_new()) {
+  explicit Keyfade(const std::string& caps)
+      : harness_(gst_harness_new("keyfade")), bus_(gst_bus_new()) {
     gst_element_set_bus(harness_->element, bus_);
     gst_harness_set_src_caps_str(harness_, caps.c_str());
   }
@@ -119,10 +120,14 @@ const BatchCase kBatchCases[] = {
      "key=0x30c050 key-type=hsv tolerance=200 curve=true",
      {"--key", "48,192,80", "--type", "hsv", "--tolerance", "200", "--curve"},
      {48, 192, 80}},
-    {"h invert", "key=0xe01010 key-type=h invert=true tolerance=60",
-     {"--key", "224,16,16", "--type", "h", "--invert", "--tolerance", "60"}, {224, 16, 16}},
-    {"s multiply", "key=0x808080 key-type=s combine=multiply",
-     {"--key", "128,128,128", "--type", "s", "--combine", "multiply"}, {128, 128, 128}},
+    {"h invert",
+     "key=0xe01010 key-type=h invert=true tolerance=60",
+     {"--key", "224,16,16", "--type", "h", "--invert", "--tolerance", "60"},
+     {224, 16, 16}},
+    {"s multiply",
+     "key=0x808080 key-type=s combine=multiply",
+     {"--key", "128,128,128", "--type", "s", "--combine", "multiply"},
+     {128, 128, 128}},
     {"v min invert, three threads",
      "key=0x202020 key-type=v combine=min invert=true tolerance=250 threads=3",
      {"--key", "32,32,32", "--type", "v", "--combine", "min", "--invert", "--tolerance", "250"},

@@ -68,8 +68,8 @@ GstBuffer* FrameBuffer(const Bytes& bytes, GstVideoFormat format, int width, int
   gsize offsets[GST_VIDEO_MAX_PLANES] = {0};
   gint strides[GST_VIDEO_MAX_PLANES] = {stride};
   gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, format,
-                                 static_cast<guint>(width), static_cast<guint>(height), 1,
-                                 offsets, strides);
+                                 static_cast<guint>(width), static_cast<guint>(height), 1, offsets,
+                                 strides);
   return buffer;
 }
 

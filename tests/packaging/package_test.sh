@@ -163,6 +163,30 @@ check_completion() {
   [ "$(complete_words keyfade-batch a.png --combine m)" = "$(printf '%s\n' min multiply)" ] || fail "--combine values"
 }
 
+# The package's GStreamer plugin loads from its system folder and keys frames byte for byte
+# as the build tree's plugin does.
+check_gstreamer() {
+  local plugins
+  plugins=$root$(pkg-config --variable=pluginsdir gstreamer-1.0)
+  [ -f "$plugins/libgstkeyfade.so" ] || fail "the package has no libgstkeyfade.so in GStreamer's plugin folder"
+  local out=$work/gstreamer
+  rm -rf "$out" && mkdir -p "$out"
+  local folder name
+  for name in installed built; do
+    folder=$plugins
+    [ "$name" = built ] && folder=$build/gstreamer
+    GST_PLUGIN_PATH=$folder GST_REGISTRY_1_0=$out/$name-registry.bin GST_REGISTRY_FORK=no \
+      timeout 60 gst-launch-1.0 -q videotestsrc num-buffers=3 \
+      ! video/x-raw,format=BGRA,width=64,height=48 ! keyfade key=0x00ff00 key-type=hsv invert=true \
+      ! filesink location="$out/$name.raw" || fail "the $name plugin did not key"
+    GST_PLUGIN_PATH=$folder GST_REGISTRY_1_0=$out/$name-registry.bin \
+      timeout 60 gst-inspect-1.0 keyfade >"$out/$name-inspect.txt" || fail "gst-inspect-1.0 keyfade ($name)"
+    grep -q "Filename *$folder/libgstkeyfade.so" "$out/$name-inspect.txt" ||
+      fail "gst-inspect-1.0 did not find the $name plugin in $folder"
+  done
+  cmp "$out/installed.raw" "$out/built.raw" || fail "the installed and the built plugin differ"
+}
+
 # cmake --install gives the files the packages hold, no more and no fewer.
 check_install_tree() {
   local prefix=$work/prefix
