@@ -85,11 +85,10 @@ Bytes RgbaOfSample(GstSample* sample, const ByteOrder& order, int width, int hei
 TEST(KeyfadePipelineTest, SettingChangedDuringPlaybackReachesWholeFrames) {
   constexpr int kWidth = 64, kHeight = 48, kFrames = 120, kChangeAt = 20;
   const ByteOrder& order = kByteOrders[1];  // BGRA
-  Pipeline pipeline(
-      "videotestsrc pattern=smpte num-buffers=" + std::to_string(kFrames) +
-      " ! video/x-raw,format=BGRA,width=64,height=48,framerate=100/1"
-      " ! keyfade name=k key=0xffff00 tolerance=120"
-      " ! appsink name=out sync=false max-buffers=2");
+  Pipeline pipeline("videotestsrc pattern=smpte num-buffers=" + std::to_string(kFrames) +
+                    " ! video/x-raw,format=BGRA,width=64,height=48,framerate=100/1"
+                    " ! keyfade name=k key=0xffff00 tolerance=120"
+                    " ! appsink name=out sync=false max-buffers=2");
   ASSERT_TRUE(pipeline.valid());
   ASSERT_TRUE(pipeline.Play());
 
@@ -163,7 +162,8 @@ TEST(KeyfadePipelineTest, PipelinesThatEndEarly) {
 TEST(KeyfadePipelineTest, AFormatItDoesNotTakeIsRefusedAtLinking) {
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(
-      "videotestsrc num-buffers=2 ! video/x-raw,format=I420,width=16,height=16 ! keyfade ! fakesink",
+      "videotestsrc num-buffers=2 ! video/x-raw,format=I420,width=16,height=16 ! keyfade ! "
+      "fakesink",
       &error);
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(g_error_matches(error, GST_PARSE_ERROR, GST_PARSE_ERROR_LINK)) << error->message;
