@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
   const double alpha = perFrame[1].median();
   for (std::size_t i = 0; i < stages.size(); ++i) {
     const double ms = perFrame[i].median();
-    std::printf("  %-24s %8.1f frames/s  %7.3f ms/frame  %6.2fx the floor's time  %7.1fx alpha's speed\n",
-                stages[i].name, 1000.0 / ms, ms, ms / floor, alpha / ms);
+    std::printf(
+        "  %-24s %8.1f frames/s  %7.3f ms/frame  %6.2fx the floor's time  %7.1fx alpha's speed\n",
+        stages[i].name, 1000.0 / ms, ms, ms / floor, alpha / ms);
   }
   return 0;
 }
