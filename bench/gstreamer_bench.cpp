@@ -6,6 +6,7 @@
 // Loads keyfade from the build tree's plugin folder (GST_PLUGIN_PATH, when not set).
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,10 @@ using Clock = std::chrono::steady_clock;
 struct Stage {
   const char* name;
   std::string element;
-  int frames;  // enough for a second or so each
 };
+
+// Each pipeline runs for about this long, from a short first run's estimate.
+constexpr double kSecondsPerRun = 1.5;
 
 // Times the frames after the first `kWarmUp` at the sink's pad.
 constexpr int kWarmUp = 5;
@@ -42,10 +45,10 @@ GstPadProbeReturn CountFrame(GstPad*, GstPadProbeInfo*, gpointer data) {
 }
 
 // Frames per second of one pipeline, or a negative number if it failed.
-double FramesPerSecond(const Stage& stage) {
+double FramesPerSecond(const Stage& stage, int frames) {
   const std::string description =
       "videotestsrc pattern=solid-color foreground-color=0xff00ff00 num-buffers=" +
-      std::to_string(stage.frames + kWarmUp) +
+      std::to_string(frames + kWarmUp) +
       " ! video/x-raw,format=RGBA,width=1920,height=1080,framerate=0/1 ! " + stage.element +
       " ! video/x-raw,format=RGBA ! fakesink name=sink sync=false";
   GError* error = nullptr;
@@ -88,15 +91,21 @@ int main(int argc, char** argv) {
   gst_init(&argc, &argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::vector<Stage> stages = {
-      {"identity (floor)", "identity", 3000},
-      {"alpha method=custom", "alpha method=custom target-r=0 target-g=255 target-b=0", 40},
-      {"keyfade", "keyfade key=0x00ff00", 1500},
-      {"keyfade key-type=hsv", "keyfade key=0x00ff00 key-type=hsv", 1500},
+      {"identity (floor)", "identity"},
+      {"alpha method=custom", "alpha method=custom target-r=0 target-g=255 target-b=0"},
+      {"keyfade", "keyfade key=0x00ff00"},
+      {"keyfade key-type=hsv", "keyfade key=0x00ff00 key-type=hsv"},
   };
+  std::vector<int> frames;
+  for (const Stage& stage : stages) {
+    const double estimate = FramesPerSecond(stage, 10);
+    if (estimate <= 0) return 1;
+    frames.push_back(std::clamp(static_cast<int>(estimate * kSecondsPerRun), 10, 10000));
+  }
   std::vector<keyfade::bench::Timings> perFrame(stages.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < stages.size(); ++i) {
-      const double fps = FramesPerSecond(stages[i]);
+      const double fps = FramesPerSecond(stages[i], frames[i]);
       if (fps <= 0) return 1;
       perFrame[i].ms.push_back(1000.0 / fps);
     }
