@@ -24,15 +24,15 @@ GType RegisterEnum(const char* typeName, const std::array<std::string_view, N>& 
 }  // namespace
 
 GType KeyTypeEnumType() {
-  static const GType type = RegisterEnum("KeyfadeKeyType", kKeyTypeNames, kKeyTypeTexts);
+  static const GType type = RegisterEnum("KeyfadeKeyType", kKeyTypeShortForms, kKeyTypeTexts);
   return type;
 }
 
 GType CombineEnumType() {
-  static constexpr std::array<std::string_view, kCombineNames.size()> kDescriptions = {
+  static constexpr std::array<std::string_view, kCombineTexts.size()> kDescriptions = {
       "Replace the frame's alpha", "Multiply with the frame's alpha",
       "The smaller of the two alphas"};
-  static const GType type = RegisterEnum("KeyfadeCombine", kCombineNames, kDescriptions);
+  static const GType type = RegisterEnum("KeyfadeCombine", kCombineTexts, kDescriptions);
   return type;
 }
 

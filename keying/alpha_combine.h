@@ -11,8 +11,8 @@
 namespace keyfade {
 
 enum class Combine : std::int32_t { Replace = 0, Multiply = 1, Min = 2 };
-// Indexed by Combine's value.
-inline constexpr std::array<std::string_view, 3> kCombineNames = {"replace", "multiply", "min"};
+// The modes' names, indexed by Combine's value.
+inline constexpr std::array<std::string_view, 3> kCombineTexts = {"replace", "multiply", "min"};
 
 // The alpha byte from the keyed one and the image's own. Invert takes 255 - keyed before it
 // is combined. Multiply rounds matte * own / 255 to the nearest byte: 2 * matte * own is even

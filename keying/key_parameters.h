@@ -21,8 +21,8 @@ constexpr std::int32_t ToleranceFactor(std::int32_t tolerance) { return 255 - to
 // Indexed by KeyType's value: "RGB difference" is 0, ..., "V difference" is 4.
 inline constexpr std::array<std::string_view, 5> kKeyTypeTexts = {
     "RGB difference", "HSV difference", "H difference", "S difference", "V difference"};
-// The short names that command lines and element properties take, indexed alike.
-inline constexpr std::array<std::string_view, kKeyTypeTexts.size()> kKeyTypeNames = {"rgb", "hsv",
-                                                                                     "h", "s", "v"};
+// The short forms that command lines and element properties take, indexed alike.
+inline constexpr std::array<std::string_view, 5> kKeyTypeShortForms = {"rgb", "hsv", "h", "s", "v"};
+static_assert(kKeyTypeShortForms.size() == kKeyTypeTexts.size(), "every key type has a short form");
 
 }  // namespace keyfade
