@@ -158,6 +158,52 @@ TEST(KeyfadeElementTest, KeysEveryFormatAsTheBatchTool) {
   }
 }
 
+// A frame large enough to be keyed in several bands side by side, on any number of threads,
+// gives the whole frame's bytes, with one key or several; so does a request whose steps
+// look at neighbours, which the engine keys whole.
+TEST(KeyfadeElementTest, FramesKeyedInBandsEqualTheWholeFrame) {
+  constexpr int kWidth = 300, kHeight = 350, kStride = kWidth * 4 + 8;
+  const ByteOrder& order = kByteOrders[2];  // ARGB
+  const Bytes rgba = TestPixels(kWidth, kHeight, {20, 200, 90}, 11);
+  struct Case {
+    const char* properties;
+    KeyRequest request;
+  };
+  KeyRequest plain;
+  plain.keys[0] = {20, 200, 90};
+  KeyRequest several = plain;
+  several.type = KeyType::HsvDifference;
+  several.curve = true;
+  several.invert = true;
+  several.combine = Combine::Multiply;
+  several.keys[1] = {200, 20, 90};
+  several.keyCount = 2;
+  KeyRequest refined = plain;
+  refined.levelsBlack = 40;
+  refined.levelsWhite = 200;
+  const Case cases[] = {
+      {"key=0x14c85a", plain},
+      {"key=0x14c85a key-type=hsv curve=true invert=true combine=multiply keys=<0xc8145a>",
+       several},
+      {"key=0x14c85a levels-black=40 levels-white=200", refined},
+  };
+  for (const Case& c : cases) {
+    const Bytes expected = EngineKeyed(c.request, rgba, kWidth, kHeight);
+    for (const char* threads : {"1", "2", "3", "0"}) {
+      SCOPED_TRACE(std::string(c.properties) + " threads=" + threads);
+      Keyfade keyfade(CapsText(order.name, kWidth, kHeight));
+      SetProperties(keyfade.element(), std::string(c.properties) + " threads=" + threads);
+      // Twice: the second frame meets the threads the first one started.
+      for (int frame = 0; frame < 2; ++frame) {
+        const Bytes out = keyfade.Key(Rearranged(rgba, kWidth, kHeight, order, kStride), order,
+                                      kWidth, kHeight, kStride);
+        ASSERT_EQ(out.size(), std::size_t{kStride} * kHeight);
+        EXPECT_EQ(AsRgba(out.data(), kWidth, kHeight, order, kStride), expected);
+      }
+    }
+  }
+}
+
 // The frame's timestamps and the caps come out as they went in.
 TEST(KeyfadeElementTest, PassesTimestampsAndCapsThrough) {
   const std::string caps = CapsText("BGRA", 8, 4);
