@@ -15,6 +15,18 @@ int UsableCores() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// A keyer takes the room it keeps (per piece, whatever the frame's size) on its first call.
+// Any keyer here may meet its first band frames after the first, when the others have left
+// it none before; it takes its room at once instead, so that no later frame allocates.
+void TakeRoom(PixelKeyer& keyer) {
+  std::uint8_t pixel[4] = {0, 0, 0, 255};
+  try {
+    keyer.Key(KeyRequest{}, PixelImage{pixel, 1, 1, 4, kRgbaLayout}, 1);
+  } catch (...) {
+    // Short of memory: its first band will say so.
+  }
+}
+
 constexpr std::uint64_t Ticket(std::uint32_t generation, std::uint32_t band) {
   return (std::uint64_t{generation} << 32) | band;
 }
@@ -26,7 +38,7 @@ struct BandKeyer::Worker {
   std::thread thread;
 };
 
-BandKeyer::BandKeyer() = default;
+BandKeyer::BandKeyer() { TakeRoom(own_); }
 
 BandKeyer::~BandKeyer() {
   {
@@ -64,8 +76,11 @@ void BandKeyer::KeyBands(PixelKeyer& keyer, const Frame& frame) {
 }
 
 void BandKeyer::Run(Worker& worker) {
+  TakeRoom(worker.keyer);
   std::uint32_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
+  ++ready_;
+  ready_changed_.notify_one();
   for (;;) {
     start_.wait(lock, [&] { return stopping_ || frame_.generation != seen; });
     if (stopping_) return;
@@ -99,6 +114,10 @@ void BandKeyer::Key(const KeyRequest& request, const PixelImage& image, int thre
       workers_.push_back(std::move(worker));
     }
     w.thread = std::thread([this, &w] { Run(w); });
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_changed_.wait(lock, [&] { return ready_ == workers_.size(); });
   }
 
   Frame frame;

@@ -63,6 +63,9 @@ class BandKeyer {
   Frame frame_;
   bool stopping_ = false;
   std::exception_ptr failure_;
+  // Threads that have taken their room and wait for frames; a frame starts when all have.
+  std::size_t ready_ = 0;
+  std::condition_variable ready_changed_;
   // The next band to take, with the frame's generation in the upper half so that a thread
   // still holding an earlier frame takes nothing of this one.
   std::atomic<std::uint64_t> next_{0};
