@@ -39,12 +39,11 @@ TEST(KeyfadeAllocationTest, FramesAfterTheFirstAllocateNothing) {
     int threads;
     const char* keys;  // as gst-launch-1.0 writes an array
   };
-  for (const Case& c : {Case{"one key, every core", 0, "<>"}, Case{"three keys, three threads", 3,
-                                                                   "<0xff0000,0x0000ff>"}}) {
+  for (const Case& c : {Case{"one key, every core", 0, "<>"},
+                        Case{"three keys, three threads", 3, "<0xff0000,0x0000ff>"}}) {
     SCOPED_TRACE(c.name);
     GstHarness* h = gst_harness_new("keyfade");
-    gst_harness_set_src_caps_str(
-        h, "video/x-raw,format=BGRA,width=640,height=480,framerate=30/1");
+    gst_harness_set_src_caps_str(h, "video/x-raw,format=BGRA,width=640,height=480,framerate=30/1");
     GValue keys = G_VALUE_INIT;
     g_value_init(&keys, GST_TYPE_ARRAY);
     ASSERT_TRUE(gst_value_deserialize_with_pspec(
