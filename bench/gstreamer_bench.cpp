@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
       {"identity (floor)", "identity"},
       {"alpha method=custom", "alpha method=custom target-r=0 target-g=255 target-b=0"},
       {"keyfade", "keyfade key=0x00ff00"},
+      {"keyfade threads=1", "keyfade key=0x00ff00 threads=1"},
       {"keyfade key-type=hsv", "keyfade key=0x00ff00 key-type=hsv"},
   };
   std::vector<int> frames;
