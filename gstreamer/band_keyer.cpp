@@ -34,6 +34,7 @@ constexpr std::uint64_t Ticket(std::uint32_t generation, std::uint32_t band) {
 }  // namespace
 
 struct BandKeyer::Worker {
+  std::size_t index = 0;  // in workers_
   PixelKeyer keyer;
   std::thread thread;
 };
@@ -86,6 +87,8 @@ void BandKeyer::Run(Worker& worker) {
     if (stopping_) return;
     const Frame frame = frame_;
     seen = frame.generation;
+    // Threads beyond this frame's number sit it out.
+    if (worker.index >= frame.helpers) continue;
     lock.unlock();
     KeyBands(worker.keyer, frame);
     lock.lock();
@@ -109,6 +112,7 @@ void BandKeyer::Key(const KeyRequest& request, const PixelImage& image, int thre
   while (workers_.size() < helpers) {
     auto worker = std::make_unique<Worker>();
     Worker& w = *worker;
+    w.index = workers_.size();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       workers_.push_back(std::move(worker));
@@ -127,6 +131,7 @@ void BandKeyer::Key(const KeyRequest& request, const PixelImage& image, int thre
     frame.image = image;
     frame.rowsPerBand = static_cast<std::int32_t>(rowsPerBand);
     frame.bands = static_cast<std::int32_t>(bands);
+    frame.helpers = helpers;
     // 0 is the generation no frame has, which a new thread starts from.
     frame.generation = frame_.generation + 1 == 0 ? 1 : frame_.generation + 1;
     frame_ = frame;
@@ -134,8 +139,8 @@ void BandKeyer::Key(const KeyRequest& request, const PixelImage& image, int thre
     done_.store(0);
     next_.store(Ticket(frame.generation, 0));
   }
-  // Only as many threads as this frame asks for; the others sleep on.
-  for (std::size_t i = 0; i < helpers; ++i) start_.notify_one();
+  // One call wakes them all, so that this thread starts on its own bands at once.
+  start_.notify_all();
   KeyBands(own_, frame);
 
   std::unique_lock<std::mutex> lock(mutex_);

@@ -48,6 +48,7 @@ class BandKeyer {
     PixelImage image;
     std::int32_t rowsPerBand = 1;
     std::int32_t bands = 0;
+    std::size_t helpers = 0;  // threads besides the caller's
     std::uint32_t generation = 0;
   };
   void Run(Worker& worker);

@@ -189,17 +189,16 @@ TEST(KeyfadeElementTest, FramesKeyedInBandsEqualTheWholeFrame) {
   };
   for (const Case& c : cases) {
     const Bytes expected = EngineKeyed(c.request, rgba, kWidth, kHeight);
-    for (const char* threads : {"1", "2", "3", "0"}) {
+    Keyfade keyfade(CapsText(order.name, kWidth, kHeight));
+    SetProperties(keyfade.element(), c.properties);
+    // One element throughout: more threads than before, fewer, all, one, and the same again.
+    for (const char* threads : {"2", "3", "0", "1", "3", "3"}) {
       SCOPED_TRACE(std::string(c.properties) + " threads=" + threads);
-      Keyfade keyfade(CapsText(order.name, kWidth, kHeight));
-      SetProperties(keyfade.element(), std::string(c.properties) + " threads=" + threads);
-      // Twice: the second frame meets the threads the first one started.
-      for (int frame = 0; frame < 2; ++frame) {
-        const Bytes out = keyfade.Key(Rearranged(rgba, kWidth, kHeight, order, kStride), order,
-                                      kWidth, kHeight, kStride);
-        ASSERT_EQ(out.size(), std::size_t{kStride} * kHeight);
-        EXPECT_EQ(AsRgba(out.data(), kWidth, kHeight, order, kStride), expected);
-      }
+      SetProperties(keyfade.element(), std::string("threads=") + threads);
+      const Bytes out = keyfade.Key(Rearranged(rgba, kWidth, kHeight, order, kStride), order,
+                                    kWidth, kHeight, kStride);
+      ASSERT_EQ(out.size(), std::size_t{kStride} * kHeight);
+      EXPECT_EQ(AsRgba(out.data(), kWidth, kHeight, order, kStride), expected);
     }
   }
 }
