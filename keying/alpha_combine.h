@@ -11,6 +11,7 @@
 namespace keyfade {
 
 enum class Combine : std::int32_t { Replace = 0, Multiply = 1, Min = 2 };
+
 // The modes' names, indexed by Combine's value.
 inline constexpr std::array<std::string_view, 3> kCombineTexts = {"replace", "multiply", "min"};
 
