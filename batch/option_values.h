@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "keying/alpha_combine.h"
 #include "keying/key_distance.h"
@@ -29,7 +30,7 @@ struct PixelPosition {
 // "X,Y" with both whole numbers from 0.
 std::optional<PixelPosition> PixelPositionOf(const QString& text);
 
-// The five texts as the panel shows them, or the short forms, in any case.
+// The texts of the key types (kAllKeyTypeTexts), or the short forms, in any case.
 std::optional<KeyType> KeyTypeOf(const QString& text);
 
 // One of kCombineTexts, in any case.
@@ -40,6 +41,9 @@ std::optional<std::uint64_t> ByteSizeOf(const QString& text);
 
 // The largest frame --raw takes, in bytes.
 inline constexpr std::int64_t kMaxFrameBytes = std::int64_t{512} << 20;
+// "B,W": two whole numbers 0..255 with B below W.
+std::optional<std::pair<int, int>> LevelsOf(const QString& text);
+
 // "WxH" (or "WXH") with both from 1, and a frame of at most kMaxFrameBytes.
 std::optional<QSize> FrameSizeOf(const QString& text);
 

@@ -24,7 +24,7 @@ GType RegisterEnum(const char* typeName, const std::array<std::string_view, N>& 
 }  // namespace
 
 GType KeyTypeEnumType() {
-  static const GType type = RegisterEnum("KeyfadeKeyType", kKeyTypeShortForms, kKeyTypeTexts);
+  static const GType type = RegisterEnum("KeyfadeKeyType", kKeyTypeShortForms, kAllKeyTypeTexts);
   return type;
 }
 

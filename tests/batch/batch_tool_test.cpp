@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "batch/tolerance_choice.h"
 #include "keying/key_parameters.h"
+#include "keying/key_pixels.h"
 #include "tests/batch/batch_fixtures.h"
 
 namespace keyfade::batch {
@@ -212,6 +214,23 @@ TEST_F(BatchToolTest, AWrongExtensionIsReadByContent) {
   EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
 }
 
+// An animation is keyed on its first frame, with one line that says so.
+TEST_F(BatchToolTest, SeveralFramesAreKeyedOnTheFirstWithAWarning) {
+  for (const char* name : {"two_frames.gif", "two_frames.webp"}) {
+    SCOPED_TRACE(name);
+    const QString input = qEnvironmentVariable("KEYFADE_SOURCE_DIR") +
+                          QStringLiteral("/tests/data/") + QLatin1String(name);
+    const QString output = Path("frames.png");
+    const ToolRun run = RunTool(
+        {input, QStringLiteral("-o"), output, QStringLiteral("--key"), QStringLiteral("0,0,0")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(
+        run.standardError,
+        QStringLiteral("keyfade-batch: %1: holds 2 frames; only the first is keyed\n").arg(input));
+    EXPECT_EQ(ReadBack(output).size(), QSize(8, 6));
+  }
+}
+
 TEST_F(BatchToolTest, HelpAndVersion) {
   const ToolRun help = RunTool(Words({"--help"}));
   EXPECT_EQ(help.exitCode, 0);
@@ -266,7 +285,42 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        },
        {},
        1,
+       "the file ends before its image does"},
+      {"truncated tiff",
+       [&] {
+         const QByteArray tiff = Encoded(image_.scaled(64, 64), "tiff");
+         WriteFile(Path("cut.tif"), tiff.left(tiff.size() / 2));
+         return Path("cut.tif");
+       },
+       {},
+       1,
        "cannot be read"},
+      {"png header without data",
+       [&] {
+         // The signature and header chunk, then the end chunk at once.
+         WriteFile(Path("bare.png"),
+                   png.left(33) + QByteArray::fromHex("0000000049454e44ae426082"));
+         return Path("bare.png");
+       },
+       {},
+       1,
+       "no image data"},
+      {"png with a damaged data chunk",
+       [&] {
+         QByteArray bad = png;
+         const qsizetype data = bad.indexOf("IDAT");
+         bad[data + 6] = static_cast<char>(bad[data + 6] ^ 0x40);
+         WriteFile(Path("flip.png"), bad);
+         return Path("flip.png");
+       },
+       {},
+       1,
+       "checksum"},
+      {"a name with a newline",
+       [&] { return Path("two\nlines.png"); },
+       {},
+       1,
+       "two\\nlines.png: no such file"},
       {"truncated jpeg",
        [&] {
          WriteFile(Path("cut.jpg"), photo.left(photo.size() * 2 / 3));
@@ -283,6 +337,14 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        {},
        1,
        "limit"},
+      {"wider than PNG allows",
+       [&] {
+         WriteFile(Path("wide.png"), PngClaimingSize(2'000'000, 2));
+         return Path("wide.png");
+       },
+       {},
+       1,
+       "at most 1000000 pixels a side"},
       {"directory as input",
        [&] {
          QDir().mkpath(Path("d"));
@@ -361,10 +423,15 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
     const ToolRun run = RunTool(arguments + more);
 
     EXPECT_EQ(run.exitCode, c.exitCode);
-    // libpng may print a line of its own before ours.
-    EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("keyfade-batch: ")) ||
-                run.standardError.contains(QStringLiteral("\nkeyfade-batch: ")))
-        << run.standardError.toStdString();
+    // Our lines only, nothing that an image library printed on its own: one sentence, and
+    // for a usage error the hint after it.
+    const QStringList lines = run.standardError.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(lines.isEmpty());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const bool ours = i == 0 ? lines[i].startsWith(QStringLiteral("keyfade-batch: "))
+                               : lines[i].startsWith(QStringLiteral("Try 'keyfade-batch --help'"));
+      EXPECT_TRUE(ours) << run.standardError.toStdString();
+    }
     EXPECT_TRUE(run.standardError.contains(QString::fromUtf8(c.mentions)))
         << run.standardError.toStdString();
     EXPECT_EQ(Entries(), before);
@@ -402,6 +469,113 @@ TEST_F(BatchToolTest, OneBadInputAmongSeveralFailsTheRunButNotTheOthers) {
   EXPECT_TRUE(run.standardError.contains(QStringLiteral("bad.png")))
       << run.standardError.toStdString();
   EXPECT_EQ(QDir(outDir).entryList(QDir::Files), QStringList({QStringLiteral("in.png")}));
+}
+
+// A red subject with a 6-pixel soft edge into a green screen, and a blue patch: what the
+// steps after combine and several keys work on.
+QImage GreenScreen() {
+  QImage image(40, 12, QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const double a = x < 14 ? 1.0 : (x >= 20 ? 0.0 : 1.0 - (x - 14 + 0.5) / 6);
+      QColor c(static_cast<int>(200 * a + 0.5), static_cast<int>(30 * a + 255 * (1 - a) + 0.5),
+               static_cast<int>(40 * a + 0.5), 255 - (x + y) % 7);
+      if (x > 32 && y > 6) c = QColor(20, 40, 220, 250);
+      image.setPixelColor(x, y, c);
+    }
+  }
+  return image;
+}
+
+TEST_F(BatchToolTest, TheStepsAfterCombineAndSeveralKeysGiveTheEnginesBytes) {
+  const QImage screen = GreenScreen();
+  WriteFile(input_, Encoded(screen, "png"));
+  const KeyColor green{0, 255, 0}, blue{20, 40, 220};
+  const auto request = [&](auto change) {
+    KeyRequest r;
+    r.keys[0] = green;
+    r.invert = true;
+    change(r);
+    return r;
+  };
+  const struct {
+    QStringList arguments;
+    KeyRequest request;
+  } cases[] = {
+      {Words({"--key", "0,255,0", "--invert", "--unblend", "6"}),
+       request([](KeyRequest& r) { r.unblend = 6; })},
+      {Words({"--key", "0,255,0", "--invert", "--levels", "40,200", "--combine", "multiply"}),
+       request([](KeyRequest& r) {
+         r.levelsBlack = 40;
+         r.levelsWhite = 200;
+         r.combine = Combine::Multiply;
+       })},
+      {Words({"--key", "0,255,0", "--invert", "--grow", "2", "--choke", "4", "--feather", "3"}),
+       request([](KeyRequest& r) {
+         r.grow = 2;
+         r.choke = 4;
+         r.feather = 3;
+       })},
+      // The pick (36,10) is the blue patch; the keys go in the order given.
+      {Words({"--pick", "36,10", "--key", "0,255,0", "--invert", "--unblend", "3", "--type",
+              "hsv-wrap", "--tolerance", "150"}),
+       request([&](KeyRequest& r) {
+         r.keyCount = 2;
+         r.keys[0] = blue;
+         r.keys[1] = green;
+         r.unblend = 3;
+         r.type = KeyType::HsvDifferenceWrapped;
+         r.tolerance = 150;
+       })},
+      {Words({"--key", "0,255,0", "--type", "h-wrap", "--curve"}), request([](KeyRequest& r) {
+         r.invert = false;
+         r.type = KeyType::HDifferenceWrapped;
+         r.curve = true;
+       })},
+  };
+  for (const auto& c : cases) {
+    const QString output = Path("out.png");
+    const ToolRun run = RunTool(QStringList{input_, QStringLiteral("-o"), output} + c.arguments);
+    const std::string what = c.arguments.join(u' ').toStdString();
+    ASSERT_EQ(run.exitCode, 0) << what << "\n" << run.standardError.toStdString();
+    QImage expected = screen.copy();
+    KeyPixels(c.request, PixelImage{expected.bits(), expected.width(), expected.height(),
+                                    expected.bytesPerLine(), kRgbaLayout});
+    EXPECT_EQ(ReadBack(output), expected) << what;
+  }
+}
+
+TEST_F(BatchToolTest, HistogramAndAutomaticTolerance) {
+  const QImage screen = GreenScreen();
+  WriteFile(input_, Encoded(screen, "png"));
+  const QString csv = Path("first-kept.csv"), output = Path("out.png");
+  const ToolRun run = RunTool(
+      Words({input_, "-o", output, "--key", "0,255,0", "--tolerance", "auto", "--histogram", csv}));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+
+  KeyRequest request;
+  request.keys[0] = {0, 255, 0};
+  QImage pixels = screen.copy();
+  const ToleranceHistogram histogram =
+      FirstKeptHistogram(request, PixelImage{pixels.bits(), pixels.width(), pixels.height(),
+                                             pixels.bytesPerLine(), kRgbaLayout});
+  const QByteArray written = ReadFile(csv);
+  EXPECT_EQ(written, HistogramCsv(histogram));
+  const QList<QByteArray> lines = written.split('\n');
+  ASSERT_EQ(lines.size(), 257);  // the header, 255 rows and the empty text after the last
+  EXPECT_EQ(lines[0], "tolerance,first_kept,kept");
+  EXPECT_TRUE(lines[255].startsWith("255,") && lines[255].endsWith(",480"))  // all kept at 255
+      << lines[255].toStdString();
+
+  const int chosen = OtsuTolerance(histogram);
+  EXPECT_TRUE(run.standardError.contains(QStringLiteral("tolerance auto: %1\n").arg(chosen)))
+      << run.standardError.toStdString();
+  const QString fixed = Path("fixed.png");
+  ASSERT_EQ(RunTool(Words({input_, "-o", fixed, "--key", "0,255,0", "--tolerance",
+                           QString::number(chosen)}))
+                .exitCode,
+            0);
+  EXPECT_EQ(ReadBack(output), ReadBack(fixed));
 }
 
 }  // namespace

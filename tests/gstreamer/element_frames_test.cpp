@@ -132,6 +132,22 @@ const BatchCase kBatchCases[] = {
      "key=0x202020 key-type=v combine=min invert=true tolerance=250 threads=3",
      {"--key", "32,32,32", "--type", "v", "--combine", "min", "--invert", "--tolerance", "250"},
      {32, 32, 32}},
+    {"h wrapped",
+     "key=0xe01010 key-type=h-wrap tolerance=90",
+     {"--key", "224,16,16", "--type", "h-wrap", "--tolerance", "90"},
+     {224, 16, 16}},
+    {"hsv wrapped, three keys",
+     "key=0x30c050 key-type=hsv-wrap keys=<0xc03050,0x5030c0>",
+     {"--key", "48,192,80", "--key", "192,48,80", "--key", "80,48,192", "--type", "hsv-wrap"},
+     {48, 192, 80}},
+    {"unblend and levels",
+     "key=0x30c050 invert=true unblend=2 levels-black=20 levels-white=230",
+     {"--key", "48,192,80", "--invert", "--unblend", "2", "--levels", "20,230"},
+     {48, 192, 80}},
+    {"grow, choke and feather on two threads",
+     "key=0x30c050 grow=2 choke=1 feather=1 threads=2",
+     {"--key", "48,192,80", "--grow", "2", "--choke", "1", "--feather", "1"},
+     {48, 192, 80}},
 };
 
 // Every format, with 12 bytes of padding after each row: the colours and the padding come

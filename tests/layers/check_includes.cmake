@@ -23,7 +23,7 @@ set(LAYERS
   "gimp: keying"
   "gstreamer: keying"
   "bench: gimp host keying platform platform/dbus"
-  "fuzz: batch look platform"
+  "fuzz: batch imageio look platform"
   "packaging:"
 )
 # Top-level folders that are not read: the tests may use anything.
