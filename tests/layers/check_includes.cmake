@@ -22,7 +22,7 @@ set(LAYERS
   "batch: imageio keying platform"
   "gimp: keying"
   "gstreamer: keying"
-  "bench: gimp host keying platform platform/dbus"
+  "bench: gimp host imageio keying platform platform/dbus"
   "fuzz: batch imageio look platform"
   "packaging:"
 )
