@@ -350,6 +350,8 @@ void KeyfadePanel::RunHeldWalk() {
 void KeyfadePanel::RunPass(const PassSettings& settings) {
   Module1& m = module1();
   if (!PlanesCoverBounds()) return;
+  // Start-up may leave the host's alpha plane read-only; the pass rewrites all of it.
+  MakeRewritable(m.PlaneA);
   if (!pass_) pass_ = std::make_unique<AlphaPass>(m.PlaneR, m.PlaneG, m.PlaneB, m.MaxX, m.MaxY);
   pass_->Run(settings, m.PlaneA);
 }
