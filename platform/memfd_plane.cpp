@@ -169,10 +169,6 @@ ChannelPlane WritableCopyOf(const ChannelPlane& plane) {
   return CopyIntoNewMemfd(plane.columns(), plane.rows(), plane.data());
 }
 
-void MakeRewritable(ChannelPlane& plane) {
-  if (IsReadOnlyPlane(plane)) plane = NewMemfdPlane(plane.columns(), plane.rows());
-}
-
 int SealedCopyOf(const ChannelPlane& plane) {
   const int fd = CreateMemfd(plane.size());
   if (plane.size() != 0) {

@@ -99,13 +99,6 @@ ChannelPlane KeptCopyOf(const ChannelPlane& plane);
 // A copy in a new memfd of the program's own, mapped read-write.
 ChannelPlane WritableCopyOf(const ChannelPlane& plane);
 
-// Readies a plane for a writer that rewrites every one of its bytes: a read-only plane is
-// replaced by a zero-filled plane of the same size in a new memfd (its bytes are not
-// copied, since they are about to be overwritten); any other plane is left as it is.
-// Throws Failure (out of memory) when the new plane cannot be made, leaving the plane as
-// it was.
-void MakeRewritable(ChannelPlane& plane);
-
 // A new memfd holding a copy of the plane's bytes, sealed against shrinking, growing and
 // writing. The caller owns the returned fd.
 int SealedCopyOf(const ChannelPlane& plane);
