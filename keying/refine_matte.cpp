@@ -1,5 +1,6 @@
 #include "keying/refine_matte.h"
 
+#include <cstring>
 #include <utility>
 
 #include "keying/box_feather.h"
@@ -8,6 +9,7 @@
 #include "keying/request_keys.h"
 #include "keying/tolerance_histogram.h"
 #include "keying/unblend.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
 
@@ -38,10 +40,16 @@ void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& r
   const bool inImage =
       l.alpha >= 0 && target.alpha == image.pixels + l.alpha && target.stride == image.stride;
   const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
+  // The write-out is a whole pass over the image, so it is shared among the threads too.
+#pragma omp parallel for num_threads(ThreadCount(threads, rows)) schedule(static)
   for (std::uint32_t y = 0; y < rows; ++y) {
     std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
     const std::uint8_t* from = matte.data() + static_cast<std::size_t>(y) * columns;
-    for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
+    if (step == 1) {
+      std::memcpy(out, from, columns);
+    } else {
+      for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
+    }
   }
 }
 
