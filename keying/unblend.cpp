@@ -191,11 +191,12 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
   const std::uint8_t* interior = choked.data();
   std::uint8_t* alpha = matte.data();
 
-  // Bands of rows, each with sums of its own; a band of at least the square's height keeps the
-  // cost of starting them small.
+  // Bands of rows, each with sums of its own, several a thread so that a thread the system
+  // holds back delays little; a band of at least the square's height keeps the cost of
+  // starting them small.
   const int teams = ThreadCount(threads, height);
   const std::int64_t band =
-      std::max<std::int64_t>(2 * reach + 1, (height + 4 * teams - 1) / (4 * teams));
+      std::max<std::int64_t>(2 * reach + 1, (height + 8 * teams - 1) / (8 * teams));
   const std::int64_t bands = (height + band - 1) / band;
   // Had before the threads start, so that a failure is thrown to the caller.
   std::vector<RowSums> sums(static_cast<std::size_t>(teams),
