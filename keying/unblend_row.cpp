@@ -171,15 +171,21 @@ KEYFADE_AVX2 void StoreBytes(std::uint8_t* p, __m256i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
 }
 
-// g's term for one channel: the least alpha on the side of the key that the byte lies.
+// g's term for one channel: the least alpha on the side of the key that the byte lies, which
+// is 0 where it is the key's byte.
 KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above, double below) {
-  const __m256i zero = _mm256_setzero_si256(), times255 = _mm256_set1_epi32(255);
-  const __m256i up = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_max_epi32(fromKey, zero), times255),
-                                      _mm256_set1_epi32(254 - key));
-  const __m256i down = _mm256_add_epi32(
-      _mm256_mullo_epi32(_mm256_max_epi32(_mm256_sub_epi32(zero, fromKey), zero), times255),
-      _mm256_set1_epi32(key - 1));
-  return _mm256_max_epi32(FloorBy(up, above), FloorBy(down, below));
+  const __m256i beyond = _mm256_cmpgt_epi32(fromKey, _mm256_setzero_si256());
+  const __m256i numerator = _mm256_add_epi32(
+      _mm256_mullo_epi32(_mm256_abs_epi32(fromKey), _mm256_set1_epi32(255)),
+      _mm256_blendv_epi8(_mm256_set1_epi32(key - 1), _mm256_set1_epi32(254 - key), beyond));
+  const __m256d up = _mm256_set1_pd(above), down = _mm256_set1_pd(below);
+  const Doubles reciprocal{
+      _mm256_blendv_pd(down, up,
+                       _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(beyond)))),
+      _mm256_blendv_pd(
+          down, up,
+          _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(beyond, 1))))};
+  return FloorBy(numerator, reciprocal);
 }
 
 // UnblendRowBody, eight pixels at a time; the pixels after the last full eight go through it.
@@ -200,6 +206,11 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
         _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(alpha, zero),
                                             _mm256_cmpeq_epi32(BytesAt(in.interior + x), full)),
                             _mm256_set1_epi32(-1));
+    if (_mm256_testz_si256(edge, edge)) {
+      // No edge pixel among the eight: their alphas stand and no colour changes.
+      std::memset(out.changed + x, 0, 8);
+      continue;
+    }
     const __m256i n = _mm256_sub_epi32(WordsAt(in.count + x + span), WordsAt(in.count + x));
     const __m256i count = _mm256_max_epi32(n, one);
     const Doubles perCount = ReciprocalsOf(_mm256_add_epi32(count, count));
