@@ -21,7 +21,7 @@ set(LAYERS
   "host: imageio platform platform/dbus"
   "batch: imageio keying platform"
   "gimp: keying"
-  "bench: gimp host keying platform platform/dbus"
+  "bench: gimp host imageio keying platform platform/dbus"
   "fuzz: batch imageio look platform"
   "packaging:"
 )
