@@ -21,6 +21,7 @@ set(LAYERS
   "host: imageio platform platform/dbus"
   "batch: imageio keying platform"
   "gimp: keying"
+  "python: imageio keying platform"
   "bench: gimp host keying platform platform/dbus"
   "fuzz: batch look platform"
   "packaging:"

@@ -1,0 +1,97 @@
+"""keyfade: colour key to alpha on numpy arrays and image files.
+
+Every function takes the image first and the settings as keywords, and returns a new array
+(or writes a new file), leaving its input as it was::
+
+    import numpy as np, keyfade
+    from PIL import Image
+    rgba = keyfade.key(np.asarray(Image.open("in.png")), (0, 255, 0), type="hsv", invert=True)
+    Image.fromarray(rgba).save("out.png")
+
+The settings mean what keyfade-batch's options of the same names mean:
+
+- ``key``: (r, g, b) or a list of them (up to 8; a pixel keeps the highest of their alphas),
+  or None with ``pick=(x, y)`` and ``sample=N`` to take the mean of an N x N square there;
+- ``type``: "rgb", "hsv", "h", "s", "v" or the full names ("RGB difference", ...);
+- ``tolerance``: 1 to 255 (default 128), or "auto" to choose it from the image;
+- ``curve``: the non-linear tolerance; ``invert``: 255 minus the keyed alpha;
+- ``combine``: "replace", "multiply" or "min" with the image's own alpha (255 for RGB);
+- ``unblend``, ``levels=(black, white)``, ``grow``, ``choke``, ``feather``: the matte's
+  clean-up after combine;
+- ``threads``: how many threads the engine uses; None (the default) is every core.
+
+The engine runs without the GIL, so several threads may key at once.
+"""
+
+import os as _os
+
+import numpy as _np
+
+from keyfade import _arguments, _engine
+
+__all__ = ["key", "alpha", "key_file", "halo"]
+
+
+def _prepared(image, key, pick, sample, settings):
+    """The image as an array and the request for it."""
+    image = _np.asarray(image)
+    if pick is not None:
+        if key is not None:
+            raise TypeError("give key or pick, not both")
+        x, y = _arguments.pick_of(pick)
+        key = _engine.pick(image, x, y, _arguments.sample_of(sample))
+    elif sample != 1:
+        raise TypeError("sample needs pick")
+    return image, _arguments.request_of(key, settings)
+
+
+def key(image, key=None, *, pick=None, sample=1, threads=None, **settings):
+    """The image's colours with the keyed alpha: a new H x W x 4 uint8 array.
+
+    ``image`` is an H x W x 3 (RGB) or H x W x 4 (RGBA) uint8 array with any strides.
+    Raises TypeError for another shape or dtype and ValueError for a setting out of its
+    range. See the module's help for the settings.
+    """
+    image, request = _prepared(image, key, pick, sample, settings)
+    return _engine.key(request, image, _arguments.threads_of(threads))
+
+
+def alpha(image, key=None, *, pick=None, sample=1, threads=None, **settings):
+    """The keyed alpha alone: a new H x W uint8 array (what keyfade-batch --mask writes)."""
+    image, request = _prepared(image, key, pick, sample, settings)
+    return _engine.alpha(request, image, _arguments.threads_of(threads))
+
+
+def halo(**settings):
+    """How many pixels around a tile its keying looks at: the overlap that tiles need for
+    their results to equal the whole image's."""
+    return _arguments.request_of((0, 0, 0), settings).halo()
+
+
+def key_file(src, dst, key=None, *, pick=None, sample=1, mask=False, compression=6,
+             threads=None, **settings):
+    """Keys the image file ``src`` into ``dst``, byte for byte as ``keyfade-batch src -o dst``
+    with the same options does.
+
+    The output's format follows its extension (PNG, WebP and TIFF hold alpha; other formats
+    need ``mask=True``); it is written to a temporary file and renamed, so a failure leaves
+    no partial file. Raises OSError naming the file when it cannot be read or written.
+    Returns what the reader noted about the input (such as reduced precision), in plain words.
+    """
+    how = _engine.FileOutput()
+    if pick is not None:
+        if key is not None:
+            raise TypeError("give key or pick, not both")
+        how.pick = _arguments.pick_of(pick)
+        how.sample = _arguments.sample_of(sample)
+        key = (0, 0, 0)  # replaced by the picked colour
+    elif sample != 1:
+        raise TypeError("sample needs pick")
+    how.mask = _arguments.flag("mask", mask)
+    level = _arguments.whole_number("compression", compression)
+    if not 0 <= level <= 9:
+        raise ValueError(f"compression must be from 0 to 9, not {level}")
+    how.compression = level
+    how.threads = _arguments.threads_of(threads)
+    request = _arguments.request_of(key, settings)
+    return _engine.key_file(request, _os.fspath(src), _os.fspath(dst), how)

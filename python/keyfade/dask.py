@@ -1,0 +1,117 @@
+"""keyfade on Dask: arrays keyed block by block, and many files keyed across a cluster.
+
+With a ``distributed.Client`` open, both run on its cluster; each worker needs the keyfade
+package installed (and, for files, the same paths).
+"""
+
+import os
+
+import dask
+import dask.array as da
+import dask.bag as db
+import numpy as np
+
+import keyfade
+from keyfade import _arguments
+
+__all__ = ["key", "key_files"]
+
+
+def _opaque_alpha(array):
+    """An RGB dask array with an alpha of 255 added, chunked as the array is."""
+    alpha = da.full(array.shape[:2] + (1,), 255, dtype=np.uint8,
+                    chunks=array.chunks[:2] + ((1,),))
+    return da.concatenate([array, alpha], axis=2)
+
+
+def _picked_key(array, pick, sample):
+    """The mean colour around a pick, read from the few rows and columns it covers."""
+    x, y = _arguments.pick_of(pick)
+    sample = _arguments.sample_of(sample)
+    height, width = array.shape[:2]
+    if not (0 <= x < width and 0 <= y < height):
+        raise ValueError(f"the pick {x},{y} lies outside the {width} x {height} image")
+    half = sample // 2
+    top, left = max(0, y - half), max(0, x - half)
+    block = array[top:min(height, y + half + 1), left:min(width, x + half + 1)].compute()
+    return keyfade._engine.pick(block, x - left, y - top, sample)
+
+
+def _key_block(block, keys, threads, settings):
+    return keyfade.key(block, keys, threads=threads, **settings)
+
+
+def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
+    """The array keyed as keyfade.key keys it, as a lazy H x W x 4 uint8 dask array.
+
+    ``array`` is an H x W x 3 or H x W x 4 uint8 dask array (or anything da.asarray takes),
+    chunked along its first two axes. Each block is keyed with as much of its neighbours as
+    the settings look at, and the image's own border is treated as the whole image treats
+    it, so the bytes equal keyfade.key's on the whole image for any chunking. ``threads`` is
+    the engine's threads per block (the scheduler runs blocks side by side).
+    """
+    array = da.asarray(array)
+    if array.ndim != 3 or array.shape[2] not in (3, 4):
+        raise TypeError(f"the array must be H x W x 3 or H x W x 4, not {array.shape}")
+    if array.dtype != np.uint8:
+        raise TypeError(f"the array must be of uint8, not {array.dtype}")
+    if pick is not None:
+        if key is not None:
+            raise TypeError("give key or pick, not both")
+        key = _picked_key(array, pick, sample)
+    elif sample != 1:
+        raise TypeError("sample needs pick")
+    keys = _arguments.key_colours(key)
+    request = _arguments.request_of(keys, settings)
+    threads = _arguments.threads_of(threads)
+    if request.auto_tolerance:
+        raise NotImplementedError("tolerance='auto' needs the engine's histogram")
+    if array.shape[2] == 3:
+        array = _opaque_alpha(array)
+    array = array.rechunk({2: 4})
+    if array.size == 0:
+        return da.zeros(array.shape, dtype=np.uint8, chunks=array.chunks)
+    halo = request.halo()
+    return array.map_overlap(_key_block, keys, threads, settings,
+                             depth={0: halo, 1: halo, 2: 0}, boundary="none",
+                             dtype=np.uint8, meta=np.empty((0, 0, 4), np.uint8))
+
+
+def _output_path(path, out_dir):
+    # As the batch tool names them: the name up to its last dot, then .png.
+    name = os.path.basename(os.fspath(path))
+    return os.path.join(out_dir, name.rsplit(".", 1)[0] + ".png")
+
+
+def _key_one(job, keys, pick, sample, mask, compression, threads, settings):
+    source, target = job
+    try:
+        keyfade.key_file(source, target, keys, pick=pick, sample=sample, mask=mask,
+                         compression=compression, threads=threads, **settings)
+    except (OSError, ValueError) as error:
+        return error
+    return target
+
+
+def key_files(paths, out_dir, key=None, *, pick=None, sample=1, mask=False, compression=6,
+              threads=1, **settings):
+    """Keys image files into PNGs in ``out_dir`` (made when missing) as a dask.bag, one task
+    a file, as ``keyfade-batch PATHS -o OUT_DIR/`` does.
+
+    Returns, in the order of ``paths``, each output's path, or the error (an OSError or a
+    ValueError naming the file) that kept it from being written.
+    """
+    paths = [os.fspath(p) for p in paths]
+    if pick is None:
+        _arguments.request_of(_arguments.key_colours(key), settings)  # a bad setting fails here
+    os.makedirs(out_dir, exist_ok=True)
+    targets = [_output_path(p, out_dir) for p in paths]
+    seen = {}
+    for source, target in zip(paths, targets):
+        if target in seen:
+            raise ValueError(f"{seen[target]} and {source} would both be written to {target}")
+        seen[target] = source
+    if not paths:
+        return []
+    bag = db.from_sequence(list(zip(paths, targets)), npartitions=len(paths))
+    return bag.map(_key_one, key, pick, sample, mask, compression, threads, settings).compute()
