@@ -4,6 +4,7 @@ With a ``distributed.Client`` open, both run on its cluster; each worker needs t
 package installed (and, for files, the same paths).
 """
 
+import functools
 import os
 
 import dask
@@ -72,8 +73,8 @@ def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
     if array.size == 0:
         return da.zeros(array.shape, dtype=np.uint8, chunks=array.chunks)
     halo = request.halo()
-    return array.map_overlap(_key_block, keys, threads, settings,
-                             depth={0: halo, 1: halo, 2: 0}, boundary="none",
+    block = functools.partial(_key_block, keys=keys, threads=threads, settings=settings)
+    return array.map_overlap(block, depth={0: halo, 1: halo, 2: 0}, boundary="none",
                              dtype=np.uint8, meta=np.empty((0, 0, 4), np.uint8))
 
 
