@@ -22,8 +22,8 @@
 #include "batch/keyed_alpha.h"
 #include "batch/memory_gate.h"
 #include "batch/raw_frames.h"
-#include "batch/write_image.h"
 #include "imageio/user_image_reader.h"
+#include "imageio/write_image.h"
 #include "platform/failure.h"
 #include "platform/memory_budget.h"
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "batch/output_format.h"
+#include "imageio/output_format.h"
 
 namespace keyfade::batch {
 namespace {

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "batch/byte_sink.h"
 #include "batch/compose_output.h"
 #include "batch/key_sample.h"
+#include "imageio/byte_sink.h"
 #include "keying/alpha_pass.h"
 #include "platform/failure.h"
 

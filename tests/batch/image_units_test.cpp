@@ -11,9 +11,9 @@
 
 #include "batch/compose_output.h"
 #include "batch/key_sample.h"
-#include "batch/output_format.h"
 #include "batch/output_plan.h"
-#include "batch/write_image.h"
+#include "imageio/output_format.h"
+#include "imageio/write_image.h"
 #include "platform/failure.h"
 #include "stored_pixels.h"
 

@@ -1,7 +1,7 @@
 // A large PNG deflated in pieces: the same bytes on any number of threads, and the image
 // read back exactly by libpng itself and by Qt.
 
-#include "batch/png_pieces.h"
+#include "imageio/png_pieces.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,8 +9,8 @@
 #include <QImage>
 #include <vector>
 
-#include "batch/byte_sink.h"
-#include "batch/png_encoder.h"
+#include "imageio/byte_sink.h"
+#include "imageio/png_encoder.h"
 
 namespace keyfade::batch {
 namespace {

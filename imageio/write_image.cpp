@@ -1,4 +1,4 @@
-#include "batch/write_image.h"
+#include "imageio/write_image.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,13 +7,13 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
-#include "batch/alpha_encoders.h"
-#include "batch/byte_sink.h"
-#include "batch/png_encoder.h"
-#include "batch/png_pieces.h"
+#include "imageio/alpha_encoders.h"
+#include "imageio/byte_sink.h"
+#include "imageio/png_encoder.h"
+#include "imageio/png_pieces.h"
 #include "platform/failure.h"
 
-namespace keyfade::batch {
+namespace keyfade {
 namespace {
 
 void RefuseUnlessRegularOrMissing(const QString& path) {
@@ -91,4 +91,4 @@ void WriteImageToStandardOutput(const QImage& image, const WriteSettings& how) {
   }
 }
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

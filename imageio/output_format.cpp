@@ -1,9 +1,9 @@
-#include "batch/output_format.h"
+#include "imageio/output_format.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
 
-namespace keyfade::batch {
+namespace keyfade {
 
 QByteArray FormatOfPath(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
@@ -19,4 +19,4 @@ bool FormatHoldsAlpha(const QByteArray& format) {
   return format == "png" || format == "webp" || format == "tiff";
 }
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <functional>
 
-namespace keyfade::batch {
+namespace keyfade {
 
 // `image` is Format_RGBA8888, or Format_Grayscale8 (a mask: opaque grey in WebP, one grey
 // sample in TIFF). Each writes into the open `file` and throws Failure with a plain reason
@@ -17,4 +17,4 @@ void EncodeWebp(const QImage& image, QSaveFile& file);
 void EncodeTiff(const QImage& image, int level, QSaveFile& file,
                 const std::function<void(int rows)>& rowsDone);
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

@@ -7,7 +7,7 @@
 
 class QIODevice;
 
-namespace keyfade::batch {
+namespace keyfade {
 
 class ByteSink {
  public:
@@ -44,4 +44,4 @@ class DescriptorSink : public ByteSink {
   bool readerGone_ = false;
 };
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

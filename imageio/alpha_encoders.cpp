@@ -1,4 +1,4 @@
-#include "batch/alpha_encoders.h"
+#include "imageio/alpha_encoders.h"
 
 #include <tiffio.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 
 #include "platform/failure.h"
 
-namespace keyfade::batch {
+namespace keyfade {
 namespace {
 
 [[noreturn]] void CannotWrite(const QSaveFile& file, const QString& reason) {
@@ -120,4 +120,4 @@ void EncodeTiff(const QImage& image, int level, QSaveFile& file,
                                        : QStringLiteral("the TIFF encoder failed"));
 }
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

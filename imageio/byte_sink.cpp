@@ -1,4 +1,4 @@
-#include "batch/byte_sink.h"
+#include "imageio/byte_sink.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace keyfade::batch {
+namespace keyfade {
 
 bool DeviceSink::Write(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
@@ -44,4 +44,4 @@ bool DescriptorSink::Write(const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

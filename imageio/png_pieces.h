@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <functional>
 
-#include "batch/byte_sink.h"
+#include "imageio/byte_sink.h"
 
-namespace keyfade::batch {
+namespace keyfade {
 
 // The raw bytes of one piece: rows are grouped until a piece holds at least this many.
 inline constexpr std::size_t kPngPieceBytes = std::size_t{4} << 20;
@@ -23,4 +23,4 @@ bool EncodesInPieces(const QImage& image);
 void EncodePngInPieces(const QImage& image, int level, int threads, ByteSink& sink,
                        const std::function<void(int rows)>& rowsDone);
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

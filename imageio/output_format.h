@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace keyfade::batch {
+namespace keyfade {
 
 // The writer's format for the path's extension, lower-cased ("png" when there is none,
 // "tiff" for .tif), or an empty array when no image writer knows the extension.
@@ -15,4 +15,4 @@ QByteArray FormatOfPath(const QString& path);
 // transparent pixels.
 bool FormatHoldsAlpha(const QByteArray& format);
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

@@ -4,9 +4,9 @@
 #include <QImage>
 #include <functional>
 
-#include "batch/byte_sink.h"
+#include "imageio/byte_sink.h"
 
-namespace keyfade::batch {
+namespace keyfade {
 
 // Encodes `image` (Format_RGBA8888 as 8-bit RGBA, Format_Grayscale8 as 8-bit grey) into
 // `sink` at deflate `level` 0..9. `rowsDone` is told after each row (it must not throw).
@@ -15,4 +15,4 @@ namespace keyfade::batch {
 void EncodePng(const QImage& image, int level, ByteSink& sink,
                const std::function<void(int rows)>& rowsDone = {});
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

@@ -7,7 +7,7 @@
 #include <exception>
 #include <functional>
 
-namespace keyfade::batch {
+namespace keyfade {
 
 // Standard output's reader has gone (EPIPE): the run ends quietly.
 class OutputReaderGone : public std::exception {
@@ -34,4 +34,4 @@ void WriteImageAtomically(const QImage& image, const QString& path, const WriteS
 // gone, Failure on any other failure. A full pipe makes it wait.
 void WriteImageToStandardOutput(const QImage& image, const WriteSettings& how);
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

@@ -1,4 +1,4 @@
-#include "batch/png_encoder.h"
+#include "imageio/png_encoder.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/failure.h"
 
-namespace keyfade::batch {
+namespace keyfade {
 namespace {
 
 // What the libpng callbacks share. libpng reports errors by longjmp, so the encoding
@@ -96,4 +96,4 @@ void EncodePng(const QImage& image, int level, ByteSink& sink,
   }
 }
 
-}  // namespace keyfade::batch
+}  // namespace keyfade

@@ -1,4 +1,4 @@
-#include "batch/png_pieces.h"
+#include "imageio/png_pieces.h"
 
 #include <zlib.h>
 
@@ -14,7 +14,7 @@
 
 #include "platform/failure.h"
 
-namespace keyfade::batch {
+namespace keyfade {
 namespace {
 
 std::size_t RowBytes(const QImage& image) {
@@ -247,4 +247,4 @@ void EncodePngInPieces(const QImage& image, int level, int threads, ByteSink& si
   out.Chunk("IEND", {});
 }
 
-}  // namespace keyfade::batch
+}  // namespace keyfade
