@@ -11,6 +11,7 @@
 
 #include "keying/key_request.h"
 #include "python/array_keying.h"
+#include "python/file_keying.h"
 #include "python/key_pick.h"
 
 namespace py = pybind11;
@@ -80,4 +81,13 @@ PYBIND11_MODULE(_engine, module) {
              py::arg("threads"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),
              py::arg("size"));
+  module.def("key_file", &python::KeyFile, py::arg("request"), py::arg("source"),
+             py::arg("target"), py::arg("how"));
+  py::class_<python::FileOutput>(module, "FileOutput")
+      .def(py::init<>())
+      .def_readwrite("pick", &python::FileOutput::pick)
+      .def_readwrite("sample", &python::FileOutput::sample)
+      .def_readwrite("mask", &python::FileOutput::mask)
+      .def_readwrite("compression", &python::FileOutput::compression)
+      .def_readwrite("threads", &python::FileOutput::threads);
 }
