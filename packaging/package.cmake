@@ -58,11 +58,32 @@ The keyfade keying engine as a GIMP 2.10 plug-in: it sets the alpha of every
 pixel of a layer from its colour's distance to a key colour, exactly as the
 keyfade filter and keyfade-batch compute it.]=])
 endif()
+# The Python package: the engine for numpy and Dask, for Debian's python3.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-keyfade)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The extension is built for the interpreter's version; numpy is imported, not linked, and
+# the image formats beyond PNG and JPEG that key_file reads are Qt plug-ins.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${KEYFADE_PYTHON_VERSION_DEPENDS}, python3-numpy, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-pil")
+if(NOT DEFINED CPACK_COMPONENT_PYTHON_DESCRIPTION)
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION [=[
+colour-key-to-alpha for numpy arrays and Dask
+The keyfade keying engine as the Python module keyfade: keyfade.key sets the
+alpha of every pixel of a numpy image from its colour's distance to a key
+colour, exactly as keyfade-batch computes it, and keyfade.key_file keys image
+files byte for byte as keyfade-batch does. keyfade.dask keys Dask arrays block
+by block and many files across a Dask cluster.]=])
+endif()
 # Every Debian package carries its own copyright file and changelog.
 get_cmake_property(components COMPONENTS)
-if("gimp" IN_LIST components)
-  install(FILES ${KEYFADE_PACKAGING_BINARY_DIR}/copyright ${KEYFADE_PACKAGING_BINARY_DIR}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/keyfade-gimp COMPONENT gimp)
-endif()
+set(keyfade_other_components gimp python)
+set(keyfade_other_packages keyfade-gimp python3-keyfade)
+foreach(component package IN ZIP_LISTS keyfade_other_components keyfade_other_packages)
+  if(component IN_LIST components)
+    install(FILES ${KEYFADE_PACKAGING_BINARY_DIR}/copyright ${KEYFADE_PACKAGING_BINARY_DIR}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+  endif()
+endforeach()
 
 include(CPack)

@@ -82,6 +82,15 @@ def test_formats_and_compression_match_the_batch_tool(tmp_path, extension, optio
     assert written.read_bytes() == expected.read_bytes()
 
 
+@pytest.mark.parametrize("extension", ["jpg", "webp", "tif"])
+def test_inputs_of_other_formats_are_read_as_the_batch_tool_reads_them(tmp_path, extension):
+    source = tmp_path / f"photo.{extension}"
+    Image.open(PHOTO).save(source)
+    run_batch(str(source), "-o", str(tmp_path / "batch.png"), "--pick", "300,200")
+    keyfade.key_file(source, tmp_path / "module.png", pick=(300, 200))
+    assert (tmp_path / "module.png").read_bytes() == (tmp_path / "batch.png").read_bytes()
+
+
 def test_any_strides_read_only_and_threads_give_the_same_bytes():
     pixels = synthetic_rgba(41, 29)
     before = pixels.copy()
