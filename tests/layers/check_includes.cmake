@@ -22,7 +22,7 @@ set(LAYERS
   "batch: imageio keying platform"
   "gimp: keying"
   "python: imageio keying platform"
-  "bench: gimp host keying platform platform/dbus"
+  "bench: batch gimp host keying platform platform/dbus"
   "fuzz: batch look platform"
   "packaging:"
 )
