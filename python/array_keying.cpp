@@ -87,12 +87,11 @@ void CopyToRgba(const ImageView& from, std::uint8_t* to) {
 
 }  // namespace
 
-py::array_t<std::uint8_t> KeyArray(const KeyRequest& request, const py::array& image,
-                                   int threads) {
+py::array_t<std::uint8_t> KeyArray(const KeyRequest& request, const py::array& image, int threads) {
   const ImageView view = ViewOf(image);
   CheckRequest(request);
-  py::array_t<std::uint8_t> keyed({py::ssize_t{view.height}, py::ssize_t{view.width},
-                                   py::ssize_t{4}});
+  py::array_t<std::uint8_t> keyed(
+      {py::ssize_t{view.height}, py::ssize_t{view.width}, py::ssize_t{4}});
   std::uint8_t* out = keyed.mutable_data();
   {
     py::gil_scoped_release released;

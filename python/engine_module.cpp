@@ -23,9 +23,9 @@ void SetKeys(KeyRequest& request, const std::vector<std::array<std::int64_t, 3>>
   // More keys than the request holds are counted, so that its problem names them.
   request.keyCount = static_cast<std::int32_t>(std::min<std::size_t>(keys.size(), INT32_MAX));
   for (std::size_t i = 0; i < keys.size() && i < kMaxKeys; ++i) {
-    request.keys[i] = KeyColor{static_cast<std::int32_t>(keys[i][0]),
-                               static_cast<std::int32_t>(keys[i][1]),
-                               static_cast<std::int32_t>(keys[i][2])};
+    request.keys[i] =
+        KeyColor{static_cast<std::int32_t>(keys[i][0]), static_cast<std::int32_t>(keys[i][1]),
+                 static_cast<std::int32_t>(keys[i][2])};
   }
 }
 
@@ -81,8 +81,8 @@ PYBIND11_MODULE(_engine, module) {
              py::arg("threads"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),
              py::arg("size"));
-  module.def("key_file", &python::KeyFile, py::arg("request"), py::arg("source"),
-             py::arg("target"), py::arg("how"));
+  module.def("key_file", &python::KeyFile, py::arg("request"), py::arg("source"), py::arg("target"),
+             py::arg("how"));
   py::class_<python::FileOutput>(module, "FileOutput")
       .def(py::init<>())
       .def_readwrite("pick", &python::FileOutput::pick)

@@ -56,8 +56,8 @@ Refusal Key(KeyRequest& request, const QString& source, const QString& target,
   }
   const QFileInfo in(source), out(target);
   if (out.exists() && in.exists() && in.canonicalFilePath() == out.canonicalFilePath()) {
-    return {PyExc_OSError, QStringLiteral("%1: is the input itself; it is not overwritten")
-                               .arg(target)};
+    return {PyExc_OSError,
+            QStringLiteral("%1: is the input itself; it is not overwritten").arg(target)};
   }
   UserImage read = ReadUserImage(source);
   if (read.rgba.isNull()) {

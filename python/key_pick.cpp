@@ -22,13 +22,11 @@ py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std:
                           std::to_string(rows) + " image");
   }
   if (size < 1 || size % 2 == 0 || size > INT32_MAX) {
-    throw py::value_error("sample must be an odd whole number from 1, not " +
-                          std::to_string(size));
+    throw py::value_error("sample must be an odd whole number from 1, not " + std::to_string(size));
   }
-  const SampleSquare square =
-      SampleSquareAround(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                         static_cast<std::int32_t>(size), static_cast<std::int32_t>(columns),
-                         static_cast<std::int32_t>(rows));
+  const SampleSquare square = SampleSquareAround(
+      static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(size),
+      static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows));
   // The square's pixels as RGBA rows, whatever the array's strides.
   std::vector<std::uint8_t> block(std::size_t{4} * static_cast<std::uint32_t>(square.columns()) *
                                   static_cast<std::uint32_t>(square.rows()));
