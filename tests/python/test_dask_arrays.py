@@ -68,3 +68,20 @@ def test_empty_arrays_and_bad_arrays():
         keyfade.dask.key(da.zeros((4, 4, 3), dtype=np.uint8), KEY, tolerance=300)
     with pytest.raises(ValueError, match="outside the 4 x 4 image"):
         keyfade.dask.key(da.zeros((4, 4, 3), dtype=np.uint8), pick=(4, 0))
+
+
+def test_key_files_names_its_outputs_and_returns_each_error(tmp_path):
+    from PIL import Image
+    (tmp_path / "a").mkdir()
+    Image.fromarray(synthetic_rgba()).save(tmp_path / "a" / "photo.v2.png")
+    outputs = keyfade.dask.key_files([tmp_path / "a" / "photo.v2.png", tmp_path / "gone.png"],
+                                     tmp_path / "out", KEY)
+    assert outputs[0] == str(tmp_path / "out" / "photo.v2.png")
+    assert isinstance(outputs[1], FileNotFoundError) and "gone.png" in str(outputs[1])
+    with pytest.raises(ValueError, match="would both be written to"):
+        keyfade.dask.key_files([tmp_path / "a" / "photo.v2.png", tmp_path / "photo.v2.jpg"],
+                               tmp_path / "out", KEY)
+    with pytest.raises(ValueError, match="tolerance must be from 1 to 255"):
+        keyfade.dask.key_files([tmp_path / "a" / "photo.v2.png"], tmp_path / "out", KEY,
+                               tolerance=0)
+    assert keyfade.dask.key_files([], tmp_path / "out", KEY) == []

@@ -1,6 +1,7 @@
 """keyfade on numpy arrays and files, against keyfade-batch's bytes, and its bad inputs."""
 
 import os
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
@@ -108,6 +109,16 @@ def test_any_strides_read_only_and_threads_give_the_same_bytes():
     assert np.array_equal(opaque[:, :, :3], rgb)
     assert np.array_equal(opaque, keyfade.key(np.dstack([rgb, np.full(rgb.shape[:2], 255,
                                                                       np.uint8)]), (30, 60, 90)))
+
+
+def test_threads_keying_at_once_get_what_each_gets_alone():
+    images = [synthetic_rgba(40 + n, 30, n) for n in range(8)]
+    alone = [keyfade.key(image, (30, 60, 90), tolerance=100) for image in images]
+    with ThreadPoolExecutor(4) as pool:
+        together = list(pool.map(lambda image: keyfade.key(image, (30, 60, 90), tolerance=100),
+                                 images))
+    for mine, theirs in zip(together, alone):
+        assert np.array_equal(mine, theirs)
 
 
 def test_several_keys_take_the_highest_alpha():
