@@ -134,10 +134,16 @@ def sample_of(sample):
     number = whole_number("sample", sample)
     if number < 1 or number % 2 == 0:
         raise ValueError(f"sample must be an odd whole number from 1, not {number}")
-    return number
+    # A square wider than any image is clipped to it all the same.
+    return min(number, _INT32[1])
 
 
 def pick_of(pick):
     if not isinstance(pick, (tuple, list)) or len(pick) != 2:
         raise TypeError(f"pick must be (x, y), not {pick!r}")
-    return whole_number("pick x", pick[0]), whole_number("pick y", pick[1])
+    x, y = whole_number("pick x", pick[0]), whole_number("pick y", pick[1])
+    if x < 0 or y < 0:
+        raise ValueError(f"the pick {x},{y} must not be negative")
+    if max(x, y) > _INT32[1]:
+        raise ValueError(f"the pick {x},{y} lies outside any image")
+    return x, y
