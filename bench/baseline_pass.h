@@ -11,4 +11,8 @@ namespace keyfade::bench {
 void BaselinePass(const ChannelPlane& r, const ChannelPlane& g, const ChannelPlane& b,
                   ChannelPlane& a, int threads);
 
+// The same for interleaved RGBA: each pixel's alpha byte becomes (R + G + B) >> 2, with the
+// colours read from the pixel and nothing else written.
+void InterleavedBaselinePass(std::uint8_t* rgba, std::size_t pixels, int threads);
+
 }  // namespace keyfade::bench

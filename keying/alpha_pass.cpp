@@ -1,7 +1,5 @@
 #include "keying/alpha_pass.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -9,13 +7,12 @@
 #include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
 #include "keying/portable_kernel.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
 namespace {
 
-// Pixels per work item: large enough to keep the per-item cost small, small enough to
-// spread a one-row image over every core.
-constexpr std::int64_t kChunk = 16384;
+constexpr std::int64_t kChunk = kPieceLength;
 
 bool Covers(const ChannelPlane& plane, std::int64_t width, std::int64_t height) {
   if (width == 0 || height == 0) return true;
@@ -47,21 +44,6 @@ std::unique_ptr<float[]> PerPixel(const ChannelPlane& r, const ChannelPlane& g,
          static_cast<std::size_t>(std::min(kChunk, width - x)));
   }
   return kept;
-}
-
-void Brightnesses(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, float* out,
-                  std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = BrightnessOf(r[i], g[i], b[i]);
-}
-
-// Threads for a run: as asked (0 or below: one per core), but no more than there are pieces
-// of work, nor than a bound well above the cores, which keeps any argument from asking the
-// system for thousands of threads.
-int ThreadCount(int requested, std::int64_t pieces) {
-  const std::int64_t cores = std::max(1, omp_get_num_procs());
-  const std::int64_t wanted = requested > 0 ? requested : cores;
-  const std::int64_t most = std::min(pieces, std::max<std::int64_t>(256, cores));
-  return static_cast<int>(std::clamp<std::int64_t>(wanted, 1, std::max<std::int64_t>(most, 1)));
 }
 
 }  // namespace
@@ -142,18 +124,14 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
 
   // The vector kernel reads what is kept per pixel for every type but RGB difference. Memory
   // for it that cannot be had leaves this run to the portable kernel, which needs none.
-  bool avx2 = s.avx2;
+  bool avx2 = s.avx2 && Avx2Keys(settings.type);
   const float* kept = nullptr;
-  if (avx2 && settings.type != KeyType::RgbDifference) {
+  if (const KeptValuesFill fill = avx2 ? KeptValuesFor(settings.type) : nullptr) {
     std::unique_ptr<float[]>* plane = &s.brightness;
-    void (*fill)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, float*,
-                 std::size_t) = Brightnesses;
     if (NeedsHue(settings.type)) {
       plane = &s.hue;
-      fill = ScaledHuesAvx2;
     } else if (settings.type == KeyType::SDifference) {
       plane = &s.saturation;
-      fill = ScaledSaturationsAvx2;
     }
     try {
       if (!*plane) *plane = PerPixel(s.r, s.g, s.b, width, s.height, teams, fill);

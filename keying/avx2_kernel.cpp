@@ -273,6 +273,19 @@ bool Avx2Available() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+bool Avx2Keys(KeyType type) {
+  switch (type) {
+    case KeyType::RgbDifference:
+    case KeyType::HsvDifference:
+    case KeyType::HDifference:
+    case KeyType::SDifference:
+    case KeyType::VDifference:
+      return true;
+    default:
+      return false;
+  }
+}
+
 [[gnu::target("avx2,fma")]] void DivideBy255Avx2(const float* x, float* quotient, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) _mm256_storeu_ps(quotient + i, DivideBy255(_mm256_loadu_ps(x + i)));

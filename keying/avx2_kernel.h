@@ -12,7 +12,10 @@ namespace keyfade {
 // Whether this processor runs KeyRunAvx2 (it needs AVX2 and FMA).
 bool Avx2Available();
 
-// Every type but RGB difference needs run.kept.
+// Whether KeyRunAvx2 takes a type; any other goes to the portable kernel.
+bool Avx2Keys(KeyType type);
+
+// Every type but RGB difference needs run.kept (see KeptValuesFor).
 void KeyRunAvx2(const KernelSettings& settings, const PixelRun& run);
 
 // The kernels' division by 255, in single precision and (from singles) in double, so that a

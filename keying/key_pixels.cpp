@@ -1,17 +1,60 @@
 #include "keying/key_pixels.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
-#include "keying/alpha_pass.h"
+#include "keying/avx2_kept_values.h"
+#include "keying/avx2_kernel.h"
+#include "keying/pixel_pieces.h"
+#include "keying/portable_kernel.h"
+#include "keying/work_pieces.h"
 
 namespace keyfade {
+namespace {
 
-struct PixelKeyer::State {};
+constexpr std::size_t kPiece = static_cast<std::size_t>(kPieceLength);
+
+// One thread's room for a piece: its colours as planes, what is kept per pixel, the keyed
+// alpha and, with several keys, the next key's alpha.
+struct Scratch {
+  std::unique_ptr<std::uint8_t[]> bytes =
+      std::make_unique_for_overwrite<std::uint8_t[]>(5 * kPiece);
+  std::unique_ptr<float[]> kept = std::make_unique_for_overwrite<float[]>(kPiece);
+  std::uint8_t* r() { return bytes.get(); }
+  std::uint8_t* g() { return bytes.get() + kPiece; }
+  std::uint8_t* b() { return bytes.get() + 2 * kPiece; }
+  std::uint8_t* keyed() { return bytes.get() + 3 * kPiece; }
+  std::uint8_t* other() { return bytes.get() + 4 * kPiece; }
+};
+
+KernelSettings KernelSettingsFor(const PassSettings& pass) {
+  KernelSettings k;
+  k.type = pass.type;
+  k.key = pass.key;
+  k.keyHsv = ScaledHsvOf(pass.key.red, pass.key.green, pass.key.blue);
+  k.keyBrightness = BrightnessOf(pass.key.red, pass.key.green, pass.key.blue);
+  k.toleranceFactor = pass.toleranceFactor;
+  k.curve = pass.curve;
+  return k;
+}
+
+}  // namespace
+
+struct PixelKeyer::State {
+  bool avx2 = Avx2Available();
+  // One per thread of the widest run so far; kept for the next image.
+  std::vector<Scratch> scratch;
+};
 
 PixelKeyer::PixelKeyer() : state_(std::make_unique<State>()) {}
 PixelKeyer::~PixelKeyer() = default;
+
+void PixelKeyer::SetVectorised(bool on) { state_->avx2 = on && Avx2Available(); }
+
+bool PixelKeyer::vectorised() const { return state_->avx2; }
 
 void PixelKeyer::Key(const KeyRequest& request, const PixelImage& image, int threads) {
   if (image.layout.alpha < 0) {
@@ -23,46 +66,72 @@ void PixelKeyer::Key(const KeyRequest& request, const PixelImage& image, int thr
           threads);
 }
 
-// A first, plain form: the colours split into planes, each key through the planar pass, the
-// highest alpha, then invert and combine.
+// Each piece of a row goes through every step while it is in the core's cache: its colours
+// split into planes, what the vector kernel keeps per pixel, each key's alpha and the highest
+// of them, and then invert and combine on the way into the alpha byte or plane.
 void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
                          const AlphaTarget& target, int threads) {
   if (const std::string problem = RequestProblem(request); !problem.empty()) {
     throw std::invalid_argument(problem);
   }
   if (image.width <= 0 || image.height <= 0) return;
-  const auto columns = static_cast<std::uint32_t>(image.width);
-  const auto rows = static_cast<std::uint32_t>(image.height);
+  State& s = *state_;
   const PixelLayout& l = image.layout;
-  // AlphaTarget's step between pixels: into the image's alpha byte, or a plane of bytes.
-  const bool inImage = image.layout.alpha >= 0 && target.alpha == image.pixels + l.alpha &&
-                       target.stride == image.stride;
-  const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
-  ChannelPlane red(columns, rows), green(columns, rows), blue(columns, rows), keyed(columns, rows),
-      other(columns, rows);
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    const std::uint8_t* p = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
-    for (std::uint32_t x = 0; x < columns; ++x, p += l.bytesPerPixel) {
-      red.at(x, y) = p[l.red];
-      green.at(x, y) = p[l.green];
-      blue.at(x, y) = p[l.blue];
-    }
+  const bool inImage =
+      l.alpha >= 0 && target.alpha == image.pixels + l.alpha && target.stride == image.stride;
+
+  KernelSettings keys[kMaxKeys];
+  for (std::int32_t k = 0; k < request.keyCount; ++k) {
+    keys[k] = KernelSettingsFor(PassSettingsFor(request, request.tolerance, k));
   }
-  AlphaPass pass(red, green, blue, image.width - 1, image.height - 1);
-  pass.Run(PassSettingsFor(request, request.tolerance, 0), keyed, threads);
-  for (std::int32_t k = 1; k < request.keyCount; ++k) {
-    pass.Run(PassSettingsFor(request, request.tolerance, k), other, threads);
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-      keyed.data()[i] = std::max(keyed.data()[i], other.data()[i]);
+  const bool avx2 = s.avx2 && Avx2Keys(request.type);
+  const KeptValuesFill fill = avx2 ? KeptValuesFor(request.type) : nullptr;
+
+  const std::int64_t width = image.width;
+  const std::int64_t piecesPerRow = (width + kPieceLength - 1) / kPieceLength;
+  const std::int64_t pieces = piecesPerRow * image.height;
+  const int teams = ThreadCount(threads, pieces);
+  while (s.scratch.size() < static_cast<std::size_t>(teams)) s.scratch.emplace_back();
+
+  AlphaStore store;
+  store.invert = request.invert;
+  store.combine = request.combine;
+  // One key whose alpha is the result as it stands goes straight into its plane.
+  const bool direct =
+      !inImage && request.keyCount == 1 && !request.invert && !NeedsOwnAlpha(l, store);
+
+#pragma omp parallel for num_threads(teams) schedule(dynamic)
+  for (std::int64_t piece = 0; piece < pieces; ++piece) {
+    Scratch& room = s.scratch[static_cast<std::size_t>(omp_get_thread_num())];
+    const std::int64_t y = piece / piecesPerRow;
+    const std::int64_t x = piece % piecesPerRow * kPieceLength;
+    const auto count = static_cast<std::size_t>(std::min(kPieceLength, width - x));
+    std::uint8_t* pixels = image.pixels + y * image.stride + x * l.bytesPerPixel;
+    std::uint8_t* plane = inImage ? nullptr : target.alpha + y * target.stride + x;
+
+    PixelRun run;
+    run.r = room.r();
+    run.g = room.g();
+    run.b = room.b();
+    run.count = count;
+    SplitColours(pixels, l, room.r(), room.g(), room.b(), count, s.avx2);
+    if (fill != nullptr) {
+      fill(run.r, run.g, run.b, room.kept.get(), count);
+      run.kept = room.kept.get();
     }
-  }
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    const std::uint8_t* p = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
-    std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
-    for (std::uint32_t x = 0; x < columns; ++x, p += l.bytesPerPixel) {
-      const std::uint8_t own = l.alpha >= 0 ? p[l.alpha] : 255;
-      out[x * step] = CombinedAlpha(keyed.at(x, y), own, request.invert, request.combine);
+    for (std::int32_t k = 0; k < request.keyCount; ++k) {
+      run.a = k == 0 ? (direct ? plane : room.keyed()) : room.other();
+      if (avx2) {
+        KeyRunAvx2(keys[k], run);
+      } else {
+        KeyRunPortable(keys[k], run);
+      }
+      if (k > 0) RaiseToHigher(room.keyed(), room.other(), count, s.avx2);
     }
+    if (direct) continue;
+    AlphaStore into = store;
+    into.plane = plane;
+    StoreAlpha(room.keyed(), pixels, l, into, count, s.avx2);
   }
 }
 

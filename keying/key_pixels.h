@@ -8,23 +8,9 @@
 #include <memory>
 
 #include "keying/key_request.h"
+#include "keying/pixel_layout.h"
 
 namespace keyfade {
-
-// Where a pixel's bytes lie within it. alpha < 0: the pixels have no alpha byte, and their
-// own alpha (what combine meets) is 255.
-struct PixelLayout {
-  std::int32_t bytesPerPixel = 4;  // 3 or 4
-  std::int32_t red = 0;
-  std::int32_t green = 1;
-  std::int32_t blue = 2;
-  std::int32_t alpha = 3;
-};
-inline constexpr PixelLayout kRgbaLayout{4, 0, 1, 2, 3};
-inline constexpr PixelLayout kBgraLayout{4, 2, 1, 0, 3};
-inline constexpr PixelLayout kArgbLayout{4, 1, 2, 3, 0};
-inline constexpr PixelLayout kAbgrLayout{4, 3, 2, 1, 0};
-inline constexpr PixelLayout kRgbLayout{3, 0, 1, 2, -1};
 
 // width x height pixels; row y starts at pixels + y * stride, and stride >= width *
 // bytesPerPixel.
@@ -62,6 +48,11 @@ class PixelKeyer {
   // read (as its own alpha) and colours change only where unblend asks for it.
   void KeyInto(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
                int threads = 0);
+
+  // Whether the keyer uses the processor's vector instructions (AVX2) where it has them; on
+  // by default. Off, every step runs its portable form, which the tests compare as well.
+  void SetVectorised(bool on);
+  bool vectorised() const;
 
  private:
   struct State;
