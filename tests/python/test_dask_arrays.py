@@ -57,6 +57,14 @@ def test_the_halo_grows_with_the_steps_that_look_at_neighbours():
     assert keyfade.halo(invert=True, unblend=1, feather=1) > keyfade.halo(feather=1) > 0
 
 
+def test_channels_split_across_chunks_are_joined():
+    pixels = synthetic_rgba(12, 9)
+    for channels in (3, 4):
+        split = da.from_array(pixels[:, :, :channels], chunks=(5, 4, 1))
+        np.testing.assert_array_equal(keyfade.dask.key(split, KEY).compute(),
+                                      keyfade.key(pixels[:, :, :channels], KEY))
+
+
 def test_empty_arrays_and_bad_arrays():
     empty = keyfade.dask.key(da.zeros((0, 8, 3), dtype=np.uint8), KEY)
     assert empty.compute().shape == (0, 8, 4)
