@@ -26,8 +26,8 @@ std::string RequestProblem(const KeyRequest& request) {
   }
   const auto type = static_cast<std::int32_t>(request.type);
   if (type < 0 || static_cast<std::size_t>(type) >= kKeyTypeTexts.size()) {
-    return "the key type must be from 0 to " + std::to_string(kKeyTypeTexts.size() - 1) +
-           ", not " + std::to_string(type);
+    return "the key type must be from 0 to " + std::to_string(kKeyTypeTexts.size() - 1) + ", not " +
+           std::to_string(type);
   }
   if (!request.autoTolerance && !kToleranceSetting.Holds(request.tolerance)) {
     return OutOfRange(kToleranceSetting, request.tolerance);
@@ -39,9 +39,12 @@ std::string RequestProblem(const KeyRequest& request) {
   const struct {
     const IntSetting& setting;
     std::int32_t value;
-  } ranged[] = {{kUnblendSetting, request.unblend},         {kLevelsBlackSetting, request.levelsBlack},
-                {kLevelsWhiteSetting, request.levelsWhite}, {kGrowSetting, request.grow},
-                {kChokeSetting, request.choke},             {kFeatherSetting, request.feather}};
+  } ranged[] = {{kUnblendSetting, request.unblend},
+                {kLevelsBlackSetting, request.levelsBlack},
+                {kLevelsWhiteSetting, request.levelsWhite},
+                {kGrowSetting, request.grow},
+                {kChokeSetting, request.choke},
+                {kFeatherSetting, request.feather}};
   for (const auto& r : ranged) {
     if (!r.setting.Holds(r.value)) return OutOfRange(r.setting, r.value);
   }

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <QThread>
 #include <array>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ py::tuple RangeOf(const IntSetting& setting) {
 
 PYBIND11_MODULE(_engine, module) {
   module.doc() = "The keyfade keying engine.";
+  // Qt takes the first thread that uses it for its main thread, and gives the image format
+  // plug-ins that thread; one of Python's short-lived threads would leave them to be torn
+  // down at exit after it has gone. The importing thread is Python's main one.
+  QThread::currentThread();
 
   py::class_<KeyRequest>(module, "Request")
       .def(py::init<>())

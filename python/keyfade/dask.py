@@ -115,4 +115,9 @@ def key_files(paths, out_dir, key=None, *, pick=None, sample=1, mask=False, comp
     if not paths:
         return []
     bag = db.from_sequence(list(zip(paths, targets)), npartitions=len(paths))
-    return bag.map(_key_one, key, pick, sample, mask, compression, threads, settings).compute()
+    keyed = bag.map(_key_one, key, pick, sample, mask, compression, threads, settings)
+    # A bag's own default is a pool of processes; the engine leaves the GIL, so threads do
+    # as well without starting any. An open Client (or a scheduler chosen) decides otherwise.
+    if dask.config.get("scheduler", None) is None:
+        return keyed.compute(scheduler="threads")
+    return keyed.compute()

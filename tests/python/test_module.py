@@ -1,6 +1,8 @@
 """keyfade on numpy arrays and files, against keyfade-batch's bytes, and its bad inputs."""
 
 import os
+import subprocess
+import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -119,6 +121,20 @@ def test_threads_keying_at_once_get_what_each_gets_alone():
                                  images))
     for mine, theirs in zip(together, alone):
         assert np.array_equal(mine, theirs)
+
+
+def test_files_keyed_on_a_thread_that_ended_leave_a_clean_exit(tmp_path):
+    # Qt's image plug-ins were once left to the first thread that read a file, and torn
+    # down at exit after it had gone.
+    script = (
+        "import sys, threading, keyfade\n"
+        "thread = threading.Thread(target=keyfade.key_file, args=(sys.argv[1], sys.argv[2],"
+        " (30, 60, 90)))\n"
+        "thread.start(); thread.join()\n")
+    done = subprocess.run([sys.executable, "-c", script, PHOTO, str(tmp_path / "out.png")],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "out.png").exists()
 
 
 def test_several_keys_take_the_highest_alpha():
