@@ -124,17 +124,20 @@ def test_threads_keying_at_once_get_what_each_gets_alone():
 
 
 def test_files_keyed_on_a_thread_that_ended_leave_a_clean_exit(tmp_path):
-    # Qt's image plug-ins were once left to the first thread that read a file, and torn
-    # down at exit after it had gone.
+    # Qt's image plug-ins were once given to the first thread that read a file, and torn down
+    # at exit after it had gone; this script's heap shows the damage every time.
     script = (
         "import sys, threading, keyfade\n"
+        "import numpy as np\n"
+        "from PIL import Image\n"
+        "Image.fromarray(np.zeros((8, 8, 4), np.uint8)).save(sys.argv[1])\n"
         "thread = threading.Thread(target=keyfade.key_file, args=(sys.argv[1], sys.argv[2],"
-        " (30, 60, 90)))\n"
-        "thread.start(); thread.join()\n")
-    done = subprocess.run([sys.executable, "-c", script, PHOTO, str(tmp_path / "out.png")],
-                          capture_output=True, text=True, timeout=60)
-    assert done.returncode == 0, done.stderr
-    assert (tmp_path / "out.png").exists()
+        " (1, 2, 3)))\n"
+        "thread.start(); thread.join()\n"
+        "print('keyed')\n")
+    done = subprocess.run([sys.executable, "-c", script, str(tmp_path / "in.png"),
+                           str(tmp_path / "out.png")], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout) == (0, "keyed\n"), done.stderr
 
 
 def test_several_keys_take_the_highest_alpha():
