@@ -6,40 +6,41 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "batch/option_values.h"
-#include "keying/alpha_combine.h"
-#include "keying/key_distance.h"
-#include "keying/key_parameters.h"
-#include "keying/key_type.h"
+#include "keying/key_request.h"
 
 namespace keyfade::batch {
 
 // The name that stands for standard input as an input and for standard output as -o.
 inline constexpr QLatin1String kStandardStream("-");
 
+// The batch tool's own settings beside the request's. -j's default 0 is one file per core.
+inline constexpr IntSetting kJobsSetting{"jobs", 1, 1024, 0};
 // The default deflate level of PNG outputs, chosen by measurement on 1920 x 1080 photos:
 // level 6 (zlib's own default) comes within 2 % of the size that ImageMagick writes, level
 // 5 within 4 % at two thirds of the time, and levels 1 to 4 are 6 to 22 % larger.
-inline constexpr int kDefaultCompression = 6;
+inline constexpr IntSetting kCompressionSetting{"compression", 0, 9, 6};
+inline constexpr int kDefaultCompression = kCompressionSetting.fallback;
+// The side of the square averaged around --pick; odd.
+inline constexpr IntSetting kSampleSetting{"sample", 1, std::numeric_limits<std::int32_t>::max(),
+                                           1};
 
-struct BatchOptions {
+// The keying request (every setting but the key colour when it is picked from each image)
+// and what the batch tool does around it.
+struct BatchOptions : KeyRequest {
   QStringList inputs;                 // "-" is standard input; empty with --raw
   QString output;                     // a file, "-", or a directory (several inputs)
-  std::optional<KeyColor> key;        // --key; exactly one of key and pick is set
+  std::optional<KeyColor> key;        // --key, also the request's key; exactly one of key and pick
   std::optional<PixelPosition> pick;  // --pick
-  int sample = 1;                     // odd; the side of the square averaged around pick
-  KeyType type = KeyType::RgbDifference;
-  int tolerance = kToleranceDefault;  // the slider's value, kToleranceMin..kToleranceMax
-  bool curve = false;                 // "Non-linear tolerance"
-  Combine combine = Combine::Replace;
-  bool invert = false;                    // 255 - keyed alpha, before combining
-  bool mask = false;                      // write the alpha alone, as a greyscale image
-  int jobs = 0;                           // -j: files side by side; 0 is one per core
-  std::uint64_t memory = 0;               // --memory in bytes; 0 is half of physical memory
-  int compression = kDefaultCompression;  // PNG deflate level, 0..9
-  std::optional<QSize> raw;               // --raw WxH: RGBA frames from stdin to stdout
+  int sample = kSampleSetting.fallback;  // odd; the side of the square averaged around pick
+  bool mask = false;                     // write the alpha alone, as a greyscale image
+  int jobs = kJobsSetting.fallback;      // -j: files side by side; 0 is one per core
+  std::uint64_t memory = 0;              // --memory in bytes; 0 is half of physical memory
+  int compression = kCompressionSetting.fallback;  // PNG deflate level
+  std::optional<QSize> raw;                        // --raw WxH: RGBA frames from stdin to stdout
 };
 
 struct ParsedCommandLine {

@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "batch/compose_output.h"
 #include "batch/help_text.h"
 #include "batch/key_sample.h"
 #include "batch/keyed_alpha.h"
@@ -192,26 +191,14 @@ class Run {
     QImage image = std::move(read.rgba);
     advance(plan.rows);
 
-    PassSettings settings;
-    settings.type = options_.type;
-    if (options_.key) {
-      settings.key = *options_.key;
-    } else {
-      try {
-        settings.key = SampleKeyColor(image, *options_.pick, options_.sample);
-      } catch (const Failure& failure) {
-        throw Failure(failure.number(),
-                      QStringLiteral("%1: %2").arg(Shown(job.input), failure.description()));
-      }
+    KeyRequest request;
+    try {
+      request = RequestFor(options_, image);
+    } catch (const Failure& failure) {
+      throw Failure(failure.number(),
+                    QStringLiteral("%1: %2").arg(Shown(job.input), failure.description()));
     }
-    settings.toleranceFactor = ToleranceFactor(options_.tolerance);
-    settings.curve = options_.curve;
-    QImage output;
-    {
-      const ChannelPlane keyed = KeyedAlpha(image, settings, threads);
-      output = ComposeOutput(std::move(image), keyed,
-                             Composition{options_.invert, options_.combine, options_.mask});
-    }
+    const QImage output = KeyedImage(std::move(image), request, options_.mask, threads);
     if (output.isNull()) throw std::bad_alloc();
     advance(plan.rows);
 

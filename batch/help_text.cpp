@@ -1,14 +1,36 @@
 #include "batch/help_text.h"
 
-#include "batch/batch_options.h"
-#include "keying/key_parameters.h"
+#include "batch/option_table.h"
 
 namespace keyfade::batch {
 namespace {
 
-QString KeyTypeText(std::size_t index) {
-  return QString::fromUtf8(kKeyTypeTexts[index].data(),
-                           static_cast<qsizetype>(kKeyTypeTexts[index].size()));
+// The column where each option's help starts.
+constexpr qsizetype kHelpColumn = 23;
+
+// "-o, --output PATH", "--key R,G,B", "-h, --help".
+QString NamesAndValue(const OptionRow& row) {
+  QStringList names;
+  if (!row.shortName.isEmpty()) names << QStringLiteral("-") + row.shortName;
+  if (!row.longName.isEmpty()) names << QStringLiteral("--") + row.longName;
+  QString text = names.join(QStringLiteral(", "));
+  if (!row.valueName.isEmpty()) text += u' ' + row.valueName;
+  return text;
+}
+
+QString OptionLines() {
+  QString lines;
+  for (const OptionRow& row : OptionTable()) {
+    QString names = QStringLiteral("  ") + NamesAndValue(row);
+    // A name too long for its column gets a line of its own.
+    names = names.size() < kHelpColumn - 1 ? names.leftJustified(kHelpColumn - 1) + u' '
+                                           : names + u'\n' + QString(kHelpColumn, u' ');
+    const QStringList helpLines = row.help.split(u'\n');
+    for (qsizetype i = 0; i < helpLines.size(); ++i) {
+      lines += (i == 0 ? names : QString(kHelpColumn, u' ')) + helpLines[i] + u'\n';
+    }
+  }
+  return lines;
 }
 
 }  // namespace
@@ -22,34 +44,9 @@ QString HelpText() {
              "Keys the alpha of every pixel by its colour's distance from a key colour: 255 for\n"
              "the key colour, falling towards 0 the further a pixel lies from it, exactly as the\n"
              "Color key to alpha filter computes it. The colour channels are kept as they are.\n"
-             "\n"
-             "  -o, --output PATH    the output image, or - for a PNG on standard output. With\n"
-             "                       several inputs, a directory (made when missing, as is one\n"
-             "                       ending in /); each input is written there under its own name\n"
-             "                       with .png. An INPUT of - is read from standard input\n"
-             "  --key R,G,B          the key colour, three bytes 0 to 255, or #RRGGBB in hex\n"
-             "  --pick X,Y           the key colour is the input's pixel at X,Y (0-based pixels)\n"
-             "  --sample N           with --pick: the average of the N x N square around X,Y,\n"
-             "                       N odd, clipped at the image's edges (default 1)\n"
-             "  --type NAME          how colours are compared, in any case: \"%1\" (rgb,\n"
-             "                       the default), \"%2\" (hsv), \"%3\" (h),\n"
-             "                       \"%4\" (s) or \"%5\" (v)\n"
-             "  --tolerance N        %6 to %7, default %8; higher keeps more pixels opaque\n"
-             "  --curve              Non-linear tolerance\n"
-             "  --invert             invert the keyed alpha (the key colour turns transparent)\n"
-             "  --combine MODE       how the keyed alpha meets the input's own alpha: replace\n"
-             "                       (the default), multiply or min\n"
-             "  --mask               write the alpha alone, as a greyscale image\n"
-             "  -j, --jobs N         key N files side by side (default: one per core it may use)\n"
-             "  --memory SIZE        the most that the files in flight may take, as 512M or 8G\n"
-             "                       (default: half of physical memory). A file that does not fit\n"
-             "                       beside the others waits for them\n"
-             "  --compression N      PNG's deflate level, 0 (none, fastest) to 9 (default %9)\n"
-             "  --raw WxH            read raw RGBA frames of W x H pixels from standard input and\n"
-             "                       write each keyed frame to standard output in the same\n"
-             "                       layout; --pick takes the key from the first frame\n"
-             "  -h, --help           show this text\n"
-             "  --version            show the version\n"
+             "\n") +
+         OptionLines() +
+         QStringLiteral(
              "\n"
              "The output's format follows its extension, PNG when it has none. PNG, WebP\n"
              "(lossless) and TIFF keep 8-bit alpha and every colour under it; other formats are\n"
@@ -63,12 +60,7 @@ QString HelpText() {
              "Exit status: 0 success; 1 an input could not be read or keyed, or an output could\n"
              "not be written (the other inputs are still done), or standard output was\n"
              "closed; 2 bad usage. The outputs, messages and exit status are the same for\n"
-             "every -j.\n")
-      .arg(KeyTypeText(0), KeyTypeText(1), KeyTypeText(2), KeyTypeText(3), KeyTypeText(4))
-      .arg(kToleranceMin)
-      .arg(kToleranceMax)
-      .arg(kToleranceDefault)
-      .arg(kDefaultCompression);
+             "every -j.\n");
 }
 
 QString VersionText() { return QStringLiteral("keyfade-batch " KEYFADE_VERSION "\n"); }

@@ -21,4 +21,13 @@ KeyColor SampleKeyColor(const QImage& image, PixelPosition at, int size) {
                    static_cast<std::size_t>(image.bytesPerLine()), square.columns(), square.rows());
 }
 
+KeyRequest RequestFor(const BatchOptions& options, const QImage& image) {
+  KeyRequest request = options;
+  if (!options.key) {
+    request.keys[0] = SampleKeyColor(image, *options.pick, options.sample);
+    request.keyCount = 1;
+  }
+  return request;
+}
+
 }  // namespace keyfade::batch

@@ -1,10 +1,12 @@
 #pragma once
-// The key colour picked from an image.
+// The key colour picked from an image, and the request that keys it.
 
 #include <QImage>
 
+#include "batch/batch_options.h"
 #include "batch/option_values.h"
 #include "keying/key_distance.h"
+#include "keying/key_request.h"
 
 namespace keyfade::batch {
 
@@ -13,5 +15,9 @@ namespace keyfade::batch {
 // pixel's own colour. `image` is Format_RGBA8888. Throws Failure (kSubscriptOutOfRange)
 // when `at` lies outside the image.
 KeyColor SampleKeyColor(const QImage& image, PixelPosition at, int size);
+
+// The request of the command line for `image`: its key colour is --key's, or with --pick
+// the one sampled from the image. Throws as SampleKeyColor does.
+KeyRequest RequestFor(const BatchOptions& options, const QImage& image);
 
 }  // namespace keyfade::batch

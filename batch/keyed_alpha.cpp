@@ -1,23 +1,20 @@
 #include "batch/keyed_alpha.h"
 
-#include "keying/alpha_pass.h"
+#include "keying/key_pixels.h"
 
 namespace keyfade::batch {
 
-ChannelPlane KeyedAlpha(const QImage& image, const PassSettings& settings, int threads) {
-  const auto columns = static_cast<std::uint32_t>(image.width());
-  const auto rows = static_cast<std::uint32_t>(image.height());
-  ChannelPlane red(columns, rows), green(columns, rows), blue(columns, rows), alpha(columns, rows);
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    const uchar* pixel = image.constScanLine(static_cast<int>(y));
-    for (std::uint32_t x = 0; x < columns; ++x, pixel += 4) {
-      red.at(x, y) = pixel[0];
-      green.at(x, y) = pixel[1];
-      blue.at(x, y) = pixel[2];
-    }
+QImage KeyedImage(QImage image, const KeyRequest& request, bool mask, int threads) {
+  // bits() makes the pixels the image's own: a moved-in image is not copied.
+  const PixelImage pixels{image.bits(), image.width(), image.height(), image.bytesPerLine(),
+                          kRgbaLayout};
+  if (!mask) {
+    KeyPixels(request, pixels, threads);
+    return image;
   }
-  AlphaPass pass(red, green, blue, image.width() - 1, image.height() - 1);
-  pass.Run(settings, alpha, threads);
+  QImage alpha(image.size(), QImage::Format_Grayscale8);
+  if (alpha.isNull()) return alpha;
+  KeyPixelsInto(request, pixels, AlphaTarget{alpha.bits(), alpha.bytesPerLine()}, threads);
   return alpha;
 }
 

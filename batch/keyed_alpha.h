@@ -3,15 +3,15 @@
 
 #include <QImage>
 
-#include "keying/build_alpha_plane.h"
-#include "keying/channel_plane.h"
+#include "keying/key_request.h"
 
 namespace keyfade::batch {
 
-// The alpha plane that the filter computes for an image with these colour planes: the
-// image's red, green and blue split into planes and run through the fast pass on `threads`
-// threads (0: every core). `image` is Format_RGBA8888; the plane has its width and height.
-// Throws std::bad_alloc when the planes cannot be allocated.
-ChannelPlane KeyedAlpha(const QImage& image, const PassSettings& settings, int threads = 0);
+// `image` (Format_RGBA8888) keyed as `request` asks, on `threads` threads (0: every core):
+// the image itself with its alpha rewritten, or with `mask` a Format_Grayscale8 image of
+// that alpha alone. The image is taken by value so that a caller who moves it in has its
+// alpha rewritten in place, without a copy of the whole image. A null image when the mask
+// cannot be allocated; throws std::bad_alloc when the engine's memory cannot be had.
+QImage KeyedImage(QImage image, const KeyRequest& request, bool mask, int threads = 0);
 
 }  // namespace keyfade::batch

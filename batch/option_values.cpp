@@ -58,16 +58,66 @@ std::optional<PixelPosition> PixelPositionOf(const QString& text) {
 }
 
 std::optional<KeyType> KeyTypeOf(const QString& text) {
-  static constexpr std::array<const char16_t*, 5> kShortForms = {u"rgb", u"hsv", u"h", u"s", u"v"};
-  for (std::size_t i = 0; i < kKeyTypeTexts.size(); ++i) {
-    const QString full =
-        QString::fromUtf8(kKeyTypeTexts[i].data(), static_cast<qsizetype>(kKeyTypeTexts[i].size()));
-    if (text.compare(full, Qt::CaseInsensitive) == 0 ||
-        text.compare(QString::fromUtf16(kShortForms[i]), Qt::CaseInsensitive) == 0) {
+  const QStringList full = TextsOf(kKeyTypeTexts);
+  const QStringList short_ = TextsOf(kKeyTypeShortForms);
+  for (qsizetype i = 0; i < full.size(); ++i) {
+    if (text.compare(full[i], Qt::CaseInsensitive) == 0 ||
+        text.compare(short_[i], Qt::CaseInsensitive) == 0) {
       return static_cast<KeyType>(i);
     }
   }
   return std::nullopt;
+}
+
+std::optional<Combine> CombineOf(const QString& text) {
+  const QStringList names = TextsOf(kCombineTexts);
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (text.compare(names[i], Qt::CaseInsensitive) == 0) return static_cast<Combine>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> ByteSizeOf(const QString& given) {
+  QString text = given.trimmed().toUpper();
+  if (text.endsWith(QLatin1String("IB"))) {
+    text.chop(2);
+  } else if (text.endsWith(u'B')) {
+    text.chop(1);
+  }
+  int shift = 0;
+  if (!text.isEmpty()) {
+    switch (text.back().unicode()) {
+      case u'K':
+        shift = 10;
+        break;
+      case u'M':
+        shift = 20;
+        break;
+      case u'G':
+        shift = 30;
+        break;
+      case u'T':
+        shift = 40;
+        break;
+      default:
+        break;
+    }
+  }
+  if (shift != 0) text.chop(1);
+  const std::optional<int> number = WholeNumberOf(text, 1, INT_MAX);
+  if (!number) return std::nullopt;
+  return std::uint64_t(*number) << shift;
+}
+
+std::optional<QSize> FrameSizeOf(const QString& text) {
+  const QStringList parts = text.toLower().split(u'x');
+  if (parts.size() != 2) return std::nullopt;
+  const std::optional<int> width = WholeNumberOf(parts[0], 1, INT_MAX);
+  const std::optional<int> height = WholeNumberOf(parts[1], 1, INT_MAX);
+  if (!width || !height || std::int64_t(*width) * *height * 4 > kMaxFrameBytes) {
+    return std::nullopt;
+  }
+  return QSize(*width, *height);
 }
 
 }  // namespace keyfade::batch

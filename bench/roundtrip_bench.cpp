@@ -31,6 +31,7 @@
 #include "platform/bus_names.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/failure.h"
+#include "platform/host_members.h"
 #include "platform/memfd_plane.h"
 
 using namespace keyfade;
@@ -93,18 +94,16 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
   }
 
   // The filter's start-up, as far as a pass needs it.
-  const int maxX =
-      qdbus_cast<QDBusVariant>(Call(QStringLiteral("Pim_BufferWidth")).arguments().value(0))
-          .variant()
-          .toInt();
-  const int maxY =
-      qdbus_cast<QDBusVariant>(Call(QStringLiteral("Pim_BufferHeight")).arguments().value(0))
-          .variant()
-          .toInt();
-  const ChannelPlane r = FetchPlane(QStringLiteral("Pim_GetRBuffer"));
-  const ChannelPlane g = FetchPlane(QStringLiteral("Pim_GetGBuffer"));
-  const ChannelPlane b = FetchPlane(QStringLiteral("Pim_GetBBuffer"));
-  Call(QStringLiteral("pim_alphaon"));
+  const int maxX = qdbus_cast<QDBusVariant>(Call(host_member::kBufferWidth).arguments().value(0))
+                       .variant()
+                       .toInt();
+  const int maxY = qdbus_cast<QDBusVariant>(Call(host_member::kBufferHeight).arguments().value(0))
+                       .variant()
+                       .toInt();
+  const ChannelPlane r = FetchPlane(host_member::kGetRBuffer);
+  const ChannelPlane g = FetchPlane(host_member::kGetGBuffer);
+  const ChannelPlane b = FetchPlane(host_member::kGetBBuffer);
+  Call(host_member::kAlphaon);
   AlphaPass pass(r, g, b, maxX, maxY);
   ChannelPlane alpha = NewMemfdPlane(r.columns(), r.rows());  // rewritten by every pass, sent again
 
@@ -122,21 +121,21 @@ void RunSize(double megapixels, int repetitions, const QString& folder) {
     pass.Run(KeyedPhotoSettings(i % 2), alpha);
     const double passed = MsSince(timer);
     PlaneHandle plane{alpha.columns(), alpha.rows(), QDBusUnixFileDescriptor(MemfdOf(alpha))};
-    Call(QStringLiteral("Pim_Setabuffer"), {QVariant::fromValue(plane)});
+    Call(host_member::kSetabuffer, {QVariant::fromValue(plane)});
     const double set = MsSince(timer);
-    Call(QStringLiteral("pim_initmarquee"));
+    Call(host_member::kInitmarquee);
     const double outlined = MsSince(timer);
-    Call(QStringLiteral("Pim_Refresh"));
+    Call(host_member::kRefresh);
     const double total = MsSince(timer);
     timer.start();
-    for (int call = 0; call < 3; ++call) Call(QStringLiteral("Pim_GetAlphabits"));
+    for (int call = 0; call < 3; ++call) Call(host_member::kGetAlphabits);
     const double empty = MsSince(timer);
     // The same update again with no pass just before: what the host takes when the filter's
     // pass threads are not still busy on every core.
     timer.start();
-    Call(QStringLiteral("Pim_Setabuffer"), {QVariant::fromValue(plane)});
-    Call(QStringLiteral("pim_initmarquee"));
-    Call(QStringLiteral("Pim_Refresh"));
+    Call(host_member::kSetabuffer, {QVariant::fromValue(plane)});
+    Call(host_member::kInitmarquee);
+    Call(host_member::kRefresh);
     const double rested = MsSince(timer);
     if (i < kWarmUp) continue;
     restedTimes.ms.push_back(rested);

@@ -27,10 +27,6 @@
 #include "host/save_format.h"
 #include "platform/memory_budget.h"
 
-#ifndef KEYFADE_VERSION
-#define KEYFADE_VERSION "unknown"
-#endif
-
 namespace keyfade {
 namespace {
 

@@ -6,6 +6,7 @@
 #include "hostlink/module1.h"
 #include "hostlink/plane_budget.h"
 #include "platform/failure.h"
+#include "platform/host_members.h"
 #include "platform/memfd_plane.h"
 #include "platform/report/unhandled_failure.h"
 
@@ -33,9 +34,9 @@ void CheckPlaneBounds(const QString& member, const ChannelPlane& plane, std::int
   }
 }
 
-ChannelPlane FetchChecked(HostAutomation& host, const char* member, std::int32_t maxX,
+ChannelPlane FetchChecked(HostAutomation& host, QLatin1String member, std::int32_t maxX,
                           std::int32_t maxY) {
-  const QString name = QString::fromLatin1(member);
+  const QString name(member);
   ChannelPlane plane = host.FetchPlane(name, static_cast<std::uint32_t>(ExtentOfBound(maxX)),
                                        static_cast<std::uint32_t>(ExtentOfBound(maxY)));
   CheckPlaneBounds(name, plane, maxX, maxY);
@@ -48,16 +49,16 @@ PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFacto
   m.HostLink = std::move(host);
   HostAutomation& link = *m.HostLink;
 
-  m.MaxY = link.ReadNumber(QStringLiteral("Pim_BufferHeight"));
-  m.MaxX = link.ReadNumber(QStringLiteral("Pim_BufferWidth"));
+  m.MaxY = link.ReadNumber(host_member::kBufferHeight);
+  m.MaxX = link.ReadNumber(host_member::kBufferWidth);
   CheckPlanesFit(m.MaxX, m.MaxY);
 
-  m.PlaneR = FetchChecked(link, "Pim_GetRBuffer", m.MaxX, m.MaxY);
-  m.PlaneG = FetchChecked(link, "Pim_GetGBuffer", m.MaxX, m.MaxY);
-  m.PlaneB = FetchChecked(link, "Pim_GetBBuffer", m.MaxX, m.MaxY);
-  m.PlaneA = FetchChecked(link, "Pim_GetABuffer", m.MaxX, m.MaxY);
+  m.PlaneR = FetchChecked(link, host_member::kGetRBuffer, m.MaxX, m.MaxY);
+  m.PlaneG = FetchChecked(link, host_member::kGetGBuffer, m.MaxX, m.MaxY);
+  m.PlaneB = FetchChecked(link, host_member::kGetBBuffer, m.MaxX, m.MaxY);
+  m.PlaneA = FetchChecked(link, host_member::kGetABuffer, m.MaxX, m.MaxY);
 
-  link.ReadNumber(QStringLiteral("Pim_GetAlphabits"));  // converted, as every number; not used
+  link.ReadNumber(host_member::kGetAlphabits);  // converted, as every number; not used
 
   // Copies in memfds of the program's own, so that Cancel hands them to the host as they
   // are. A plane the host sealed against writing can never change, so its copy shares it.
@@ -68,7 +69,7 @@ PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFacto
   // Every pass rewrites the alpha plane in place.
   if (IsReadOnlyPlane(m.PlaneA)) m.PlaneA = WritableCopyOf(m.PlaneA);
 
-  link.Invoke(QStringLiteral("pim_alphaon"));
+  link.Invoke(host_member::kAlphaon);
 
   PanelOperations* panel = createPanel();
   if (panel == nullptr) {

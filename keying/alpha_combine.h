@@ -3,12 +3,17 @@
 // it, multiplied with it or the smaller of the two.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace keyfade {
 
 enum class Combine : std::int32_t { Replace = 0, Multiply = 1, Min = 2 };
+
+// The modes' names, indexed by Combine's value.
+inline constexpr std::array<std::string_view, 3> kCombineTexts = {"replace", "multiply", "min"};
 
 // The alpha byte from the keyed one and the image's own. Invert takes 255 - keyed before it
 // is combined. Multiply rounds matte * own / 255 to the nearest byte: 2 * matte * own is even

@@ -9,6 +9,7 @@
 #include "platform/controls/member_access.h"
 #include "platform/failure.h"
 #include "platform/host_automation.h"
+#include "platform/host_members.h"
 #include "platform/host_number.h"
 #include "platform/settings/picture_loader.h"
 
@@ -28,7 +29,7 @@ bool IsNoPicture(const QVariant& picture) {
 
 void LoadWallpaper(HostAutomation& host, QObject* image1) {
   try {
-    const QString fileName = host.ReadText(QStringLiteral("Pim_WallpaperFilename"));
+    const QString fileName = host.ReadText(host_member::kWallpaperFilename);
     SetMember(image1, "Picture", LoadPicture(fileName));
   } catch (const std::exception&) {
     // No wallpaper: the window shows its back colour.

@@ -12,6 +12,7 @@
 #include "hostlink/module1.h"
 #include "keying/alpha_pass.h"
 #include "keying/key_parameters.h"
+#include "keying/key_request.h"
 #include "look/look_application.h"
 #include "look/wallpaper.h"
 #include "panel/eyedropper_cursor.h"
@@ -29,6 +30,7 @@
 #include "platform/controls/styled_button.h"
 #include "platform/controls/styled_slider.h"
 #include "platform/failure.h"
+#include "platform/host_members.h"
 #include "platform/memfd_plane.h"
 #include "platform/report/unhandled_failure.h"
 
@@ -317,24 +319,25 @@ void KeyfadePanel::DoChange() {
 void KeyfadePanel::RunPassAndSend() {
   Module1& m = module1();
   // The four inputs, each read once, here.
-  PassSettings settings;
-  settings.type = KeyTypeFromText(Combo1->currentText().toStdString());
-  settings.key = KeyColor{m.KeyR, m.KeyG, m.KeyB};
-  settings.toleranceFactor = 0;  // stays 0 when the slider cannot be read
-  Skipping([&] { settings.toleranceFactor = ToleranceFactor(GetMember(HProp1, "Value").toInt()); });
-  settings.curve = Check1->value() == 1;
+  KeyRequest request;
+  request.type = KeyTypeFromText(Combo1->currentText().toStdString());
+  request.keys[0] = KeyColor{m.KeyR, m.KeyG, m.KeyB};
+  // A slider that cannot be read leaves the highest tolerance, whose factor is 0.
+  request.tolerance = kToleranceSetting.max;
+  Skipping([&] { request.tolerance = GetMember(HProp1, "Value").toInt(); });
+  request.curve = Check1->value() == 1;
 
-  Skipping([&] { RunPass(settings); });
+  Skipping([&] { RunPass(PassSettingsFor(request, request.tolerance)); });
   bool sent = false;
   Skipping([&] {
-    Host().SendPlane(QStringLiteral("Pim_Setabuffer"), m.PlaneA);
+    Host().SendPlane(host_member::kSetabuffer, m.PlaneA);
     sent = true;
   });
   // A call that got no answer may still be read by the host later: the next pass must
   // not write into the memory it was given.
   if (!sent) Skipping([&] { m.PlaneA = MemfdCopyOf(m.PlaneA); });
-  Skipping([&] { Host().Invoke(QStringLiteral("pim_initmarquee")); });
-  Skipping([&] { Host().Invoke(QStringLiteral("Pim_Refresh")); });
+  Skipping([&] { Host().Invoke(host_member::kInitmarquee); });
+  Skipping([&] { Host().Invoke(host_member::kRefresh); });
 }
 
 void KeyfadePanel::RunHeldWalk() {
@@ -372,12 +375,12 @@ void KeyfadePanel::Cancel() {
   // A pass the host asks for meanwhile would follow Cancel's planes: it is dropped with
   // the panel's unloading.
   const TalkingToHost talking(talkingToHost_);
-  host.SendPlane(QStringLiteral("Pim_SetRbuffer"), m.StartR);
-  host.SendPlane(QStringLiteral("Pim_SetGbuffer"), m.StartG);
-  host.SendPlane(QStringLiteral("Pim_SetBbuffer"), m.StartB);
-  host.SendPlane(QStringLiteral("Pim_Setabuffer"), m.StartA);
-  host.Invoke(QStringLiteral("pim_initmarquee"));
-  host.Invoke(QStringLiteral("Pim_Refresh"));
+  host.SendPlane(host_member::kSetRbuffer, m.StartR);
+  host.SendPlane(host_member::kSetGbuffer, m.StartG);
+  host.SendPlane(host_member::kSetBbuffer, m.StartB);
+  host.SendPlane(host_member::kSetabuffer, m.StartA);
+  host.Invoke(host_member::kInitmarquee);
+  host.Invoke(host_member::kRefresh);
 }
 
 void KeyfadePanel::Unload() {

@@ -10,6 +10,7 @@
 #include "platform/dbus/call_timeout.h"
 #include "platform/dbus/dbus_types.h"
 #include "platform/failure.h"
+#include "platform/host_members.h"
 #include "platform/host_number.h"
 #include "platform/memfd_plane.h"
 
@@ -147,7 +148,7 @@ void DBusHostAutomation::Invoke(const QString& member) { Call(member, {}, QStrin
 
 ObjectRef DBusHostAutomation::SendFormObject(const ObjectRef& panel, std::int16_t mode) {
   const QDBusMessage reply =
-      Call(QStringLiteral("Pim_SendFormObject"),
+      Call(host_member::kSendFormObject,
            {QVariant::fromValue(panel), QVariant::fromValue(static_cast<qint16>(mode))},
            QStringLiteral("(so)"), timeoutMs_ * kSendFormObjectTimeoutFactor);
   return qdbus_cast<ObjectRef>(reply.arguments().constFirst());

@@ -1,5 +1,5 @@
-// The pieces between the command line and the keying engine: picking, combining,
-// output formats and the plan of outputs.
+// The pieces between the command line and the keying engine: picking, output formats and
+// the plan of outputs.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
-#include "batch/compose_output.h"
 #include "batch/key_sample.h"
 #include "batch/output_plan.h"
 #include "imageio/output_format.h"
@@ -68,40 +67,6 @@ TEST(SampleKeyColor, APickOutsideTheImageFails) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), failure::kSubscriptOutOfRange);
       EXPECT_TRUE(failure.description().contains(QStringLiteral("3 x 2")));
-    }
-  }
-}
-
-TEST(CombinedAlpha, EveryModeWithAndWithoutInvert) {
-  const struct {
-    Combine combine;
-    bool invert;
-    int keyed, own, expected;
-  } cases[] = {
-      {Combine::Replace, false, 200, 10, 200},  {Combine::Replace, true, 200, 10, 55},
-      {Combine::Min, false, 200, 10, 10},       {Combine::Min, false, 5, 10, 5},
-      {Combine::Min, true, 200, 100, 55},       {Combine::Multiply, false, 255, 77, 77},
-      {Combine::Multiply, false, 128, 128, 64},  // 64.25
-      {Combine::Multiply, false, 200, 100, 78},  // 78.43
-      {Combine::Multiply, false, 3, 170, 2},     // 2.0
-      {Combine::Multiply, true, 0, 0, 0},       {Combine::Multiply, true, 0, 255, 255},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CombinedAlpha(static_cast<std::uint8_t>(c.keyed), static_cast<std::uint8_t>(c.own),
-                            Composition{c.invert, c.combine, false}),
-              c.expected)
-        << "keyed " << c.keyed << " own " << c.own << " invert " << c.invert;
-  }
-}
-
-TEST(CombinedAlpha, MultiplyIsTheNearestByteForEveryPair) {
-  for (int keyed = 0; keyed < 256; ++keyed) {
-    for (int own = 0; own < 256; ++own) {
-      const double exact = keyed * own / 255.0;
-      const int got =
-          CombinedAlpha(static_cast<std::uint8_t>(keyed), static_cast<std::uint8_t>(own),
-                        Composition{false, Combine::Multiply, false});
-      ASSERT_LE(std::abs(got - exact), 0.5) << keyed << " x " << own;
     }
   }
 }

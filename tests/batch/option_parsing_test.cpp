@@ -210,5 +210,41 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
   }
 }
 
+// Blanks around a value are dropped alike for every option but a path, whose blanks are its own.
+TEST(BatchOptions, BlanksAroundEveryValueAreDropped) {
+  const struct {
+    std::initializer_list<const char*> words;
+    bool (*holds)(const BatchOptions&);
+  } cases[] = {
+      {{"--key", " #0a0b0c\t"}, [](const BatchOptions& o) { return o.key && o.key->blue == 12; }},
+      {{"--pick", " 1,2 ", "--sample", " 3 "}, [](const BatchOptions& o) { return o.sample == 3; }},
+      {{"--pick", "\t4,5"}, [](const BatchOptions& o) { return o.pick && o.pick->y == 5; }},
+      {{"--type", " hsv "}, [](const BatchOptions& o) { return o.type == KeyType::HsvDifference; }},
+      {{"--tolerance", " 7"}, [](const BatchOptions& o) { return o.tolerance == 7; }},
+      {{"--combine", "min "}, [](const BatchOptions& o) { return o.combine == Combine::Min; }},
+      {{"-j", " 2 "}, [](const BatchOptions& o) { return o.jobs == 2; }},
+      {{"--memory", " 1G "}, [](const BatchOptions& o) { return o.memory == 1ull << 30; }},
+      {{"--compression", " 1"}, [](const BatchOptions& o) { return o.compression == 1; }},
+  };
+  for (const auto& c : cases) {
+    QStringList words = Words(c.words);
+    if (!words.contains(QStringLiteral("--pick")) && !words.contains(QStringLiteral("--key"))) {
+      words << QStringLiteral("--key") << QStringLiteral("0,0,0");
+    }
+    const BatchOptions options = MustRun(Words({"i", "-o", " o "}) + words);
+    EXPECT_TRUE(c.holds(options)) << words.join(u' ').toStdString();
+    EXPECT_EQ(options.output, QStringLiteral(" o ")) << "a path keeps its blanks";
+  }
+  const BatchOptions raw = MustRun(Words({"--raw", " 4x3 ", "--key", "0,0,0"}));
+  EXPECT_EQ(raw.raw, QSize(4, 3));
+  // A refusal quotes the value as it was given.
+  EXPECT_EQ(
+      ParseBatchOptions(Words({"i", "-o", "o", "--key", "0,0,0", "--tolerance", " 0 "})).error,
+      QStringLiteral("--tolerance \" 0 \" is not a whole number from 1 to 255"));
+  // A value that looks like a placeholder of the message is quoted as it is, too.
+  EXPECT_EQ(ParseBatchOptions(Words({"i", "-o", "o", "--key", "0,0,0", "--tolerance", "%2"})).error,
+            QStringLiteral("--tolerance \"%2\" is not a whole number from 1 to 255"));
+}
+
 }  // namespace
 }  // namespace keyfade::batch

@@ -1,0 +1,49 @@
+#pragma once
+// Every option of the command line, declared once: its names, its value, how it is
+// completed, its help and how its value is read. The parser, --help and the bash completion
+// are all made from this table, so adding an option is adding a row and its reader.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "batch/batch_options.h"
+
+namespace keyfade::batch {
+
+// How the shell completes an option's value.
+enum class ValueCompletion {
+  None,     // a value of the user's own (a colour, a number): nothing is offered
+  Files,    // a path
+  Choices,  // one of `choices`
+};
+
+struct OptionRow {
+  QString shortName;  // "o", or empty
+  QString longName;   // "output"; empty for an option with a short name only
+  // The value's name in --help ("PATH", "N"); empty for a flag, which takes no value.
+  QString valueName;
+  // The lines of its help after the column of names, split at '\n'.
+  QString help;
+  ValueCompletion completion = ValueCompletion::None;
+  QStringList choices;  // with ValueCompletion::Choices
+  // Help and version end the parsing with their action; every other option runs.
+  ParsedCommandLine::Action action = ParsedCommandLine::Action::Run;
+  bool repeatable = false;  // every value is read in turn; otherwise a second is an error
+  bool path = false;        // the value is taken as given; other values lose surrounding blanks
+  bool shortInMessages = false;  // messages name it "-j" rather than "--jobs"
+  // Read before the inputs and outputs are checked, because it decides what they mean.
+  bool shapesTheRun = false;
+  QString needs;  // the long name of an option that must be given with it
+  // Reads one value (empty for a flag) into the options. Gives an empty text when the value
+  // is taken, or what is wrong with it, which completes the message `--name "value" ...`.
+  std::function<QString(const QString& value, BatchOptions& options)> read;
+
+  // The name messages use, as it is typed: "-j", "--key".
+  QString Spoken() const;
+};
+
+const std::vector<OptionRow>& OptionTable();
+
+}  // namespace keyfade::batch
