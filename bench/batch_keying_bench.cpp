@@ -1,19 +1,21 @@
-// The batch tool's keying of one image between reading and writing (the keyed alpha, then the
-// output composed from it), timed on raw RGBA pixels so that no codec is in the figure.
+// The batch tool's keying of one image between reading and writing (the image keyed into the
+// output as the request asks), timed on raw RGBA pixels so that no codec is in the figure.
 //   batch_keying_bench RAW WIDTH HEIGHT R,G,B TOLERANCE REPS
-// Prints "batch keying: <median ms> ms". bench/python_vs_batch runs it beside keyfade.key.
+// Prints "batch keying: <median ms> ms, fastest <ms> ms". bench/python_vs_batch runs it beside
+// keyfade.key.
 
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "batch/compose_output.h"
 #include "batch/keyed_alpha.h"
 #include "bench/bench_stats.h"
-#include "keying/key_parameters.h"
+#include "keying/key_request.h"
 
 using namespace keyfade;
 
@@ -23,13 +25,17 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
-  PassSettings settings;
-  if (std::sscanf(argv[4], "%d,%d,%d", &settings.key.red, &settings.key.green,
-                  &settings.key.blue) != 3) {
+  KeyRequest request;
+  if (std::sscanf(argv[4], "%d,%d,%d", &request.keys[0].red, &request.keys[0].green,
+                  &request.keys[0].blue) != 3) {
     std::fprintf(stderr, "batch_keying_bench: the key is R,G,B\n");
     return 2;
   }
-  settings.toleranceFactor = ToleranceFactor(std::atoi(argv[5]));
+  request.tolerance = std::atoi(argv[5]);
+  if (const std::string problem = RequestProblem(request); !problem.empty()) {
+    std::fprintf(stderr, "batch_keying_bench: %s\n", problem.c_str());
+    return 2;
+  }
   const int reps = std::max(1, std::atoi(argv[6]));
   QFile raw(QString::fromLocal8Bit(argv[1]));
   QImage image(width, height, QImage::Format_RGBA8888);
@@ -47,13 +53,13 @@ int main(int argc, char* argv[]) {
   for (int rep = 0; rep < reps; ++rep) {
     QImage work = image.copy();
     const auto start = std::chrono::steady_clock::now();
-    const ChannelPlane keyed = batch::KeyedAlpha(work, settings);
-    const QImage output = batch::ComposeOutput(std::move(work), keyed, batch::Composition{});
+    const QImage output = batch::KeyedImage(std::move(work), request, false);
     timings.ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
     if (output.isNull()) return 1;
   }
-  std::printf("batch keying: %.2f ms\n", timings.median());
+  std::printf("batch keying: %.2f ms, fastest %.2f ms\n", timings.median(),
+              *std::min_element(timings.ms.begin(), timings.ms.end()));
   return 0;
 }

@@ -1,10 +1,21 @@
 #include "python/array_keying.h"
 
+#include <omp.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "keying/key_pixels.h"
+#include "keying/work_pieces.h"
 
 namespace py = pybind11;
 
@@ -66,11 +77,12 @@ void CheckRequest(const KeyRequest& request) {
   }
 }
 
-// Copies the colours (and the own alpha, 255 for RGB) into contiguous RGBA rows.
-void CopyToRgba(const ImageView& from, std::uint8_t* to) {
-  for (std::int32_t y = 0; y < from.height; ++y) {
+// Copies rows top..bottom - 1 of the colours (and the own alpha, 255 for RGB) into contiguous
+// RGBA rows from `to` on.
+void CopyToRgba(const ImageView& from, std::uint8_t* to, std::int32_t top, std::int32_t bottom) {
+  for (std::int32_t y = top; y < bottom; ++y) {
     const std::uint8_t* row = from.data + y * from.rowStride;
-    std::uint8_t* out = to + static_cast<std::ptrdiff_t>(y) * from.width * 4;
+    std::uint8_t* out = to + static_cast<std::ptrdiff_t>(y - top) * from.width * 4;
     if (from.Interleaved() && from.channels == 4) {
       std::memcpy(out, row, static_cast<std::size_t>(from.width) * 4);
       continue;
@@ -85,20 +97,113 @@ void CopyToRgba(const ImageView& from, std::uint8_t* to) {
   }
 }
 
+// Output bytes per band: a band is keyed in a buffer of the thread's own, within its cache.
+constexpr std::int64_t kBandBytes = 256 * 1024;
+
+// Whether each pixel's result depends on its own colours alone: no step looks at neighbours and
+// the tolerance is not chosen from the whole image. Then the image may be keyed band by band.
+bool PixelsStandAlone(const KeyRequest& request) {
+  return !RefinesMatte(request) && !request.autoTolerance;
+}
+
+// Copies `bytes` (a multiple of 16 apart from a tail) past the cache: the new array is not read
+// again here, and a plain store would first read each line of it from memory.
+void StreamOut(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
+#if defined(__SSE2__)
+  std::size_t done = 0;
+  // Up to the first 16-byte boundary of the target, then whole aligned blocks.
+  const std::size_t lead = std::min(bytes, (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16);
+  std::memcpy(to, from, lead);
+  done = lead;
+  for (; done + 16 <= bytes; done += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + done),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done)));
+  }
+  std::memcpy(to + done, from + done, bytes - done);
+  _mm_sfence();  // the streamed stores are seen before the thread's work counts as done
+#else
+  std::memcpy(to, from, bytes);
+#endif
+}
+
+// The copy and the keying in one pass over the image: each band of rows is copied into a
+// buffer of its thread's, keyed there on that thread and streamed into `to`, the bands side by
+// side. Gives the bytes of copying the whole image and keying it, for a request whose pixels
+// stand alone, with the memory traffic of keying it in place.
+void KeyInBands(const KeyRequest& request, const ImageView& from, std::uint8_t* to, int threads) {
+  const std::int64_t rowBytes = std::int64_t{from.width} * 4;
+  const std::int32_t rowsPerBand =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(kBandBytes / rowBytes, 1, from.height));
+  const std::int64_t bands = (from.height + rowsPerBand - 1) / rowsPerBand;
+  const int teams = ThreadCount(threads, bands);
+  struct Room {
+    PixelKeyer keyer;
+    std::vector<std::uint8_t> band;
+  };
+  std::vector<std::unique_ptr<Room>> rooms(static_cast<std::size_t>(teams));
+  for (auto& room : rooms) {
+    room = std::make_unique<Room>();
+    room->band.resize(static_cast<std::size_t>(rowBytes * rowsPerBand));
+  }
+  std::exception_ptr failure;
+#pragma omp parallel for num_threads(teams) schedule(dynamic)
+  for (std::int64_t band = 0; band < bands; ++band) {
+    Room& room = *rooms[static_cast<std::size_t>(omp_get_thread_num())];
+    const auto top = static_cast<std::int32_t>(band * rowsPerBand);
+    const std::int32_t bottom = std::min(from.height, top + rowsPerBand);
+    try {
+      CopyToRgba(from, room.band.data(), top, bottom);
+      room.keyer.Key(request,
+                     PixelImage{room.band.data(), from.width, bottom - top, rowBytes, kRgbaLayout},
+                     1);
+      StreamOut(room.band.data(), to + top * rowBytes,
+                static_cast<std::size_t>((bottom - top) * rowBytes));
+    } catch (...) {
+#pragma omp critical(keyfade_band_failure)
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
-py::array_t<std::uint8_t> KeyArray(const KeyRequest& request, const py::array& image, int threads) {
+py::array KeyArray(const KeyRequest& request, const py::array& image, int threads,
+                   const std::optional<py::array>& into) {
   const ImageView view = ViewOf(image);
   CheckRequest(request);
-  py::array_t<std::uint8_t> keyed(
-      {py::ssize_t{view.height}, py::ssize_t{view.width}, py::ssize_t{4}});
-  std::uint8_t* out = keyed.mutable_data();
+  const std::int64_t rowBytes = std::int64_t{view.width} * 4;
+  if (into) {
+    const py::array& target = *into;
+    const bool fits = target.ndim() == 3 && target.shape(0) == view.height &&
+                      target.shape(1) == view.width && target.shape(2) == 4 &&
+                      target.dtype().is(py::dtype::of<std::uint8_t>()) &&
+                      (target.flags() & py::array::c_style) != 0;
+    if (!fits) {
+      throw py::type_error("out must be a C-contiguous " + std::to_string(view.height) + " x " +
+                           std::to_string(view.width) + " x 4 array of uint8");
+    }
+    if (!target.writeable()) throw py::value_error("out is read-only");
+  }
+  py::array keyed = into ? *into
+                         : py::array_t<std::uint8_t>(
+                               {py::ssize_t{view.height}, py::ssize_t{view.width}, py::ssize_t{4}});
+  if (view.width == 0 || view.height == 0) return keyed;
+  auto* out = static_cast<std::uint8_t*>(keyed.mutable_data());
+  // The image itself as out: keyed where it lies, as the batch tool keys what it has read.
+  const bool inPlace =
+      out == view.data && view.channels == 4 && view.Interleaved() && view.rowStride == rowBytes;
   {
     py::gil_scoped_release released;
-    CopyToRgba(view, out);
-    KeyPixels(request,
-              PixelImage{out, view.width, view.height, std::ptrdiff_t{view.width} * 4, kRgbaLayout},
-              threads);
+    const PixelImage whole{out, view.width, view.height, rowBytes, kRgbaLayout};
+    if (inPlace) {
+      KeyPixels(request, whole, threads);
+    } else if (PixelsStandAlone(request)) {
+      KeyInBands(request, view, out, threads);
+    } else {
+      CopyToRgba(view, out, 0, view.height);
+      KeyPixels(request, whole, threads);
+    }
   }
   return keyed;
 }
@@ -111,8 +216,8 @@ py::array_t<std::uint8_t> AlphaOfArray(const KeyRequest& request, const py::arra
   std::uint8_t* out = alpha.mutable_data();
   // Unblend rewrites colours, which must not reach the caller's array: key a copy then.
   if (!view.Interleaved() || request.unblend > 0) {
-    const py::array_t<std::uint8_t> keyed = KeyArray(request, image, threads);
-    const std::uint8_t* rgba = keyed.data();
+    const py::array keyed = KeyArray(request, image, threads, std::nullopt);
+    const auto* rgba = static_cast<const std::uint8_t*>(keyed.data());
     py::gil_scoped_release released;
     const std::size_t count = std::size_t{static_cast<std::uint32_t>(view.width)} *
                               static_cast<std::uint32_t>(view.height);

@@ -81,7 +81,8 @@ PYBIND11_MODULE(_engine, module) {
   for (const std::string_view text : kKeyTypeTexts) typeTexts.append(std::string(text));
   module.attr("KEY_TYPE_TEXTS") = typeTexts;
 
-  module.def("key", &python::KeyArray, py::arg("request"), py::arg("image"), py::arg("threads"));
+  module.def("key", &python::KeyArray, py::arg("request"), py::arg("image"), py::arg("threads"),
+             py::arg("out") = std::nullopt);
   module.def("alpha", &python::AlphaOfArray, py::arg("request"), py::arg("image"),
              py::arg("threads"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),

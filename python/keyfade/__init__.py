@@ -45,15 +45,21 @@ def _prepared(image, key, pick, sample, settings):
     return image, _arguments.request_of(key, settings)
 
 
-def key(image, key=None, *, pick=None, sample=1, threads=None, **settings):
+def key(image, key=None, *, pick=None, sample=1, threads=None, out=None, **settings):
     """The image's colours with the keyed alpha: a new H x W x 4 uint8 array.
 
     ``image`` is an H x W x 3 (RGB) or H x W x 4 (RGBA) uint8 array with any strides.
     Raises TypeError for another shape or dtype and ValueError for a setting out of its
     range. See the module's help for the settings.
+
+    ``out``, a C-contiguous H x W x 4 uint8 array, takes the result instead of a new array
+    (and is returned); the RGBA image itself as ``out`` is keyed in place.
     """
     image, request = _prepared(image, key, pick, sample, settings)
-    return _engine.key(request, image, _arguments.threads_of(threads))
+    if out is not None and out is not image and _np.may_share_memory(out, image):
+        raise ValueError("out overlaps the image; give the image itself to key it in place, "
+                         "or an array of its own")
+    return _engine.key(request, image, _arguments.threads_of(threads), out)
 
 
 def alpha(image, key=None, *, pick=None, sample=1, threads=None, **settings):

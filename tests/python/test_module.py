@@ -113,6 +113,29 @@ def test_any_strides_read_only_and_threads_give_the_same_bytes():
                                                                       np.uint8)]), (30, 60, 90)))
 
 
+def test_out_takes_the_result_or_keys_the_image_in_place():
+    pixels = synthetic_rgba(31, 19)
+    expected = keyfade.key(pixels, (30, 60, 90), curve=True)
+    out = np.zeros_like(pixels)
+    assert keyfade.key(pixels, (30, 60, 90), curve=True, out=out) is out
+    assert np.array_equal(out, expected)
+    assert np.array_equal(keyfade.key(pixels[:, :, :3], (30, 60, 90), curve=True, out=out),
+                          keyfade.key(pixels[:, :, :3], (30, 60, 90), curve=True))
+    in_place = pixels.copy()
+    keyfade.key(in_place, (30, 60, 90), curve=True, out=in_place)
+    assert np.array_equal(in_place, expected)
+    for bad, error in [(np.zeros((31, 19, 3), np.uint8), TypeError),
+                       (np.zeros((31, 19, 4), np.float32), TypeError),
+                       (np.zeros((19, 31, 4), np.uint8).transpose(1, 0, 2), TypeError),
+                       (in_place[:, ::-1], ValueError)]:
+        with pytest.raises(error):
+            keyfade.key(in_place, (30, 60, 90), out=bad)
+    frozen = np.zeros_like(pixels)
+    frozen.flags.writeable = False
+    with pytest.raises(ValueError, match="read-only"):
+        keyfade.key(pixels, (30, 60, 90), out=frozen)
+
+
 def test_threads_keying_at_once_get_what_each_gets_alone():
     images = [synthetic_rgba(40 + n, 30, n) for n in range(8)]
     alone = [keyfade.key(image, (30, 60, 90), tolerance=100) for image in images]
