@@ -80,6 +80,9 @@ PYBIND11_MODULE(_engine, module) {
   py::list typeTexts;
   for (const std::string_view text : kKeyTypeTexts) typeTexts.append(std::string(text));
   module.attr("KEY_TYPE_TEXTS") = typeTexts;
+  py::list combineTexts;
+  for (const std::string_view text : kCombineTexts) combineTexts.append(std::string(text));
+  module.attr("COMBINE_TEXTS") = combineTexts;
 
   module.def("key", &python::KeyArray, py::arg("request"), py::arg("image"), py::arg("threads"),
              py::arg("out") = std::nullopt);

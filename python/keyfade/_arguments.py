@@ -13,7 +13,7 @@ from keyfade import _engine
 # The batch tool's short names of the key types, by the type's number; the full names are the
 # engine's own texts ("RGB difference", ...). Any case is accepted.
 _TYPE_SHORT_NAMES = ("rgb", "hsv", "h", "s", "v")
-_COMBINE_NAMES = ("replace", "multiply", "min")
+_COMBINE_NAMES = tuple(_engine.COMBINE_TEXTS)
 _INT32 = (-(2**31), 2**31 - 1)
 
 # Every keyword that sets a part of the request, with its default.
@@ -104,9 +104,11 @@ def request_of(keys, settings):
         request.tolerance = _field("tolerance", values["tolerance"], "tolerance")
     request.curve = flag("curve", values["curve"])
     request.invert = flag("invert", values["invert"])
-    if values["combine"] not in _COMBINE_NAMES:
-        raise ValueError(f"combine must be replace, multiply or min, not {values['combine']!r}")
-    request.combine = _COMBINE_NAMES.index(values["combine"])
+    combine = values["combine"]
+    if not isinstance(combine, str) or combine.casefold() not in _COMBINE_NAMES:
+        raise ValueError(f"combine must be {', '.join(_COMBINE_NAMES[:-1])} or "
+                         f"{_COMBINE_NAMES[-1]}, not {combine!r}")
+    request.combine = _COMBINE_NAMES.index(combine.casefold())
     levels = values["levels"]
     if not isinstance(levels, (tuple, list)) or len(levels) != 2:
         raise TypeError(f"levels must be (black, white), not {levels!r}")
