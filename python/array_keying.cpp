@@ -16,6 +16,7 @@
 
 #include "keying/key_pixels.h"
 #include "keying/work_pieces.h"
+#include "python/kept_buffers.h"
 
 namespace py = pybind11;
 
@@ -185,9 +186,8 @@ py::array KeyArray(const KeyRequest& request, const py::array& image, int thread
     }
     if (!target.writeable()) throw py::value_error("out is read-only");
   }
-  py::array keyed = into ? *into
-                         : py::array_t<std::uint8_t>(
-                               {py::ssize_t{view.height}, py::ssize_t{view.width}, py::ssize_t{4}});
+  py::array keyed =
+      into ? *into : NewByteArray({py::ssize_t{view.height}, py::ssize_t{view.width}, 4});
   if (view.width == 0 || view.height == 0) return keyed;
   auto* out = static_cast<std::uint8_t*>(keyed.mutable_data());
   // The image itself as out: keyed where it lies, as the batch tool keys what it has read.
@@ -212,7 +212,8 @@ py::array_t<std::uint8_t> AlphaOfArray(const KeyRequest& request, const py::arra
                                        int threads) {
   const ImageView view = ViewOf(image);
   CheckRequest(request);
-  py::array_t<std::uint8_t> alpha({py::ssize_t{view.height}, py::ssize_t{view.width}});
+  py::array_t<std::uint8_t> alpha =
+      NewByteArray({py::ssize_t{view.height}, py::ssize_t{view.width}});
   std::uint8_t* out = alpha.mutable_data();
   // Unblend rewrites colours, which must not reach the caller's array: key a copy then.
   if (!view.Interleaved() || request.unblend > 0) {

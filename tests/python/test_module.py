@@ -136,6 +136,21 @@ def test_out_takes_the_result_or_keys_the_image_in_place():
         keyfade.key(pixels, (30, 60, 90), out=frozen)
 
 
+def test_large_results_on_reused_memory_stay_apart():
+    # Results of 4 MB and more live on memory kept from earlier ones of the same size.
+    first, second = synthetic_rgba(1100, 1000, 1), synthetic_rgba(1100, 1000, 2)
+    expected_first = keyfade.key(first, (30, 60, 90)).copy()
+    expected_second = keyfade.key(second, (30, 60, 90)).copy()
+    held = [keyfade.key(first, (30, 60, 90)), keyfade.key(second, (30, 60, 90))]
+    for _ in range(3):
+        held.append(keyfade.key(first, (30, 60, 90)))
+        held.append(keyfade.alpha(second, (30, 60, 90)))
+        del held[0]
+    assert np.array_equal(held[-2], expected_first)
+    assert np.array_equal(held[-1], expected_second[:, :, 3])
+    assert len({result.ctypes.data for result in held}) == len(held)
+
+
 def test_threads_keying_at_once_get_what_each_gets_alone():
     images = [synthetic_rgba(40 + n, 30, n) for n in range(8)]
     alone = [keyfade.key(image, (30, 60, 90), tolerance=100) for image in images]
