@@ -70,6 +70,7 @@ QString ReadRow(const QCommandLineParser& parser, const OptionRow& row, BatchOpt
   const QString name = NamesOf(row).constFirst();
   if (!parser.isSet(name)) return {};
   if (!row.needs.isEmpty() && !IsSet(parser, row.needs)) {
+    if (!row.needsWhy.isEmpty()) return row.needsWhy;
     return QStringLiteral("%1 needs %2").arg(row.Spoken(), RowNamed(row.needs).Spoken());
   }
   if (row.valueName.isEmpty()) return row.read(QString(), options);
@@ -108,11 +109,32 @@ QString ShapeProblem(const QCommandLineParser& parser, BatchOptions& options) {
   }
   const bool key = IsSet(parser, QStringLiteral("key"));
   const bool pick = IsSet(parser, QStringLiteral("pick"));
-  if (key && pick) {
-    return QStringLiteral("--key and --pick cannot be given together; give one of them");
-  }
   if (!key && !pick) return QStringLiteral("give the key colour with either --key or --pick");
+  const auto keys =
+      parser.values(QStringLiteral("key")).size() + parser.values(QStringLiteral("pick")).size();
+  if (keys > static_cast<qsizetype>(kMaxKeys)) {
+    return QStringLiteral("--key and --pick give at most %1 keys in all, not %2")
+        .arg(kMaxKeys)
+        .arg(keys);
+  }
+  if (IsSet(parser, QStringLiteral("histogram")) && (options.raw || options.inputs.size() != 1)) {
+    return QStringLiteral("--histogram writes the histogram of one image; give one input file");
+  }
   return {};
+}
+
+// The rows read every --key, then every --pick; the keys go in the order they were given.
+void OrderKeys(const QCommandLineParser& parser, BatchOptions& options) {
+  std::vector<KeySource> colours, picks;
+  for (const KeySource& source : options.keySources) {
+    (source.colour ? colours : picks).push_back(source);
+  }
+  options.keySources.clear();
+  std::size_t colour = 0, pick = 0;
+  for (const QString& name : parser.optionNames()) {
+    if (name == u"key" && colour < colours.size()) options.keySources.push_back(colours[colour++]);
+    if (name == u"pick" && pick < picks.size()) options.keySources.push_back(picks[pick++]);
+  }
 }
 
 }  // namespace
@@ -159,6 +181,7 @@ ParsedCommandLine ParseBatchOptions(const QStringList& arguments) {
       return BadUsage(problem);
     }
   }
+  OrderKeys(parser, options);
   if (options.raw) options.output = QString(kStandardStream);
   parsed.action = ParsedCommandLine::Action::Run;
   return parsed;

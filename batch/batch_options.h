@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "batch/option_values.h"
 #include "keying/key_request.h"
@@ -28,13 +29,22 @@ inline constexpr int kDefaultCompression = kCompressionSetting.fallback;
 inline constexpr IntSetting kSampleSetting{"sample", 1, std::numeric_limits<std::int32_t>::max(),
                                            1};
 
-// The keying request (every setting but the key colour when it is picked from each image)
-// and what the batch tool does around it.
+// One key of the command line: a colour (--key), or the position whose colour each image
+// gives (--pick, with --sample).
+struct KeySource {
+  std::optional<KeyColor> colour;
+  PixelPosition at;
+};
+
+// The keying request (every setting but the key colours picked from each image) and what the
+// batch tool does around it.
 struct BatchOptions : KeyRequest {
-  QStringList inputs;                 // "-" is standard input; empty with --raw
-  QString output;                     // a file, "-", or a directory (several inputs)
-  std::optional<KeyColor> key;        // --key, also the request's key; exactly one of key and pick
-  std::optional<PixelPosition> pick;  // --pick
+  QStringList inputs;                    // "-" is standard input; empty with --raw
+  QString output;                        // a file, "-", or a directory (several inputs)
+  std::optional<KeyColor> key;           // the last --key
+  std::optional<PixelPosition> pick;     // the last --pick
+  std::vector<KeySource> keySources;     // every --key and --pick in the order given, 1..kMaxKeys
+  QString histogram;                     // --histogram: where the first-kept histogram goes
   int sample = kSampleSetting.fallback;  // odd; the side of the square averaged around pick
   bool mask = false;                     // write the alpha alone, as a greyscale image
   int jobs = kJobsSetting.fallback;      // -j: files side by side; 0 is one per core

@@ -21,6 +21,7 @@
 #include "batch/keyed_alpha.h"
 #include "batch/memory_gate.h"
 #include "batch/raw_frames.h"
+#include "batch/tolerance_choice.h"
 #include "imageio/user_image_reader.h"
 #include "imageio/write_image.h"
 #include "platform/failure.h"
@@ -194,6 +195,13 @@ class Run {
     KeyRequest request;
     try {
       request = RequestFor(options_, image);
+      const PixelImage pixels{image.bits(), image.width(), image.height(), image.bytesPerLine(),
+                              kRgbaLayout};
+      if (const std::optional<int> chosen =
+              SettleTolerance(request, pixels, options_.histogram, threads)) {
+        outcome.messages.append(
+            QStringLiteral("%1: tolerance auto: %2").arg(Shown(job.input)).arg(*chosen));
+      }
     } catch (const Failure& failure) {
       throw Failure(failure.number(),
                     QStringLiteral("%1: %2").arg(Shown(job.input), failure.description()));

@@ -43,7 +43,10 @@ QString HelpText() {
              "\n"
              "Keys the alpha of every pixel by its colour's distance from a key colour: 255 for\n"
              "the key colour, falling towards 0 the further a pixel lies from it, exactly as the\n"
-             "Color key to alpha filter computes it. The colour channels are kept as they are.\n"
+             "Color key to alpha filter computes it. The colour channels are kept as they are\n"
+             "unless --unblend cleans the edges. The steps run in this order: each key's alpha,\n"
+             "the highest of them, --invert, --combine, --unblend, --levels, --grow, --choke,\n"
+             "--feather.\n"
              "\n") +
          OptionLines() +
          QStringLiteral(

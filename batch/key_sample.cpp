@@ -23,9 +23,11 @@ KeyColor SampleKeyColor(const QImage& image, PixelPosition at, int size) {
 
 KeyRequest RequestFor(const BatchOptions& options, const QImage& image) {
   KeyRequest request = options;
-  if (!options.key) {
-    request.keys[0] = SampleKeyColor(image, *options.pick, options.sample);
-    request.keyCount = 1;
+  request.keyCount = static_cast<std::int32_t>(options.keySources.size());
+  for (std::size_t i = 0; i < options.keySources.size() && i < kMaxKeys; ++i) {
+    const KeySource& source = options.keySources[i];
+    request.keys[i] =
+        source.colour ? *source.colour : SampleKeyColor(image, source.at, options.sample);
   }
   return request;
 }

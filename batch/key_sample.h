@@ -16,8 +16,8 @@ namespace keyfade::batch {
 // when `at` lies outside the image.
 KeyColor SampleKeyColor(const QImage& image, PixelPosition at, int size);
 
-// The request of the command line for `image`: its key colour is --key's, or with --pick
-// the one sampled from the image. Throws as SampleKeyColor does.
+// The request of the command line for `image`: its keys are the --key colours and those that
+// each --pick samples from the image, in the order given. Throws as SampleKeyColor does.
 KeyRequest RequestFor(const BatchOptions& options, const QImage& image);
 
 }  // namespace keyfade::batch

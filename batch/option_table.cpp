@@ -1,6 +1,7 @@
 #include "batch/option_table.h"
 
 #include <climits>
+#include <tuple>
 
 namespace keyfade::batch {
 namespace {
@@ -11,6 +12,9 @@ QString Set(const QString&, BatchOptions& options) {
   options.*member = true;
   return {};
 }
+
+// --unblend's width; 0, the request's "off", is not asked for.
+constexpr IntSetting kUnblendWidth{"unblend", 1, kUnblendSetting.max, 0};
 
 QString WholeNumberRange(const IntSetting& setting) {
   return QStringLiteral("is not a whole number from %1 to %2").arg(setting.min).arg(setting.max);
@@ -25,7 +29,7 @@ QString Quoted(const QStringList& texts) {
 
 std::vector<OptionRow> MakeTable() {
   using Action = ParsedCommandLine::Action;
-  const QStringList types = TextsOf(kKeyTypeTexts);
+  const QStringList types = TextsOf(kAllKeyTypeTexts);
   const QStringList typeShortForms = TextsOf(kKeyTypeShortForms);
   const QStringList combines = TextsOf(kCombineTexts);
   QStringList compressionLevels;
@@ -55,12 +59,16 @@ std::vector<OptionRow> MakeTable() {
     OptionRow& row = rows.emplace_back();
     row.longName = QStringLiteral("key");
     row.valueName = QStringLiteral("R,G,B");
-    row.help = QStringLiteral("the key colour, three bytes 0 to 255, or #RRGGBB in hex");
+    row.help = QStringLiteral(
+                   "the key colour, three bytes 0 to 255, or #RRGGBB in hex. --key\n"
+                   "and --pick may each be given again, up to %1 keys in all:\n"
+                   "a pixel takes the highest alpha of them, the first on a tie")
+                   .arg(kMaxKeys);
+    row.repeatable = true;
     row.read = [](const QString& value, BatchOptions& options) {
       options.key = KeyColorOf(value);
       if (!options.key) return QStringLiteral("is not R,G,B (bytes 0 to 255) or #RRGGBB");
-      options.keys[0] = *options.key;
-      options.keyCount = 1;
+      options.keySources.push_back(KeySource{options.key, {}});
       return QString();
     };
   }
@@ -69,9 +77,11 @@ std::vector<OptionRow> MakeTable() {
     row.longName = QStringLiteral("pick");
     row.valueName = QStringLiteral("X,Y");
     row.help = QStringLiteral("the key colour is the input's pixel at X,Y (0-based pixels)");
+    row.repeatable = true;
     row.read = [](const QString& value, BatchOptions& options) {
       options.pick = PixelPositionOf(value);
       if (!options.pick) return QStringLiteral("is not X,Y (whole numbers from 0)");
+      options.keySources.push_back(KeySource{std::nullopt, *options.pick});
       return QString();
     };
   }
@@ -81,7 +91,7 @@ std::vector<OptionRow> MakeTable() {
     row.valueName = QStringLiteral("N");
     row.help = QStringLiteral(
                    "with --pick: the average of the N x N square around X,Y,\n"
-                   "N odd, clipped at the image's edges (default %1)")
+                   "N odd, clipped at the image's edges (default %1), for every pick")
                    .arg(kSampleSetting.fallback);
     row.needs = QStringLiteral("pick");
     row.read = [](const QString& value, BatchOptions& options) {
@@ -102,8 +112,12 @@ std::vector<OptionRow> MakeTable() {
     row.help = QStringLiteral(
                    "how colours are compared, in any case: %1,\n"
                    "the default), %2), %3),\n"
-                   "%4) or %5)")
-                   .arg(named[0], named[1], named[2], named[3], named[4]);
+                   "%4), %5),\n"
+                   "%6) or\n"
+                   "%7); the wrapped ones measure\n"
+                   "hue round the circle, so that reds either side of 0 degrees\n"
+                   "are near")
+                   .arg(named[0], named[1], named[2], named[3], named[4], named[5], named[6]);
     row.completion = ValueCompletion::Choices;
     row.choices = typeShortForms;
     const QString refusal = QStringLiteral("is none of %1, %2")
@@ -119,14 +133,21 @@ std::vector<OptionRow> MakeTable() {
     OptionRow& row = rows.emplace_back();
     row.longName = QStringLiteral("tolerance");
     row.valueName = QStringLiteral("N");
-    row.help = QStringLiteral("%1 to %2, default %3; higher keeps more pixels opaque")
+    row.help = QStringLiteral(
+                   "%1 to %2, default %3; higher keeps more pixels opaque. auto\n"
+                   "chooses it for each image (Otsu's split of the histogram\n"
+                   "below) and says so on standard error")
                    .arg(kToleranceSetting.min)
                    .arg(kToleranceSetting.max)
                    .arg(kToleranceSetting.fallback);
     row.read = [](const QString& value, BatchOptions& options) {
+      if (value.compare(u"auto", Qt::CaseInsensitive) == 0) {
+        options.autoTolerance = true;
+        return QString();
+      }
       const std::optional<int> n =
           WholeNumberOf(value, kToleranceSetting.min, kToleranceSetting.max);
-      if (!n) return WholeNumberRange(kToleranceSetting);
+      if (!n) return WholeNumberRange(kToleranceSetting) + QStringLiteral(", nor auto");
       options.tolerance = *n;
       return QString();
     };
@@ -159,6 +180,79 @@ std::vector<OptionRow> MakeTable() {
       const std::optional<Combine> combine = CombineOf(value);
       if (!combine) return refusal;
       options.combine = *combine;
+      return QString();
+    };
+  }
+  {
+    OptionRow& row = rows.emplace_back();
+    row.longName = QStringLiteral("unblend");
+    row.valueName = QStringLiteral("R");
+    row.help = QStringLiteral(
+                   "take the key colour out of soft edges up to R pixels wide (%1\n"
+                   "to %2): each edge pixel's colour and alpha become those that,\n"
+                   "over the key colour, give the pixel back; needs --invert")
+                   .arg(kUnblendWidth.min)
+                   .arg(kUnblendWidth.max);
+    row.needs = QStringLiteral("invert");
+    row.needsWhy = QStringLiteral(
+        "--unblend takes the key colour out of the edges, so it needs --invert (the key "
+        "colour made transparent)");
+    row.read = [](const QString& value, BatchOptions& options) {
+      const std::optional<int> n = WholeNumberOf(value, kUnblendWidth.min, kUnblendWidth.max);
+      if (!n) return WholeNumberRange(kUnblendWidth);
+      options.unblend = *n;
+      return QString();
+    };
+  }
+  {
+    OptionRow& row = rows.emplace_back();
+    row.longName = QStringLiteral("levels");
+    row.valueName = QStringLiteral("B,W");
+    row.help = QStringLiteral(
+        "stretch the alpha: B and below become 0, W and above 255\n"
+        "(0 <= B < W <= 255)");
+    row.read = [](const QString& value, BatchOptions& options) {
+      const std::optional<std::pair<int, int>> levels = LevelsOf(value);
+      if (!levels) return QStringLiteral("is not B,W (whole numbers 0 to 255, B below W)");
+      options.levelsBlack = levels->first;
+      options.levelsWhite = levels->second;
+      return QString();
+    };
+  }
+  for (const auto& [name, setting, help] :
+       {std::tuple{"grow", &kGrowSetting, "widen the kept part by R pixels (%1 to %2)"},
+        std::tuple{"choke", &kChokeSetting,
+                   "narrow the kept part by R pixels (%1 to %2), after --grow"},
+        std::tuple{"feather", &kFeatherSetting,
+                   "soften the alpha's edges over about R pixels (%1 to %2)"}}) {
+    OptionRow& row = rows.emplace_back();
+    row.longName = QString::fromLatin1(name);
+    row.valueName = QStringLiteral("R");
+    row.help = QString::fromLatin1(help).arg(setting->min).arg(setting->max);
+    const IntSetting& range = *setting;
+    std::int32_t BatchOptions::*member = &BatchOptions::grow;
+    if (row.longName == u"choke") member = &BatchOptions::choke;
+    if (row.longName == u"feather") member = &BatchOptions::feather;
+    row.read = [&range, member](const QString& value, BatchOptions& options) {
+      const std::optional<int> n = WholeNumberOf(value, range.min, range.max);
+      if (!n) return WholeNumberRange(range);
+      options.*member = *n;
+      return QString();
+    };
+  }
+  {
+    OptionRow& row = rows.emplace_back();
+    row.longName = QStringLiteral("histogram");
+    row.valueName = QStringLiteral("FILE");
+    row.help = QStringLiteral(
+        "write the input's pixels counted by the lowest tolerance that\n"
+        "keeps them, as CSV: tolerance,first_kept,kept for 1 to 255\n"
+        "(kept: the pixels above alpha 0 at that tolerance)");
+    row.completion = ValueCompletion::Files;
+    row.path = true;
+    row.read = [](const QString& value, BatchOptions& options) {
+      if (value.isEmpty()) return QStringLiteral("is not a file name");
+      options.histogram = value;
       return QString();
     };
   }

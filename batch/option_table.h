@@ -35,7 +35,8 @@ struct OptionRow {
   bool shortInMessages = false;  // messages name it "-j" rather than "--jobs"
   // Read before the inputs and outputs are checked, because it decides what they mean.
   bool shapesTheRun = false;
-  QString needs;  // the long name of an option that must be given with it
+  QString needs;     // the long name of an option that must be given with it
+  QString needsWhy;  // the message when `needs` is missing; empty: "--this needs --that"
   // Reads one value (empty for a flag) into the options. Gives an empty text when the value
   // is taken, or what is wrong with it, which completes the message `--name "value" ...`.
   std::function<QString(const QString& value, BatchOptions& options)> read;

@@ -58,7 +58,7 @@ std::optional<PixelPosition> PixelPositionOf(const QString& text) {
 }
 
 std::optional<KeyType> KeyTypeOf(const QString& text) {
-  const QStringList full = TextsOf(kKeyTypeTexts);
+  const QStringList full = TextsOf(kAllKeyTypeTexts);
   const QStringList short_ = TextsOf(kKeyTypeShortForms);
   for (qsizetype i = 0; i < full.size(); ++i) {
     if (text.compare(full[i], Qt::CaseInsensitive) == 0 ||
@@ -67,6 +67,15 @@ std::optional<KeyType> KeyTypeOf(const QString& text) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> LevelsOf(const QString& text) {
+  const QStringList parts = text.split(u',');
+  if (parts.size() != 2) return std::nullopt;
+  const std::optional<int> black = WholeNumberOf(parts[0].trimmed(), 0, 255);
+  const std::optional<int> white = WholeNumberOf(parts[1].trimmed(), 0, 255);
+  if (!black || !white || *black >= *white) return std::nullopt;
+  return std::pair{*black, *white};
 }
 
 std::optional<Combine> CombineOf(const QString& text) {

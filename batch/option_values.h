@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "keying/alpha_combine.h"
 #include "keying/key_distance.h"
@@ -30,9 +31,10 @@ struct PixelPosition {
 std::optional<PixelPosition> PixelPositionOf(const QString& text);
 
 // The short forms of the key types, indexed by KeyType's value.
-inline constexpr std::array<std::string_view, 5> kKeyTypeShortForms = {"rgb", "hsv", "h", "s", "v"};
+inline constexpr std::array<std::string_view, 7> kKeyTypeShortForms = {
+    "rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap"};
 
-// The five texts as the panel shows them, or the short forms, in any case.
+// The texts of the key types (kAllKeyTypeTexts), or the short forms, in any case.
 std::optional<KeyType> KeyTypeOf(const QString& text);
 
 // One of kCombineTexts, in any case.
@@ -43,6 +45,9 @@ std::optional<std::uint64_t> ByteSizeOf(const QString& text);
 
 // The largest frame --raw takes, in bytes.
 inline constexpr std::int64_t kMaxFrameBytes = std::int64_t{512} << 20;
+// "B,W": two whole numbers 0..255 with B below W.
+std::optional<std::pair<int, int>> LevelsOf(const QString& text);
+
 // "WxH" (or "WXH") with both from 1, and a frame of at most kMaxFrameBytes.
 std::optional<QSize> FrameSizeOf(const QString& text);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/key_sample.h"
+#include "batch/tolerance_choice.h"
 #include "imageio/byte_sink.h"
 #include "keying/key_pixels.h"
 #include "platform/failure.h"
@@ -90,6 +91,10 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
       try {
         request = RequestFor(
             options, QImage(frame.data(), width, height, width * 4, QImage::Format_RGBA8888));
+        // --tolerance auto chooses from the first frame too, for every frame.
+        if (const std::optional<int> chosen = SettleTolerance(*request, pixels, QString(), 0)) {
+          std::fprintf(stderr, "keyfade-batch: tolerance auto: %d\n", *chosen);
+        }
       } catch (const Failure& failure) {
         PrintError(failure.description());
         return 1;

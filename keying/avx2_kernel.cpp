@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "keying/avx2_arithmetic.h"
+#include "keying/portable_kernel.h"
 
 // Why these instructions give the reference's bytes: see keying/avx2_arithmetic.h for the
 // arithmetic. The pass keeps the hue, the saturation and the brightness of every pixel (they
@@ -326,6 +327,9 @@ bool Avx2Keys(KeyType type) {
       return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative);
     case KeyType::VDifference:
       return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative);
+    case KeyType::HDifferenceWrapped:
+    case KeyType::HsvDifferenceWrapped:
+      return KeyRunPortable(s, run);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "keying/key_distance.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "keying/rgb_to_hsv.h"
 
 namespace keyfade {
@@ -8,6 +11,12 @@ namespace {
 double Square(double v) { return v * v; }
 
 }  // namespace
+
+float WrappedHueDifference(float keyHue, float pixelHue) {
+  const float delta = static_cast<float>(std::fabs(double{keyHue} - pixelHue));
+  const float around = static_cast<float>(255.0 - delta);
+  return std::min(delta, around);
+}
 
 ScaledHsv ScaleHsv(float h, float s, float v) {
   ScaledHsv out;
@@ -36,6 +45,12 @@ float HsvDistance(KeyType type, const ScaledHsv& k, const ScaledHsv& p) {
       return static_cast<float>(Square(double{k.hue} - p.hue));
     case KeyType::SDifference:
       return static_cast<float>(Square(double{k.saturation} - p.saturation));
+    case KeyType::HDifferenceWrapped:
+      return static_cast<float>(Square(WrappedHueDifference(k.hue, p.hue)));
+    case KeyType::HsvDifferenceWrapped:
+      return static_cast<float>((Square(WrappedHueDifference(k.hue, p.hue)) +
+                                 Square(double{k.saturation} - p.saturation)) +
+                                Square(double{k.value} - p.value));
     case KeyType::RgbDifference:
     case KeyType::VDifference:
       break;
@@ -61,6 +76,8 @@ float KeyDistance(KeyType type, std::int32_t r, std::int32_t g, std::int32_t b, 
     case KeyType::HsvDifference:
     case KeyType::HDifference:
     case KeyType::SDifference:
+    case KeyType::HDifferenceWrapped:
+    case KeyType::HsvDifferenceWrapped:
       return HsvDistance(type, ScaledHsvOf(keyR, keyG, keyB), ScaledHsvOf(r, g, b));
     case KeyType::VDifference:
       return BrightnessDistance(BrightnessOf(keyR, keyG, keyB), BrightnessOf(r, g, b));

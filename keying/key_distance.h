@@ -27,8 +27,12 @@ ScaledHsv ScaledHsvOf(std::int32_t r, std::int32_t g, std::int32_t b);
 // The scaling step alone, for a conversion result h (degrees), s and v (fractions).
 ScaledHsv ScaleHsv(float h, float s, float v);
 
-// The distance step of the HSV measures (HsvDifference, HDifference, SDifference) on scaled
-// quantities.
+// The wrapped hue difference: |keyHue - pixelHue|, then the smaller of it and 255 minus it,
+// each step rounded to single precision. 2 degrees against 358 is as near as 2 against 6.
+float WrappedHueDifference(float keyHue, float pixelHue);
+
+// The distance step of the HSV measures (HsvDifference, HDifference, SDifference and the two
+// wrapped ones) on scaled quantities.
 // Any other type gives 0.
 float HsvDistance(KeyType type, const ScaledHsv& key, const ScaledHsv& pixel);
 

@@ -18,8 +18,15 @@ inline constexpr std::int32_t kToleranceDefault = 128;
 // pixels opaque, and 255 keys nothing but the key colour itself.
 constexpr std::int32_t ToleranceFactor(std::int32_t tolerance) { return 255 - tolerance; }
 
-// Indexed by KeyType's value: "RGB difference" is 0, ..., "V difference" is 4.
+// The filter's window lists these five, indexed by KeyType's value: "RGB difference" is 0,
+// ..., "V difference" is 4.
 inline constexpr std::array<std::string_view, 5> kKeyTypeTexts = {
     "RGB difference", "HSV difference", "H difference", "S difference", "V difference"};
+
+// Every type the engine keys with, the filter's five first, then the two whose hue wraps
+// round the circle (5 and 6). The other front ends list these.
+inline constexpr std::array<std::string_view, 7> kAllKeyTypeTexts = {
+    "RGB difference", "HSV difference",        "H difference",           "S difference",
+    "V difference",   "H difference, wrapped", "HSV difference, wrapped"};
 
 }  // namespace keyfade

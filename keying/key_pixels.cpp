@@ -10,6 +10,7 @@
 #include "keying/avx2_kernel.h"
 #include "keying/pixel_pieces.h"
 #include "keying/portable_kernel.h"
+#include "keying/refine_matte.h"
 #include "keying/work_pieces.h"
 
 namespace keyfade {
@@ -47,6 +48,7 @@ struct PixelKeyer::State {
   bool avx2 = Avx2Available();
   // One per thread of the widest run so far; kept for the next image.
   std::vector<Scratch> scratch;
+  MatteScratch matte;
 };
 
 PixelKeyer::PixelKeyer() : state_(std::make_unique<State>()) {}
@@ -75,6 +77,9 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
     throw std::invalid_argument(problem);
   }
   if (image.width <= 0 || image.height <= 0) return;
+  if (request.autoTolerance || RefinesMatte(request)) {
+    return KeyThenRefine(*this, state_->matte, request, image, target, threads);
+  }
   State& s = *state_;
   const PixelLayout& l = image.layout;
   const bool inImage =

@@ -25,9 +25,9 @@ std::string RequestProblem(const KeyRequest& request) {
     }
   }
   const auto type = static_cast<std::int32_t>(request.type);
-  if (type < 0 || static_cast<std::size_t>(type) >= kKeyTypeTexts.size()) {
-    return "the key type must be from 0 to " + std::to_string(kKeyTypeTexts.size() - 1) + ", not " +
-           std::to_string(type);
+  if (type < 0 || static_cast<std::size_t>(type) >= kAllKeyTypeTexts.size()) {
+    return "the key type must be from 0 to " + std::to_string(kAllKeyTypeTexts.size() - 1) +
+           ", not " + std::to_string(type);
   }
   if (!request.autoTolerance && !kToleranceSetting.Holds(request.tolerance)) {
     return OutOfRange(kToleranceSetting, request.tolerance);

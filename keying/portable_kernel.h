@@ -6,6 +6,10 @@
 
 namespace keyfade {
 
+// The squared distance of one colour from the settings' key, as KeyDistance gives it.
+float KernelDistance(const KernelSettings& settings, std::uint8_t r, std::uint8_t g,
+                     std::uint8_t b);
+
 void KeyRunPortable(const KernelSettings& settings, const PixelRun& run);
 
 }  // namespace keyfade

@@ -346,11 +346,11 @@ TEST_F(BatchStreamsTest, MessagesANewUserMeets) {
        2,
        "keyfade-batch: unknown option \"--frobnicate\"\nTry 'keyfade-batch --help' for more "
        "information.\n"},
-      {"key with pick",
-       {photo, "-o", Path("a.png"), "--key", "1,2,3", "--pick", "0,0"},
+      {"unblend without invert",
+       {photo, "-o", Path("a.png"), "--key", "1,2,3", "--unblend", "6"},
        2,
-       "keyfade-batch: --key and --pick cannot be given together; give one of them\nTry "
-       "'keyfade-batch --help' for more information.\n"},
+       "keyfade-batch: --unblend takes the key colour out of the edges, so it needs --invert (the "
+       "key colour made transparent)\nTry 'keyfade-batch --help' for more information.\n"},
       {"no such file",
        {Path("nope.png"), "-o", Path("a.png"), "--key", "1,2,3"},
        1,

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "batch/tolerance_choice.h"
 #include "keying/key_parameters.h"
+#include "keying/key_pixels.h"
 #include "tests/batch/batch_fixtures.h"
 
 namespace keyfade::batch {
@@ -402,6 +404,113 @@ TEST_F(BatchToolTest, OneBadInputAmongSeveralFailsTheRunButNotTheOthers) {
   EXPECT_TRUE(run.standardError.contains(QStringLiteral("bad.png")))
       << run.standardError.toStdString();
   EXPECT_EQ(QDir(outDir).entryList(QDir::Files), QStringList({QStringLiteral("in.png")}));
+}
+
+// A red subject with a 6-pixel soft edge into a green screen, and a blue patch: what the
+// steps after combine and several keys work on.
+QImage GreenScreen() {
+  QImage image(40, 12, QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const double a = x < 14 ? 1.0 : (x >= 20 ? 0.0 : 1.0 - (x - 14 + 0.5) / 6);
+      QColor c(static_cast<int>(200 * a + 0.5), static_cast<int>(30 * a + 255 * (1 - a) + 0.5),
+               static_cast<int>(40 * a + 0.5), 255 - (x + y) % 7);
+      if (x > 32 && y > 6) c = QColor(20, 40, 220, 250);
+      image.setPixelColor(x, y, c);
+    }
+  }
+  return image;
+}
+
+TEST_F(BatchToolTest, TheStepsAfterCombineAndSeveralKeysGiveTheEnginesBytes) {
+  const QImage screen = GreenScreen();
+  WriteFile(input_, Encoded(screen, "png"));
+  const KeyColor green{0, 255, 0}, blue{20, 40, 220};
+  const auto request = [&](auto change) {
+    KeyRequest r;
+    r.keys[0] = green;
+    r.invert = true;
+    change(r);
+    return r;
+  };
+  const struct {
+    QStringList arguments;
+    KeyRequest request;
+  } cases[] = {
+      {Words({"--key", "0,255,0", "--invert", "--unblend", "6"}),
+       request([](KeyRequest& r) { r.unblend = 6; })},
+      {Words({"--key", "0,255,0", "--invert", "--levels", "40,200", "--combine", "multiply"}),
+       request([](KeyRequest& r) {
+         r.levelsBlack = 40;
+         r.levelsWhite = 200;
+         r.combine = Combine::Multiply;
+       })},
+      {Words({"--key", "0,255,0", "--invert", "--grow", "2", "--choke", "4", "--feather", "3"}),
+       request([](KeyRequest& r) {
+         r.grow = 2;
+         r.choke = 4;
+         r.feather = 3;
+       })},
+      // The pick (36,10) is the blue patch; the keys go in the order given.
+      {Words({"--pick", "36,10", "--key", "0,255,0", "--invert", "--unblend", "3", "--type",
+              "hsv-wrap", "--tolerance", "150"}),
+       request([&](KeyRequest& r) {
+         r.keyCount = 2;
+         r.keys[0] = blue;
+         r.keys[1] = green;
+         r.unblend = 3;
+         r.type = KeyType::HsvDifferenceWrapped;
+         r.tolerance = 150;
+       })},
+      {Words({"--key", "0,255,0", "--type", "h-wrap", "--curve"}), request([](KeyRequest& r) {
+         r.invert = false;
+         r.type = KeyType::HDifferenceWrapped;
+         r.curve = true;
+       })},
+  };
+  for (const auto& c : cases) {
+    const QString output = Path("out.png");
+    const ToolRun run = RunTool(QStringList{input_, QStringLiteral("-o"), output} + c.arguments);
+    const std::string what = c.arguments.join(u' ').toStdString();
+    ASSERT_EQ(run.exitCode, 0) << what << "\n" << run.standardError.toStdString();
+    QImage expected = screen.copy();
+    KeyPixels(c.request, PixelImage{expected.bits(), expected.width(), expected.height(),
+                                    expected.bytesPerLine(), kRgbaLayout});
+    EXPECT_EQ(ReadBack(output), expected) << what;
+  }
+}
+
+TEST_F(BatchToolTest, HistogramAndAutomaticTolerance) {
+  const QImage screen = GreenScreen();
+  WriteFile(input_, Encoded(screen, "png"));
+  const QString csv = Path("first-kept.csv"), output = Path("out.png");
+  const ToolRun run = RunTool(
+      Words({input_, "-o", output, "--key", "0,255,0", "--tolerance", "auto", "--histogram", csv}));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+
+  KeyRequest request;
+  request.keys[0] = {0, 255, 0};
+  QImage pixels = screen.copy();
+  const ToleranceHistogram histogram =
+      FirstKeptHistogram(request, PixelImage{pixels.bits(), pixels.width(), pixels.height(),
+                                             pixels.bytesPerLine(), kRgbaLayout});
+  const QByteArray written = ReadFile(csv);
+  EXPECT_EQ(written, HistogramCsv(histogram));
+  const QList<QByteArray> lines = written.split('\n');
+  ASSERT_EQ(lines.size(), 257);  // the header, 255 rows and the empty text after the last
+  EXPECT_EQ(lines[0], "tolerance,first_kept,kept");
+  EXPECT_TRUE(lines[255].startsWith("255,") && lines[255].endsWith(",480"))  // all kept at 255
+      << lines[255].toStdString();
+
+  const int chosen = OtsuTolerance(histogram);
+  EXPECT_TRUE(run.standardError.contains(QStringLiteral("tolerance auto: %1\n").arg(chosen)))
+      << run.standardError.toStdString();
+  const QString fixed = Path("fixed.png");
+  ASSERT_EQ(RunTool(Words({input_, "-o", fixed, "--key", "0,255,0", "--tolerance",
+                           QString::number(chosen)}))
+                .exitCode,
+            0);
+  EXPECT_EQ(ReadBack(output), ReadBack(fixed));
 }
 
 }  // namespace

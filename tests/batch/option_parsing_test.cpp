@@ -159,7 +159,30 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
       {{"i", "--key", "0,0,0"}, "no output"},
       {{"i", "-o", "", "--key", "0,0,0"}, "no output"},
       {{"i", "-o", "o"}, "--key or --pick"},
-      {{"i", "-o", "o", "--key", "0,0,0", "--pick", "1,1"}, "--key and --pick"},
+      {{"i",     "-o",    "o",      "--key", "1,1,1",  "--key",  "2,2,2",
+        "--key", "3,3,3", "--pick", "1,1",   "--pick", "2,2",    "--key",
+        "4,4,4", "--key", "5,5,5",  "--key", "6,6,6",  "--pick", "3,3"},
+       "--key and --pick give at most 8 keys in all, not 9"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--unblend", "6"},
+       "--unblend takes the key colour out of the edges, so it needs --invert (the key colour "
+       "made transparent)"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--invert", "--unblend", "0"},
+       "--unblend \"0\" is not a whole number from 1 to 50"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--invert", "--unblend", "51"}, "--unblend \"51\""},
+      {{"i", "-o", "o", "--key", "0,0,0", "--levels", "10"}, "--levels \"10\" is not B,W"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--levels", "20,20"}, "B below W"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--levels", "30,20"}, "--levels"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--levels", "0,256"}, "--levels"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--grow", "101"},
+       "--grow \"101\" is not a whole number from 0 to 100"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--choke", "-1"}, "--choke"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--feather", "x"}, "--feather"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--grow", "1", "--grow", "2"}, "more than once"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--tolerance", "automatic"}, "nor auto"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--histogram", ""}, "--histogram"},
+      {{"i", "j", "-o", "o", "--key", "0,0,0", "--histogram", "h.csv"}, "one input file"},
+      {{"--raw", "4x4", "--key", "0,0,0", "--histogram", "h.csv"}, "one input file"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--type", "hwrap"}, "h-wrap"},
       {{"i", "-o", "o", "--key", "256,0,0"}, "--key"},
       {{"i", "-o", "o", "--key", "-1,0,0"}, "--key"},
       {{"i", "-o", "o", "--key", "1,2"}, "--key"},
@@ -210,6 +233,37 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
   }
 }
 
+TEST(BatchOptions, TheStepsAfterCombineAndSeveralKeys) {
+  const BatchOptions options =
+      MustRun(Words({"i",      "-o",       "o",           "--pick",  "3,4",         "--key",
+                     "1,2,3",  "--invert", "--unblend",   "6",       "--levels",    "10,200",
+                     "--grow", "3",        "--choke",     "2",       "--feather",   "5",
+                     "--pick", "0,0",      "--key",       "#ffffff", "--sample",    "3",
+                     "--type", "hsv-wrap", "--tolerance", "AUTO",    "--histogram", "h.csv"}));
+  ASSERT_EQ(options.keySources.size(), 4u);
+  EXPECT_FALSE(options.keySources[0].colour);
+  EXPECT_EQ(options.keySources[0].at.x, 3);
+  EXPECT_EQ(options.keySources[1].colour->blue, 3);
+  EXPECT_FALSE(options.keySources[2].colour);
+  EXPECT_EQ(options.keySources[2].at.y, 0);
+  EXPECT_EQ(options.keySources[3].colour->red, 255);
+  EXPECT_EQ(options.sample, 3);
+  EXPECT_EQ(options.unblend, 6);
+  EXPECT_EQ(options.levelsBlack, 10);
+  EXPECT_EQ(options.levelsWhite, 200);
+  EXPECT_EQ(options.grow, 3);
+  EXPECT_EQ(options.choke, 2);
+  EXPECT_EQ(options.feather, 5);
+  EXPECT_EQ(options.type, KeyType::HsvDifferenceWrapped);
+  EXPECT_TRUE(options.autoTolerance);
+  EXPECT_EQ(options.histogram, QStringLiteral("h.csv"));
+  EXPECT_EQ(
+      MustRun(Words({"i", "-o", "o", "--key", "0,0,0", "--type", "H difference, wrapped"})).type,
+      KeyType::HDifferenceWrapped);
+  // Today's defaults refine nothing.
+  EXPECT_FALSE(RefinesMatte(MustRun(Words({"i", "-o", "o", "--key", "0,0,0"}))));
+}
+
 // Blanks around a value are dropped alike for every option but a path, whose blanks are its own.
 TEST(BatchOptions, BlanksAroundEveryValueAreDropped) {
   const struct {
@@ -240,10 +294,10 @@ TEST(BatchOptions, BlanksAroundEveryValueAreDropped) {
   // A refusal quotes the value as it was given.
   EXPECT_EQ(
       ParseBatchOptions(Words({"i", "-o", "o", "--key", "0,0,0", "--tolerance", " 0 "})).error,
-      QStringLiteral("--tolerance \" 0 \" is not a whole number from 1 to 255"));
+      QStringLiteral("--tolerance \" 0 \" is not a whole number from 1 to 255, nor auto"));
   // A value that looks like a placeholder of the message is quoted as it is, too.
   EXPECT_EQ(ParseBatchOptions(Words({"i", "-o", "o", "--key", "0,0,0", "--tolerance", "%2"})).error,
-            QStringLiteral("--tolerance \"%2\" is not a whole number from 1 to 255"));
+            QStringLiteral("--tolerance \"%2\" is not a whole number from 1 to 255, nor auto"));
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 namespace keyfade {
 namespace {
 
-constexpr KeyType kTypes[] = {KeyType::RgbDifference, KeyType::HsvDifference, KeyType::HDifference,
-                              KeyType::SDifference, KeyType::VDifference};
+constexpr KeyType kTypes[] = {KeyType::RgbDifference,       KeyType::HsvDifference,
+                              KeyType::HDifference,         KeyType::SDifference,
+                              KeyType::VDifference,         KeyType::HDifferenceWrapped,
+                              KeyType::HsvDifferenceWrapped};
 
 struct Planes {
   ChannelPlane r, g, b;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "keying/alpha_from_distance.h"
+#include "keying/key_parameters.h"
 #include "keying/key_type.h"
 
 namespace keyfade {
@@ -34,6 +36,24 @@ TEST(KeyDistance, WorkedExamples) {
       {"red-white-s", KeyType::SDifference, {255, 0, 0}, {255, 255, 255}, 255.0f * 255},
       {"black-white-hsv", KeyType::HsvDifference, {0, 0, 0}, {255, 255, 255}, 255.0f * 255},
       {"red-blue-h", KeyType::HDifference, {255, 0, 0}, {0, 0, 255}, 170.0f * 170},
+      // Blue (240 degrees, 170) lies 85 from red the short way round; magenta (300, 212.5) 42.5.
+      {"red-blue-h-wrapped", KeyType::HDifferenceWrapped, {255, 0, 0}, {0, 0, 255}, 85.0f * 85},
+      {"red-magenta-h-wrapped",
+       KeyType::HDifferenceWrapped,
+       {255, 0, 255},
+       {255, 0, 0},
+       42.5f * 42.5f},
+      {"red-magenta-hsv-wrapped",
+       KeyType::HsvDifferenceWrapped,
+       {255, 0, 255},
+       {255, 0, 0},
+       42.5f * 42.5f},
+      {"red-dark-blue-hsv-wrapped",
+       KeyType::HsvDifferenceWrapped,
+       {0, 0, 51},
+       {255, 0, 0},
+       85.0f * 85 + 204.0f * 204},
+      {"green-green-h-wrapped", KeyType::HDifferenceWrapped, {0, 255, 0}, {0, 200, 0}, 0.0f},
   };
   for (const DistanceCase& c : cases) {
     EXPECT_EQ(KeyDistance(c.type, c.pixel.r, c.pixel.g, c.pixel.b, c.key.r, c.key.g, c.key.b), c.d)
@@ -43,10 +63,10 @@ TEST(KeyDistance, WorkedExamples) {
 
 TEST(KeyDistance, EqualColoursGiveZeroUnderEveryType) {
   const Rgb colours[] = {{0, 0, 0}, {255, 255, 255}, {128, 7, 250}, {3, 200, 99}, {77, 77, 77}};
-  for (std::size_t t = 0; t < kKeyTypeTexts.size(); ++t) {
+  for (std::size_t t = 0; t < kAllKeyTypeTexts.size(); ++t) {
     for (const Rgb& c : colours) {
       EXPECT_EQ(KeyDistance(static_cast<KeyType>(t), c.r, c.g, c.b, c.r, c.g, c.b), 0.0f)
-          << kKeyTypeTexts[t] << " " << c.r << "," << c.g << "," << c.b;
+          << kAllKeyTypeTexts[t] << " " << c.r << "," << c.g << "," << c.b;
     }
   }
 }
@@ -75,6 +95,36 @@ TEST(KeyDistance, HueIsScaledWithoutWrapAround) {
   EXPECT_EQ(d(h346, h350), 8.0278358f);
   // Reds on either side of 0 degrees lie at opposite ends of the scale.
   EXPECT_GT(KeyDistance(KeyType::HDifference, 255, 0, 8, 255, 8, 0), 240.0f * 240.0f);
+}
+
+TEST(KeyDistance, WrappedHueMeetsItselfAtRed) {
+  const auto hue = [](float degrees) { return ScaledHsv{ScaleHsv(degrees, 0, 0).hue, 0.5f, 9.0f}; };
+  for (KeyType type : {KeyType::HDifferenceWrapped, KeyType::HsvDifferenceWrapped}) {
+    const float across = HsvDistance(type, hue(2.0f), hue(358.0f));
+    const float sameSide = HsvDistance(type, hue(2.0f), hue(6.0f));
+    // 255 - delta in single precision loses the low bits of the scaled hues: the two agree to
+    // rounding, and give the same alpha at every tolerance.
+    EXPECT_NEAR(across, sameSide, 1e-3f) << static_cast<int>(type);
+    EXPECT_EQ(across, HsvDistance(type, hue(358.0f), hue(2.0f))) << static_cast<int>(type);
+    for (std::int32_t t = 1; t <= 255; ++t) {
+      for (const bool curve : {false, true}) {
+        EXPECT_EQ(AlphaFromDistance(across, ToleranceFactor(t), curve),
+                  AlphaFromDistance(sameSide, ToleranceFactor(t), curve))
+            << static_cast<int>(type) << " at " << t;
+      }
+    }
+  }
+  // The filter's H difference keeps the two ends of the scale apart.
+  EXPECT_GT(HsvDistance(KeyType::HDifference, hue(2.0f), hue(358.0f)), 250.0f * 250.0f);
+}
+
+TEST(KeyDistance, TheFilterReadsOnlyItsOwnFiveTypes) {
+  for (std::size_t t = 0; t < kKeyTypeTexts.size(); ++t) {
+    EXPECT_EQ(KeyTypeFromText(kKeyTypeTexts[t]), static_cast<KeyType>(t));
+    EXPECT_EQ(kAllKeyTypeTexts[t], kKeyTypeTexts[t]);
+  }
+  EXPECT_EQ(KeyTypeFromText(kAllKeyTypeTexts[5]), KeyType::RgbDifference);
+  EXPECT_EQ(KeyTypeFromText(kAllKeyTypeTexts[6]), KeyType::RgbDifference);
 }
 
 TEST(KeyDistance, BrightnessIsWeightedAndExactForGreys) {

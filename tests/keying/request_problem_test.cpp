@@ -88,8 +88,8 @@ TEST(RequestProblem, EachSettingJustInsideAndJustOutsideItsRange) {
              r.keys[1] = {999, 999, 999};
            },
            ""},
-          {"last key type", [](KeyRequest& r) { r.type = KeyType::VDifference; }, ""},
-          {"key type 5", [](KeyRequest& r) { r.type = static_cast<KeyType>(5); }, "key type"},
+          {"last key type", [](KeyRequest& r) { r.type = KeyType::HsvDifferenceWrapped; }, ""},
+          {"key type 7", [](KeyRequest& r) { r.type = static_cast<KeyType>(7); }, "key type"},
           {"key type -1", [](KeyRequest& r) { r.type = static_cast<KeyType>(-1); }, "key type"},
           {"combine min", [](KeyRequest& r) { r.combine = Combine::Min; }, ""},
           {"combine 3", [](KeyRequest& r) { r.combine = static_cast<Combine>(3); }, "combine"},

@@ -177,7 +177,7 @@ check_completion() {
   local expected
   expected=$("$bin/keyfade-batch" --help | help_options)
   [ "$(complete_words keyfade-batch -)" = "$expected" ] || fail "the completion's options differ from --help"
-  [ "$(complete_words keyfade-batch --type '')" = "$(printf '%s\n' h hsv rgb s v)" ] || fail "--type values"
+  [ "$(complete_words keyfade-batch --type '')" = "$(printf '%s\n' h h-wrap hsv hsv-wrap rgb s v)" ] || fail "--type values"
   [ "$(complete_words keyfade-batch a.png --combine m)" = "$(printf '%s\n' min multiply)" ] || fail "--combine values"
 }
 

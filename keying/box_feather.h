@@ -1,0 +1,16 @@
+#pragma once
+// Feather: three box blurs of width 2R + 1 along the rows, then three along the columns. Each
+// blur gives (sum + n div 2) div n with n = 2R + 1, and a pixel beyond the image's edge repeats
+// the edge pixel. Close to a Gaussian, exact in integers; running sums make the cost per pixel
+// the same for every R.
+
+#include <cstdint>
+
+#include "keying/channel_plane.h"
+
+namespace keyfade {
+
+// In place; radius 0 leaves the matte as it is.
+void Feather(ChannelPlane& matte, std::int32_t radius, int threads = 0);
+
+}  // namespace keyfade

@@ -1,0 +1,166 @@
+#include "keying/disc_min_max.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "keying/work_pieces.h"
+
+namespace keyfade {
+namespace {
+
+struct Larger {
+  static constexpr std::uint8_t kNeutral = 0;
+  static std::uint8_t Of(std::uint8_t a, std::uint8_t b) { return a > b ? a : b; }
+};
+struct Smaller {
+  static constexpr std::uint8_t kNeutral = 255;
+  static std::uint8_t Of(std::uint8_t a, std::uint8_t b) { return a < b ? a : b; }
+};
+
+// How one source row's running extremes are made. Writing e_h for the extreme over x - h ..
+// x + h, e_(h+s)(x) = Op(e_h(x - s), e_h(x + s)) whenever s <= h, because the two windows then
+// meet; e_1 is the extreme of three neighbours. From e_1 the half-widths grow by at most
+// doubling, through every half-width that the disc needs, each step one pass of the row.
+struct Step {
+  std::int64_t shift;  // s; 0 for the three-neighbour step from e_0 to e_1
+  bool needed;         // whether the disc's rows at this half-width take the result
+  std::int64_t halfWidth;
+};
+
+std::vector<Step> StepsFor(const std::vector<std::int64_t>& halfWidths) {
+  std::vector<std::int64_t> wanted = halfWidths;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<Step> steps;
+  std::int64_t h = 0;
+  for (const std::int64_t target : wanted) {
+    while (h < target) {
+      const std::int64_t next = h == 0 ? 1 : std::min(target, 2 * h);
+      steps.push_back({h == 0 ? 0 : next - h, false, next});
+      h = next;
+    }
+    if (steps.empty() || steps.back().halfWidth != target) {
+      steps.push_back({-1, true, target});  // e_0 itself
+    } else {
+      steps.back().needed = true;
+    }
+  }
+  return steps;
+}
+
+// One thread's buffers: two rows padded by the radius on both sides, and the output rows still
+// being gathered, one slot per row offset.
+struct Buffers {
+  std::vector<std::uint8_t> current, next, gathered;
+};
+
+template <typename Op>
+void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads) {
+  const std::int64_t width = in.columns(), height = in.rows();
+  if (width == 0 || height == 0) return;
+  if (radius <= 0) {
+    std::memcpy(out.data(), in.data(), in.size());
+    return;
+  }
+  const std::int64_t r = radius, slots = 2 * r + 1, padded = width + 2 * r;
+  std::vector<std::int64_t> halfWidth(static_cast<std::size_t>(slots));
+  for (std::int64_t dy = -r; dy <= r; ++dy) {
+    halfWidth[static_cast<std::size_t>(dy + r)] =
+        DiscHalfWidth(radius, static_cast<std::int32_t>(dy));
+  }
+  const std::vector<Step> steps = StepsFor(halfWidth);
+
+  // Bands of output rows; each reads the radius's rows above and below it.
+  const int teams = ThreadCount(threads, height);
+  const std::int64_t band = (height + teams - 1) / teams;
+  std::vector<Buffers> buffers(static_cast<std::size_t>(teams));
+  for (Buffers& b : buffers) {
+    b.current.resize(static_cast<std::size_t>(padded));
+    b.next.resize(static_cast<std::size_t>(padded));
+    b.gathered.resize(static_cast<std::size_t>(slots * width));
+  }
+  const std::uint8_t* source = in.data();
+  std::uint8_t* target = out.data();
+
+#pragma omp parallel for num_threads(teams) schedule(static, 1)
+  for (int t = 0; t < teams; ++t) {
+    const std::int64_t y0 = t * band, y1 = std::min(height, y0 + band);
+    if (y0 >= y1) continue;
+    Buffers& b = buffers[static_cast<std::size_t>(t)];
+    const auto slot = [&](std::int64_t y) { return b.gathered.data() + (y % slots) * width; };
+    const std::int64_t first = std::max<std::int64_t>(0, y0 - r);
+    const std::int64_t last = std::min(height - 1, y1 - 1 + r);
+    for (std::int64_t y = y0; y <= std::min(y1 - 1, first + r); ++y) {
+      std::memset(slot(y), Op::kNeutral, static_cast<std::size_t>(width));
+    }
+    for (std::int64_t row = first; row <= last; ++row) {
+      if (row > first && row + r < y1 && row + r >= y0) {
+        std::memset(slot(row + r), Op::kNeutral, static_cast<std::size_t>(width));
+      }
+      std::uint8_t* e = b.current.data();
+      std::uint8_t* spare = b.next.data();
+      std::memset(e, Op::kNeutral, static_cast<std::size_t>(r));
+      std::memcpy(e + r, source + row * width, static_cast<std::size_t>(width));
+      std::memset(e + r + width, Op::kNeutral, static_cast<std::size_t>(r));
+      std::int64_t reach = 0;  // e holds e_h on reach .. padded - reach - 1
+      for (const Step& step : steps) {
+        if (step.shift == 0) {
+#pragma omp simd
+          for (std::int64_t i = reach + 1; i < padded - reach - 1; ++i) {
+            spare[i] = Op::Of(Op::Of(e[i - 1], e[i]), e[i + 1]);
+          }
+          reach += 1;
+          std::swap(e, spare);
+        } else if (step.shift > 0) {
+          const std::int64_t s = step.shift;
+#pragma omp simd
+          for (std::int64_t i = reach + s; i < padded - reach - s; ++i) {
+            spare[i] = Op::Of(e[i - s], e[i + s]);
+          }
+          reach += s;
+          std::swap(e, spare);
+        }
+        if (!step.needed) continue;
+        // Output row y takes source row y + dy at half-width h(dy).
+        for (std::int64_t dy = -r; dy <= r; ++dy) {
+          if (halfWidth[static_cast<std::size_t>(dy + r)] != step.halfWidth) continue;
+          const std::int64_t y = row - dy;
+          if (y < y0 || y >= y1) continue;
+          std::uint8_t* gather = slot(y);
+          const std::uint8_t* extreme = e + r;
+#pragma omp simd
+          for (std::int64_t x = 0; x < width; ++x) gather[x] = Op::Of(gather[x], extreme[x]);
+        }
+      }
+      const std::int64_t done = row - r;
+      if (done >= y0 && done < y1) {
+        std::memcpy(target + done * width, slot(done), static_cast<std::size_t>(width));
+      }
+    }
+    for (std::int64_t y = std::max(y0, last - r + 1); y < y1; ++y) {
+      std::memcpy(target + y * width, slot(y), static_cast<std::size_t>(width));
+    }
+  }
+}
+
+}  // namespace
+
+std::int32_t DiscHalfWidth(std::int32_t radius, std::int32_t dy) {
+  const std::int64_t square = std::int64_t{radius} * radius - std::int64_t{dy} * dy;
+  auto h = static_cast<std::int64_t>(std::sqrt(static_cast<double>(square)));
+  while (h * h > square) --h;
+  while ((h + 1) * (h + 1) <= square) ++h;
+  return static_cast<std::int32_t>(h);
+}
+
+void DiscMax(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads) {
+  DiscExtreme<Larger>(in, out, radius, threads);
+}
+
+void DiscMin(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads) {
+  DiscExtreme<Smaller>(in, out, radius, threads);
+}
+
+}  // namespace keyfade

@@ -1,0 +1,46 @@
+#pragma once
+// Unblend: takes the key colour out of a matte's soft edge. Each edge pixel's own foreground
+// colour is estimated from the solid interior nearby; its opacity follows from where its colour
+// lies between its key and that estimate, and its colour becomes the one that, blended over the
+// key at that opacity, gives the pixel back.
+//
+// With radius R, for a pixel of colour I, key K and alpha A:
+//   - the interior is the pixels whose alpha stays 255 under a choke by R (keying/disc_min_max.h);
+//     the edge is the other pixels with A > 0; every other pixel is left alone;
+//   - E is the mean colour (nearest, halves up) of the interior pixels in the (4R + 1)^2 square
+//     around the pixel, inside the image; with none there, A1 = A;
+//   - a = (I - K).(E - K) / |E - K|^2 clamped to 0..1, and A1 = min(A, 255 a) to the nearest
+//     byte, halves up (A1 = A where E = K);
+//   - A1 0: alpha 0, colour kept. A1 255: the pixel is kept. Otherwise A' = max(A1, g), with g
+//     the smallest alpha (in 255ths, rounded up) at which I is K blended with a colour inside
+//     the RGB cube, and each channel F = (K A' + (I - K) 255) / A', nearest, halves up, clamped.
+
+#include <array>
+#include <cstdint>
+
+#include "keying/channel_plane.h"
+#include "keying/key_distance.h"
+#include "keying/key_pixels.h"
+#include "keying/request_keys.h"
+
+namespace keyfade {
+
+// A key and what unblend works out once for it: for each channel and byte I, the smallest
+// alpha (in 255ths, rounded up) at which I is the key's byte blended with one of 0..255.
+struct UnblendKey {
+  KeyColor key;
+  std::array<std::array<std::uint8_t, 256>, 3> least{};
+};
+UnblendKey UnblendKeyOf(const KeyColor& key);
+
+// Every integer step of one edge pixel, once its estimate is known: `colour` (I) becomes F and
+// the returned alpha is A'. `estimate` is E, or null where no interior pixel is in reach.
+std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& key, std::uint8_t alpha,
+                          const std::int32_t* estimate);
+
+// Rewrites the edge of `matte` (the image's size) and the colours of the image's edge pixels.
+// Each pixel's key is KeyOfPixel's. `choked` is a scratch plane of the same size.
+void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
+             std::int32_t radius, const RequestKeys& keys, int threads = 0);
+
+}  // namespace keyfade
