@@ -1,5 +1,7 @@
 #include "keying/box_feather.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -87,25 +89,39 @@ void Feather(ChannelPlane& matte, std::int32_t radius, int threads) {
   const RoundedDivision divide(2 * std::int64_t{radius} + 1);
   std::uint8_t* bytes = matte.data();
 
-#pragma omp parallel num_threads(ThreadCount(threads, height))
+  // Every thread's buffers are had before the threads start, so that a failure to get them
+  // is thrown to the caller rather than inside a thread.
+  const int rowTeams = ThreadCount(threads, height);
+  std::vector<std::vector<std::uint8_t>> rowBuffers(
+      static_cast<std::size_t>(2 * rowTeams),
+      std::vector<std::uint8_t>(static_cast<std::size_t>(width)));
+#pragma omp parallel num_threads(rowTeams)
   {
-    std::vector<std::uint8_t> first(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> second(static_cast<std::size_t>(width));
+    const auto team = static_cast<std::size_t>(omp_get_thread_num());
+    std::uint8_t* first = rowBuffers[2 * team].data();
+    std::uint8_t* second = rowBuffers[2 * team + 1].data();
 #pragma omp for schedule(dynamic, 8)
     for (std::int64_t y = 0; y < height; ++y) {
       std::uint8_t* row = bytes + y * width;
-      BlurLine(row, first.data(), width, radius, divide);
-      BlurLine(first.data(), second.data(), width, radius, divide);
-      BlurLine(second.data(), row, width, radius, divide);
+      BlurLine(row, first, width, radius, divide);
+      BlurLine(first, second, width, radius, divide);
+      BlurLine(second, row, width, radius, divide);
     }
   }
 
   const std::int64_t strips = (width + kStrip - 1) / kStrip;
-#pragma omp parallel num_threads(ThreadCount(threads, strips))
+  const int stripTeams = ThreadCount(threads, strips);
+  std::vector<std::vector<std::uint8_t>> stripBuffers(
+      static_cast<std::size_t>(2 * stripTeams),
+      std::vector<std::uint8_t>(static_cast<std::size_t>(height * kStrip)));
+  std::vector<std::vector<std::uint32_t>> stripSums(static_cast<std::size_t>(stripTeams),
+                                                    std::vector<std::uint32_t>(kStrip));
+#pragma omp parallel num_threads(stripTeams)
   {
-    std::vector<std::uint8_t> first(static_cast<std::size_t>(height * kStrip));
-    std::vector<std::uint8_t> second(static_cast<std::size_t>(height * kStrip));
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(kStrip));
+    const auto team = static_cast<std::size_t>(omp_get_thread_num());
+    std::vector<std::uint8_t>& first = stripBuffers[2 * team];
+    std::vector<std::uint8_t>& second = stripBuffers[2 * team + 1];
+    std::vector<std::uint32_t>& sums = stripSums[team];
 #pragma omp for schedule(dynamic)
     for (std::int64_t strip = 0; strip < strips; ++strip) {
       const std::int64_t x = strip * kStrip;

@@ -1,5 +1,7 @@
 #include "keying/unblend.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -116,9 +118,12 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
   const std::int64_t band =
       std::max<std::int64_t>(2 * reach + 1, (height + 4 * teams - 1) / (4 * teams));
   const std::int64_t bands = (height + band - 1) / band;
+  // Had before the threads start, so that a failure is thrown to the caller.
+  std::vector<ColumnSums> sums(static_cast<std::size_t>(teams),
+                               ColumnSums(static_cast<std::size_t>(width)));
 #pragma omp parallel num_threads(teams)
   {
-    ColumnSums column(static_cast<std::size_t>(width));
+    ColumnSums& column = sums[static_cast<std::size_t>(omp_get_thread_num())];
     auto addRow = [&](std::int64_t y, std::uint32_t sign) {
       const std::uint8_t* solid = interior + y * width;
       for (std::int64_t x = 0; x < width; ++x) {
