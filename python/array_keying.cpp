@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "keying/key_pixels.h"
+#include "keying/tolerance_histogram.h"
 #include "keying/work_pieces.h"
 #include "python/kept_buffers.h"
 
@@ -230,6 +231,29 @@ py::array_t<std::uint8_t> AlphaOfArray(const KeyRequest& request, const py::arra
     KeyPixelsInto(request, view.Pixels(), AlphaTarget{out, view.width}, threads);
   }
   return alpha;
+}
+
+py::array_t<std::uint64_t> HistogramOfArray(const KeyRequest& request, const py::array& image,
+                                            int threads) {
+  const ImageView view = ViewOf(image);
+  CheckRequest(request);
+  ToleranceHistogram histogram{};
+  if (view.width > 0 && view.height > 0) {
+    py::gil_scoped_release released;
+    if (view.Interleaved()) {
+      histogram = FirstKeptHistogram(request, view.Pixels(), threads);
+    } else {
+      const std::int64_t rowBytes = std::int64_t{view.width} * 4;
+      std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rowBytes * view.height));
+      CopyToRgba(view, rgba.data(), 0, view.height);
+      histogram = FirstKeptHistogram(
+          request, PixelImage{rgba.data(), view.width, view.height, rowBytes, kRgbaLayout},
+          threads);
+    }
+  }
+  py::array_t<std::uint64_t> counts(static_cast<py::ssize_t>(histogram.size()));
+  std::copy(histogram.begin(), histogram.end(), counts.mutable_data());
+  return counts;
 }
 
 }  // namespace keyfade::python

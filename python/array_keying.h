@@ -22,4 +22,9 @@ pybind11::array KeyArray(const KeyRequest& request, const pybind11::array& image
 pybind11::array_t<std::uint8_t> AlphaOfArray(const KeyRequest& request,
                                              const pybind11::array& image, int threads);
 
+// How many of the image's pixels each tolerance 1..255 keeps first, for the request's keys
+// (keying/tolerance_histogram.h): a new array of 256 counts, the first always 0.
+pybind11::array_t<std::uint64_t> HistogramOfArray(const KeyRequest& request,
+                                                  const pybind11::array& image, int threads);
+
 }  // namespace keyfade::python

@@ -6,11 +6,13 @@
 #include <pybind11/stl.h>
 
 #include <QThread>
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "keying/key_request.h"
+#include "keying/tolerance_histogram.h"
 #include "python/array_keying.h"
 #include "python/file_keying.h"
 #include "python/key_pick.h"
@@ -28,6 +30,17 @@ void SetKeys(KeyRequest& request, const std::vector<std::array<std::int64_t, 3>>
         KeyColor{static_cast<std::int32_t>(keys[i][0]), static_cast<std::int32_t>(keys[i][1]),
                  static_cast<std::int32_t>(keys[i][2])};
   }
+}
+
+// The tolerance that Otsu's split chooses for 256 counts (a histogram, or several summed).
+std::int32_t OtsuOf(
+    const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& counts) {
+  ToleranceHistogram histogram{};
+  if (counts.ndim() != 1 || static_cast<std::size_t>(counts.shape(0)) != histogram.size()) {
+    throw py::type_error("a histogram is 256 counts");
+  }
+  std::copy(counts.data(), counts.data() + histogram.size(), histogram.begin());
+  return OtsuTolerance(histogram);
 }
 
 py::tuple RangeOf(const IntSetting& setting) {
@@ -78,7 +91,7 @@ PYBIND11_MODULE(_engine, module) {
   module.attr("SETTINGS") = settings;
   module.attr("MAX_KEYS") = kMaxKeys;
   py::list typeTexts;
-  for (const std::string_view text : kKeyTypeTexts) typeTexts.append(std::string(text));
+  for (const std::string_view text : kAllKeyTypeTexts) typeTexts.append(std::string(text));
   module.attr("KEY_TYPE_TEXTS") = typeTexts;
   py::list combineTexts;
   for (const std::string_view text : kCombineTexts) combineTexts.append(std::string(text));
@@ -88,6 +101,9 @@ PYBIND11_MODULE(_engine, module) {
              py::arg("out") = std::nullopt);
   module.def("alpha", &python::AlphaOfArray, py::arg("request"), py::arg("image"),
              py::arg("threads"));
+  module.def("histogram", &python::HistogramOfArray, py::arg("request"), py::arg("image"),
+             py::arg("threads"));
+  module.def("otsu_tolerance", &OtsuOf, py::arg("counts"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),
              py::arg("size"));
   module.def("key_file", &python::KeyFile, py::arg("request"), py::arg("source"), py::arg("target"),

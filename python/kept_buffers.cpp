@@ -54,7 +54,8 @@ Buffer Acquire(std::size_t bytes) {
   }
   // Large buffers on huge pages, as numpy places its own: far fewer faults on first touch.
   const std::size_t alignment = bytes >= kKeptFrom ? kHugePage : alignof(std::max_align_t);
-  const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
+  const std::size_t rounded =
+      (std::max<std::size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
   void* data = std::aligned_alloc(alignment, rounded);
   if (data == nullptr) throw std::bad_alloc();
   if (bytes >= kKeptFrom) ::madvise(data, rounded, MADV_HUGEPAGE);

@@ -12,8 +12,10 @@ The settings mean what keyfade-batch's options of the same names mean:
 
 - ``key``: (r, g, b) or a list of them (up to 8; a pixel keeps the highest of their alphas),
   or None with ``pick=(x, y)`` and ``sample=N`` to take the mean of an N x N square there;
-- ``type``: "rgb", "hsv", "h", "s", "v" or the full names ("RGB difference", ...);
-- ``tolerance``: 1 to 255 (default 128), or "auto" to choose it from the image;
+- ``type``: "rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap" or the full names
+  ("RGB difference", ..., "HSV difference, wrapped");
+- ``tolerance``: 1 to 255 (default 128), or "auto" to choose it from the image (see
+  ``auto_tolerance``);
 - ``curve``: the non-linear tolerance; ``invert``: 255 minus the keyed alpha;
 - ``combine``: "replace", "multiply" or "min" with the image's own alpha (255 for RGB);
 - ``unblend``, ``levels=(black, white)``, ``grow``, ``choke``, ``feather``: the matte's
@@ -29,7 +31,7 @@ import numpy as _np
 
 from keyfade import _arguments, _engine
 
-__all__ = ["key", "alpha", "key_file", "halo"]
+__all__ = ["key", "alpha", "histogram", "auto_tolerance", "key_file", "halo"]
 
 
 def _prepared(image, key, pick, sample, settings):
@@ -66,6 +68,24 @@ def alpha(image, key=None, *, pick=None, sample=1, threads=None, **settings):
     """The keyed alpha alone: a new H x W uint8 array (what keyfade-batch --mask writes)."""
     image, request = _prepared(image, key, pick, sample, settings)
     return _engine.alpha(request, image, _arguments.threads_of(threads))
+
+
+def histogram(image, key=None, *, pick=None, sample=1, threads=None, **settings):
+    """How many pixels each tolerance keeps first: a new array of 256 uint64 counts, entry t
+    the pixels whose alpha from the keys is above 0 from tolerance t on (entry 0 is 0).
+
+    Only the keys, ``type`` and ``curve`` count; the steps after the keys do not change it.
+    These are the first_kept column of ``keyfade-batch --histogram``.
+    """
+    image, request = _prepared(image, key, pick, sample, settings)
+    return _engine.histogram(request, image, _arguments.threads_of(threads))
+
+
+def auto_tolerance(image, key=None, *, pick=None, sample=1, threads=None, **settings):
+    """The tolerance that ``tolerance="auto"`` chooses for the image: the split of its
+    histogram with the widest gap between the pixels kept and those not (Otsu's)."""
+    return _engine.otsu_tolerance(histogram(image, key, pick=pick, sample=sample,
+                                            threads=threads, **settings))
 
 
 def halo(**settings):

@@ -15,7 +15,7 @@ import numpy as np
 import keyfade
 from keyfade import _arguments
 
-__all__ = ["key", "key_files"]
+__all__ = ["key", "key_files", "auto_tolerance"]
 
 
 def _opaque_alpha(array):
@@ -42,14 +42,32 @@ def _key_block(block, keys, threads, settings):
     return keyfade.key(block, keys, threads=threads, **settings)
 
 
+def _block_histogram(block, keys, threads, settings):
+    return keyfade.histogram(block, keys, threads=threads, **settings)
+
+
+def _summed(counts):
+    return np.sum(counts, axis=0, dtype=np.uint64)
+
+
+def auto_tolerance(array, key, *, threads=1, **settings):
+    """The tolerance that ``tolerance="auto"`` chooses for the whole array: the blocks'
+    histograms summed, then split as keyfade.auto_tolerance splits one image's."""
+    parts = [dask.delayed(_block_histogram)(block, key, threads, settings)
+             for block in array.to_delayed().ravel()]
+    return keyfade._engine.otsu_tolerance(dask.delayed(_summed)(parts).compute())
+
+
 def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
     """The array keyed as keyfade.key keys it, as a lazy H x W x 4 uint8 dask array.
 
     ``array`` is an H x W x 3 or H x W x 4 uint8 dask array (or anything da.asarray takes),
     chunked along its first two axes. Each block is keyed with as much of its neighbours as
     the settings look at, and the image's own border is treated as the whole image treats
-    it, so the bytes equal keyfade.key's on the whole image for any chunking. ``threads`` is
-    the engine's threads per block (the scheduler runs blocks side by side).
+    it, so the bytes equal keyfade.key's on the whole image for any chunking. With
+    ``tolerance="auto"`` the blocks' histograms are summed first (a pass over the array,
+    computed at once) and every block keys with the tolerance chosen from the sum.
+    ``threads`` is the engine's threads per block (the scheduler runs blocks side by side).
     """
     array = da.asarray(array)
     if array.ndim != 3 or array.shape[2] not in (3, 4):
@@ -66,7 +84,9 @@ def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
     request = _arguments.request_of(keys, settings)
     threads = _arguments.threads_of(threads)
     if request.auto_tolerance:
-        raise NotImplementedError("tolerance='auto' needs the engine's histogram")
+        # Computed now: every block must key with the one tolerance of the whole image.
+        settings = {**settings, "tolerance": auto_tolerance(array, keys, threads=threads,
+                                                            **settings)}
     if array.shape[2] == 3:
         array = _opaque_alpha(array)
     array = array.rechunk({2: 4})

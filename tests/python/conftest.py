@@ -1,13 +1,10 @@
-"""What the Python tests share: the batch tool, the sample photo and small fixtures."""
+"""What the Python tests share: the batch tool, the sample photo and a small image."""
 
 import os
 import subprocess
 
 import numpy as np
-import pytest
 from PIL import Image
-
-import keyfade
 
 BATCH = os.environ.get("KEYFADE_BATCH", "keyfade-batch")
 ASSETS = os.path.join(os.environ.get("KEYFADE_SOURCE_DIR", "."), "assets")
@@ -19,24 +16,6 @@ def run_batch(*arguments, timeout=60):
     done = subprocess.run([BATCH, *arguments], capture_output=True, text=True, timeout=timeout)
     assert done.returncode == 0, done.stderr
     return done
-
-
-def batch_has(option):
-    return option in subprocess.run([BATCH, "--help"], capture_output=True, text=True,
-                                    timeout=30).stdout
-
-
-def engine_refines_matte():
-    """Whether the engine runs the steps after combine (grow changes a hard edge)."""
-    edge = np.zeros((5, 5, 4), np.uint8)
-    edge[:, 2:, 1] = 255
-    return not np.array_equal(keyfade.alpha(edge, (0, 255, 0)),
-                              keyfade.alpha(edge, (0, 255, 0), grow=1))
-
-
-needs_matte_steps = pytest.mark.skipif(
-    not engine_refines_matte(), reason="the engine does not run unblend, levels, grow, choke "
-    "and feather yet")
 
 
 def rgba_pixels(path):
@@ -54,7 +33,3 @@ def synthetic_rgba(height=23, width=37, seed=1):
     pixels[0, :, 3] = 0
     return pixels
 
-
-@pytest.fixture
-def photo():
-    return rgba_pixels(PHOTO)[:, :, :3]

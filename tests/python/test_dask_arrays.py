@@ -7,7 +7,7 @@ import pytest
 
 import keyfade
 import keyfade.dask
-from conftest import needs_matte_steps, synthetic_rgba
+from conftest import synthetic_rgba
 
 KEY = (30, 60, 90)
 CHUNKINGS = [(64, 64), (7, 5), (1, 37), (23, 1), (10, 3)]
@@ -29,11 +29,12 @@ def test_every_chunking_gives_the_whole_image_bytes(chunks, channels):
     np.testing.assert_array_equal(keyed.compute(), keyfade.key(pixels, KEY, **settings))
 
 
-@needs_matte_steps
 @pytest.mark.parametrize("settings", [
     dict(choke=3, feather=2),            # a halo of 9 across chunks of 2 to 4 pixels
     dict(invert=True, unblend=2, grow=1),
     dict(levels=(30, 200), grow=4, choke=1, feather=1),
+    dict(tolerance="auto", type="hsv"),  # the blocks' histograms summed
+    dict(tolerance="auto", curve=True, invert=True, choke=2, feather=1),
 ])
 @pytest.mark.parametrize("chunks", [(4, 3), (2, 9), (29, 41), (16, 20)])
 def test_the_matte_steps_see_their_neighbours_and_the_image_border(settings, chunks):
@@ -49,6 +50,14 @@ def test_a_pick_reads_the_same_colour_as_on_the_whole_image():
                                  sample=sample)
         np.testing.assert_array_equal(keyed.compute(),
                                       keyfade.key(pixels, pick=pick, sample=sample))
+
+
+def test_the_chosen_tolerance_is_the_whole_image_one():
+    pixels = synthetic_rgba(29, 41)
+    chunked = da.from_array(pixels, chunks=(5, 7, 4))
+    for keys in [KEY, [KEY, (250, 10, 10)]]:
+        assert keyfade.dask.auto_tolerance(chunked, keys, type="h") == \
+            keyfade.auto_tolerance(pixels, keys, type="h")
 
 
 def test_the_halo_grows_with_the_steps_that_look_at_neighbours():

@@ -10,8 +10,7 @@ import pytest
 from PIL import Image
 
 import keyfade
-from conftest import (PHOTO, batch_has, needs_matte_steps, rgba_pixels, run_batch,
-                      synthetic_rgba)
+from conftest import PHOTO, rgba_pixels, run_batch, synthetic_rgba
 
 # The batch tool's options and the same settings as keywords.
 SETTINGS = [
@@ -25,13 +24,14 @@ SETTINGS = [
     (["--key", "255,255,255", "--type", "V", "--tolerance", "255", "--invert", "--combine",
       "min"], dict(key=(255, 255, 255), type="V", tolerance=255, invert=True, combine="min")),
     (["--pick", "12,9", "--sample", "5", "--curve"], dict(pick=(12, 9), sample=5, curve=True)),
-]
-# The clean-up steps, once the batch tool offers them.
-MATTE_SETTINGS = [
+    (["--key", "30,60,90", "--key", "250,250,250", "--type", "h-wrap", "--tolerance", "auto"],
+     dict(key=[(30, 60, 90), (250, 250, 250)], type="h-wrap", tolerance="auto")),
+    (["--key", "200,40,40", "--type", "HSV difference, wrapped", "--curve", "--tolerance", "auto"],
+     dict(key=(200, 40, 40), type="HSV difference, wrapped", curve=True, tolerance="auto")),
     (["--key", "30,60,90", "--invert", "--unblend", "2", "--feather", "3"],
      dict(key=(30, 60, 90), invert=True, unblend=2, feather=3)),
-    (["--key", "30,60,90", "--levels", "20,230", "--grow", "2", "--choke", "4"],
-     dict(key=(30, 60, 90), levels=(20, 230), grow=2, choke=4)),
+    (["--key", "30,60,90", "--levels", "20,230", "--grow", "2", "--choke", "4", "--combine",
+      "multiply"], dict(key=(30, 60, 90), levels=(20, 230), grow=2, choke=4, combine="multiply")),
 ]
 
 
@@ -42,16 +42,7 @@ def _inputs(tmp_path):
     return [PHOTO, str(small)]
 
 
-def _settings_table():
-    cases = [pytest.param(*case, id=" ".join(case[0])) for case in SETTINGS]
-    for case in MATTE_SETTINGS:
-        cases.append(pytest.param(*case, id=" ".join(case[0]), marks=[
-            needs_matte_steps,
-            pytest.mark.skipif(not batch_has("--grow"), reason="keyfade-batch has no --grow yet")]))
-    return cases
-
-
-@pytest.mark.parametrize("options, keywords", _settings_table())
+@pytest.mark.parametrize("options, keywords", SETTINGS, ids=[" ".join(o) for o, _ in SETTINGS])
 def test_arrays_and_files_match_the_batch_tool(tmp_path, options, keywords):
     for source in _inputs(tmp_path):
         expected = tmp_path / "batch.png"
@@ -71,6 +62,27 @@ def test_arrays_and_files_match_the_batch_tool(tmp_path, options, keywords):
         assert written.read_bytes() == expected.read_bytes()
         keyfade.key_file(source, written, mask=True, **keywords)
         assert written.read_bytes() == mask.read_bytes()
+
+
+@pytest.mark.parametrize("options, keywords", [
+    (["--key", "30,60,90"], dict(key=(30, 60, 90))),
+    (["--key", "30,60,90", "--pick", "3,4", "--type", "h", "--curve", "--invert"],
+     dict(key=[(30, 60, 90), (0, 0, 0)], type="h", curve=True, invert=True)),
+])
+def test_histograms_and_chosen_tolerances_match_the_batch_tool(tmp_path, options, keywords):
+    for source in _inputs(tmp_path):
+        pixels = rgba_pixels(source)
+        if "--pick" in options:  # the second key is the pixel at 3,4
+            keywords["key"][1] = tuple(int(c) for c in pixels[4, 3, :3])
+        csv = tmp_path / "histogram.csv"
+        done = run_batch(source, "-o", str(tmp_path / "out.png"), "--histogram", str(csv),
+                         "--tolerance", "auto", *options)
+        rows = np.loadtxt(csv, delimiter=",", skiprows=1, dtype=np.uint64)
+        counts = keyfade.histogram(pixels, **keywords)
+        assert counts[0] == 0 and counts.sum() == pixels.shape[0] * pixels.shape[1]
+        np.testing.assert_array_equal(counts[1:], rows[:, 1])
+        chosen = keyfade.auto_tolerance(pixels, **keywords)
+        assert f"tolerance auto: {chosen}" in done.stderr
 
 
 @pytest.mark.parametrize("extension, options", [("webp", []), ("tif", []),
