@@ -110,7 +110,7 @@ PYBIND11_MODULE(_engine, module) {
              py::arg("how"));
   py::class_<python::FileOutput>(module, "FileOutput")
       .def(py::init<>())
-      .def_readwrite("pick", &python::FileOutput::pick)
+      .def_readwrite("picks", &python::FileOutput::picks)
       .def_readwrite("sample", &python::FileOutput::sample)
       .def_readwrite("mask", &python::FileOutput::mask)
       .def_readwrite("compression", &python::FileOutput::compression)

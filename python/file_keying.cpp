@@ -68,8 +68,9 @@ Refusal Key(KeyRequest& request, const QString& source, const QString& target,
     notes.append(QStringLiteral("has more than 8 bits a channel; it is keyed and written with 8"));
   }
   QImage image = std::move(read.rgba);
-  if (how.pick) {
-    const auto [x, y] = *how.pick;
+  const std::size_t firstPicked = static_cast<std::size_t>(request.keyCount) - how.picks.size();
+  for (std::size_t p = 0; p < how.picks.size(); ++p) {
+    const auto [x, y] = how.picks[p];
     if (x >= image.width() || y >= image.height()) {
       return {PyExc_ValueError, QStringLiteral("%1: the pick %2,%3 lies outside the %4 x %5 image")
                                     .arg(source)
@@ -81,7 +82,7 @@ Refusal Key(KeyRequest& request, const QString& source, const QString& target,
     const SampleSquare square =
         SampleSquareAround(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), how.sample,
                            image.width(), image.height());
-    request.keys[0] =
+    request.keys[firstPicked + p] =
         MeanColor(image.constScanLine(square.top) + std::size_t{4} * square.left,
                   static_cast<std::size_t>(image.bytesPerLine()), square.columns(), square.rows());
   }
@@ -114,6 +115,10 @@ py::list KeyFile(KeyRequest request, const std::string& source, const std::strin
                  const FileOutput& how) {
   if (const std::string problem = RequestProblem(request); !problem.empty()) {
     throw py::value_error(problem);
+  }
+  if (how.picks.size() > static_cast<std::size_t>(request.keyCount)) {
+    throw py::value_error(
+        "more picks than keys: each pick takes the place of one of the last keys");
   }
   const QString in = QString::fromStdString(source), out = QString::fromStdString(target);
   QStringList notes;

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "keying/key_request.h"
 
@@ -16,11 +16,12 @@ namespace keyfade::python {
 
 // What the batch tool's options say about one file beyond the keying request.
 struct FileOutput {
-  std::optional<std::array<std::int64_t, 2>> pick;  // x, y: the key is the sample's mean there
-  std::int32_t sample = 1;                          // odd, from 1
-  bool mask = false;                                // the alpha alone, as a greyscale image
-  std::int32_t compression = 6;                     // PNG's and TIFF's deflate level, 0..9
-  std::int32_t threads = 0;                         // 0: every core
+  // x, y each: the request's last keys are the sample's mean colours there, in this order.
+  std::vector<std::array<std::int64_t, 2>> picks;
+  std::int32_t sample = 1;       // odd, from 1
+  bool mask = false;             // the alpha alone, as a greyscale image
+  std::int32_t compression = 6;  // PNG's and TIFF's deflate level, 0..9
+  std::int32_t threads = 0;      // 0: every core
 };
 
 // Reads `source`, keys it and writes `target` (the format from its extension) through a

@@ -10,8 +10,9 @@ Every function takes the image first and the settings as keywords, and returns a
 
 The settings mean what keyfade-batch's options of the same names mean:
 
-- ``key``: (r, g, b) or a list of them (up to 8; a pixel keeps the highest of their alphas),
-  or None with ``pick=(x, y)`` and ``sample=N`` to take the mean of an N x N square there;
+- ``key``: (r, g, b) or a list of them (up to 8; a pixel keeps the highest of their alphas,
+  the first on a tie); ``pick=(x, y)`` or a list of them adds the mean colour of the
+  ``sample`` x ``sample`` square there (clipped to the image) after them;
 - ``type``: "rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap" or the full names
   ("RGB difference", ..., "HSV difference, wrapped");
 - ``tolerance``: 1 to 255 (default 128), or "auto" to choose it from the image (see
@@ -35,16 +36,11 @@ __all__ = ["key", "alpha", "histogram", "auto_tolerance", "key_file", "halo"]
 
 
 def _prepared(image, key, pick, sample, settings):
-    """The image as an array and the request for it."""
+    """The image as an array and the request for it: the keys given, then the picked ones."""
     image = _np.asarray(image)
-    if pick is not None:
-        if key is not None:
-            raise TypeError("give key or pick, not both")
-        x, y = _arguments.pick_of(pick)
-        key = _engine.pick(image, x, y, _arguments.sample_of(sample))
-    elif sample != 1:
-        raise TypeError("sample needs pick")
-    return image, _arguments.request_of(key, settings)
+    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
+    keys += [_engine.pick(image, x, y, sample) for x, y in picks]
+    return image, _arguments.request_of(keys, settings)
 
 
 def key(image, key=None, *, pick=None, sample=1, threads=None, out=None, **settings):
@@ -105,19 +101,14 @@ def key_file(src, dst, key=None, *, pick=None, sample=1, mask=False, compression
     Returns what the reader noted about the input (such as reduced precision), in plain words.
     """
     how = _engine.FileOutput()
-    if pick is not None:
-        if key is not None:
-            raise TypeError("give key or pick, not both")
-        how.pick = _arguments.pick_of(pick)
-        how.sample = _arguments.sample_of(sample)
-        key = (0, 0, 0)  # replaced by the picked colour
-    elif sample != 1:
-        raise TypeError("sample needs pick")
+    keys, picks, how.sample = _arguments.keys_and_picks(key, pick, sample)
+    how.picks = picks
+    keys += [(0, 0, 0)] * len(picks)  # the picked colours, once the image is read
     how.mask = _arguments.flag("mask", mask)
     level = _arguments.whole_number("compression", compression)
     if not 0 <= level <= 9:
         raise ValueError(f"compression must be from 0 to 9, not {level}")
     how.compression = level
     how.threads = _arguments.threads_of(threads)
-    request = _arguments.request_of(key, settings)
+    request = _arguments.request_of(keys, settings)
     return _engine.key_file(request, _os.fspath(src), _os.fspath(dst), how)

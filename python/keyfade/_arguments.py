@@ -142,10 +142,31 @@ def sample_of(sample):
 
 def pick_of(pick):
     if not isinstance(pick, (tuple, list)) or len(pick) != 2:
-        raise TypeError(f"pick must be (x, y), not {pick!r}")
+        raise TypeError(f"pick must be (x, y) or a list of them, not {pick!r}")
     x, y = whole_number("pick x", pick[0]), whole_number("pick y", pick[1])
     if x < 0 or y < 0:
         raise ValueError(f"the pick {x},{y} must not be negative")
     if max(x, y) > _INT32[1]:
         raise ValueError(f"the pick {x},{y} lies outside any image")
     return x, y
+
+
+def picks_of(pick):
+    """The picks as a list of (x, y), from None, one (x, y) or a sequence of them."""
+    if pick is None:
+        return []
+    if isinstance(pick, (tuple, list)) and pick and all(
+            isinstance(p, (tuple, list)) for p in pick):
+        return [pick_of(p) for p in pick]
+    return [pick_of(pick)]
+
+
+def keys_and_picks(key, pick, sample):
+    """The given key colours (as key_colours reads them) and the picks, after them. TypeError
+    when there is neither, or a sample without a pick."""
+    picks = picks_of(pick)
+    if sample != 1 and not picks:
+        raise TypeError("sample needs pick")
+    if key is None and not picks:
+        raise TypeError("key must be (r, g, b) or a list of them, or give pick=(x, y)")
+    return (key_colours(key) if key is not None else []), picks, sample_of(sample)

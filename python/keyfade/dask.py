@@ -27,8 +27,7 @@ def _opaque_alpha(array):
 
 def _picked_key(array, pick, sample):
     """The mean colour around a pick, read from the few rows and columns it covers."""
-    x, y = _arguments.pick_of(pick)
-    sample = _arguments.sample_of(sample)
+    x, y = pick
     height, width = array.shape[:2]
     if not (0 <= x < width and 0 <= y < height):
         raise ValueError(f"the pick {x},{y} lies outside the {width} x {height} image")
@@ -74,13 +73,8 @@ def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
         raise TypeError(f"the array must be H x W x 3 or H x W x 4, not {array.shape}")
     if array.dtype != np.uint8:
         raise TypeError(f"the array must be of uint8, not {array.dtype}")
-    if pick is not None:
-        if key is not None:
-            raise TypeError("give key or pick, not both")
-        key = _picked_key(array, pick, sample)
-    elif sample != 1:
-        raise TypeError("sample needs pick")
-    keys = _arguments.key_colours(key)
+    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
+    keys += [_picked_key(array, p, sample) for p in picks]
     request = _arguments.request_of(keys, settings)
     threads = _arguments.threads_of(threads)
     if request.auto_tolerance:
@@ -123,8 +117,8 @@ def key_files(paths, out_dir, key=None, *, pick=None, sample=1, mask=False, comp
     ValueError naming the file) that kept it from being written.
     """
     paths = [os.fspath(p) for p in paths]
-    if pick is None:
-        _arguments.request_of(_arguments.key_colours(key), settings)  # a bad setting fails here
+    keys, picks, _ = _arguments.keys_and_picks(key, pick, sample)
+    _arguments.request_of(keys + [(0, 0, 0)] * len(picks), settings)  # a bad setting fails here
     os.makedirs(out_dir, exist_ok=True)
     targets = [_output_path(p, out_dir) for p in paths]
     seen = {}

@@ -24,6 +24,8 @@ SETTINGS = [
     (["--key", "255,255,255", "--type", "V", "--tolerance", "255", "--invert", "--combine",
       "min"], dict(key=(255, 255, 255), type="V", tolerance=255, invert=True, combine="min")),
     (["--pick", "12,9", "--sample", "5", "--curve"], dict(pick=(12, 9), sample=5, curve=True)),
+    (["--key", "30,60,90", "--pick", "0,0", "--pick", "20,15", "--sample", "3"],
+     dict(key=(30, 60, 90), pick=[(0, 0), (20, 15)], sample=3)),
     (["--key", "30,60,90", "--key", "250,250,250", "--type", "h-wrap", "--tolerance", "auto"],
      dict(key=[(30, 60, 90), (250, 250, 250)], type="h-wrap", tolerance="auto")),
     (["--key", "200,40,40", "--type", "HSV difference, wrapped", "--curve", "--tolerance", "auto"],
@@ -67,13 +69,11 @@ def test_arrays_and_files_match_the_batch_tool(tmp_path, options, keywords):
 @pytest.mark.parametrize("options, keywords", [
     (["--key", "30,60,90"], dict(key=(30, 60, 90))),
     (["--key", "30,60,90", "--pick", "3,4", "--type", "h", "--curve", "--invert"],
-     dict(key=[(30, 60, 90), (0, 0, 0)], type="h", curve=True, invert=True)),
+     dict(key=(30, 60, 90), pick=(3, 4), type="h", curve=True, invert=True)),
 ])
 def test_histograms_and_chosen_tolerances_match_the_batch_tool(tmp_path, options, keywords):
     for source in _inputs(tmp_path):
         pixels = rgba_pixels(source)
-        if "--pick" in options:  # the second key is the pixel at 3,4
-            keywords["key"][1] = tuple(int(c) for c in pixels[4, 3, :3])
         csv = tmp_path / "histogram.csv"
         done = run_batch(source, "-o", str(tmp_path / "out.png"), "--histogram", str(csv),
                          "--tolerance", "auto", *options)
@@ -234,7 +234,9 @@ IMAGE = np.zeros((4, 5, 3), np.uint8)
     (IMAGE, dict(key=(0, 0, 0), sharpen=2), TypeError, "sharpen"),
     (IMAGE, dict(pick=(5, 0)), ValueError, "the pick 5,0 lies outside the 5 x 4 image"),
     (IMAGE, dict(pick=(1, 1), sample=2), ValueError, "odd"),
-    (IMAGE, dict(key=(0, 0, 0), pick=(1, 1)), TypeError, "not both"),
+    (IMAGE, dict(key=(0, 0, 0), sample=3), TypeError, "sample needs pick"),
+    (IMAGE, dict(pick=[(1, 1), (2,)]), TypeError, "pick must be (x, y)"),
+    (IMAGE, dict(key=[(0, 0, 0)] * 8, pick=(1, 1)), ValueError, "from 1 to 8 keys, not 9"),
 ])
 def test_bad_calls_raise_python_errors(image, keywords, error, words):
     for function in (keyfade.key, keyfade.alpha):
