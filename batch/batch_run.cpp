@@ -22,6 +22,7 @@
 #include "batch/memory_gate.h"
 #include "batch/raw_frames.h"
 #include "batch/tolerance_choice.h"
+#include "imageio/shown_name.h"
 #include "imageio/user_image_reader.h"
 #include "imageio/write_image.h"
 #include "platform/failure.h"
@@ -40,7 +41,7 @@ QString Stream() { return QString(kStandardStream); }
 
 // The name of an input or output in messages.
 QString Shown(const QString& path) {
-  return path == Stream() ? QStringLiteral("standard input") : path;
+  return path == Stream() ? QStringLiteral("standard input") : ShownFileName(path);
 }
 
 void PrintError(const QString& line) {
@@ -173,7 +174,7 @@ class Run {
           output && inputs_.contains(*output)) {
         throw Failure(
             failure::kFileAccess,
-            QStringLiteral("%1: is an input itself; it is not overwritten").arg(job.output));
+            QStringLiteral("%1: is an input itself; it is not overwritten").arg(Shown(job.output)));
       }
     }
     UserImage read = job.input == Stream() ? ReadStandardInput() : ReadUserImage(job.input);
@@ -183,6 +184,11 @@ class Run {
     }
     for (const QString& note : read.notes) {
       outcome.messages.append(QStringLiteral("%1: %2").arg(Shown(job.input), note));
+    }
+    if (read.frames > 1) {
+      outcome.messages.append(QStringLiteral("%1: holds %2 frames; only the first is keyed")
+                                  .arg(Shown(job.input))
+                                  .arg(read.frames));
     }
     if (read.precisionReduced) {
       outcome.messages.append(QStringLiteral("%1: has more than 8 bits a channel; it is keyed "
@@ -315,7 +321,8 @@ int RunBatch(const QStringList& arguments) {
     return kExitBadUsage;
   }
   if (!plan.directoryToMake.isEmpty() && !QDir().mkpath(plan.directoryToMake)) {
-    PrintError(QStringLiteral("%1: the directory cannot be made").arg(plan.directoryToMake));
+    PrintError(QStringLiteral("%1: the directory cannot be made")
+                   .arg(ShownFileName(plan.directoryToMake)));
     return kExitFailedFile;
   }
   return RunFiles(options, plan);

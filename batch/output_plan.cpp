@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "imageio/output_format.h"
+#include "imageio/shown_name.h"
 
 namespace keyfade::batch {
 namespace {
@@ -55,9 +56,10 @@ OutputPlan PlanOutputs(const BatchOptions& options) {
       }
     }
     if (!options.mask && !FormatHoldsAlpha(job.format)) {
-      return Refused(QStringLiteral("%1: the %2 format cannot hold alpha; write PNG, WebP or "
-                                    "TIFF, or give --mask to write the alpha alone")
-                         .arg(job.output, QString::fromLatin1(job.format.toUpper())));
+      return Refused(
+          QStringLiteral("%1: the %2 format cannot hold alpha; write PNG, WebP or "
+                         "TIFF, or give --mask to write the alpha alone")
+              .arg(ShownFileName(job.output), QString::fromLatin1(job.format.toUpper())));
     }
     if (!toStandardOutput) {
       const QString key = QDir::cleanPath(QFileInfo(job.output).absoluteFilePath());

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "imageio/shown_name.h"
+
 namespace keyfade {
 
 HostCommandLine ParseHostCommandLine(const QStringList& arguments) {
@@ -78,8 +80,10 @@ QString HostVersionText() { return QStringLiteral("pimbrel-host " KEYFADE_VERSIO
 
 QString FilesNotOpenedNote(const HostCommandLine& line) {
   if (line.files.size() < 2) return {};
+  QStringList others;
+  for (const QString& file : line.files.mid(1)) others.append(ShownFileName(file));
   return QStringLiteral("one image at a time: opened %1; not opened: %2")
-      .arg(line.files.first(), line.files.mid(1).join(QStringLiteral(", ")));
+      .arg(ShownFileName(line.files.first()), others.join(QStringLiteral(", ")));
 }
 
 }  // namespace keyfade

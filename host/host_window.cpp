@@ -212,8 +212,11 @@ std::optional<QString> HostWindow::OpenFile(const QString& path) {
   UpdateActions();
   FitToWindow();
   AddRecent(absolute);
-  if (loaded.precisionReduced)
+  if (loaded.frames > 1) {
+    Note(tr("The file holds %1 frames; only the first was opened.").arg(loaded.frames));
+  } else if (loaded.precisionReduced) {
     Note(tr("The file has more than 8 bits a channel; it was opened at 8 bits."));
+  }
   return std::nullopt;
 }
 

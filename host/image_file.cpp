@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "host/exact_writers.h"
+#include "imageio/shown_name.h"
 #include "imageio/user_image_reader.h"
 
 namespace keyfade {
@@ -12,9 +13,10 @@ namespace keyfade {
 LoadedImage LoadImageFile(const QString& path) {
   UserImage read = ReadUserImage(path);
   if (read.rgba.isNull()) {
-    return {QImage(), QStringLiteral("cannot read %1: %2").arg(path, read.error), false};
+    return {QImage(), QStringLiteral("cannot read %1: %2").arg(ShownFileName(path), read.error),
+            false, 1};
   }
-  return {std::move(read.rgba), QString(), read.precisionReduced};
+  return {std::move(read.rgba), QString(), read.precisionReduced, read.frames};
 }
 
 std::optional<QString> SavePng(const QImage& image, const QString& path) {
@@ -27,15 +29,16 @@ std::optional<QString> SaveImageFile(const QImage& image, const QString& path,
   // even /dev/null), so only a regular file, or nothing, may stand at the path.
   const QFileInfo target(path);
   if (target.exists() && !target.isFile()) {
-    return QStringLiteral("cannot write %1: it is not a regular file").arg(path);
+    return QStringLiteral("cannot write %1: it is not a regular file").arg(ShownFileName(path));
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return QStringLiteral("cannot write %1: %2").arg(ShownFileName(path), file.errorString());
   }
   const auto failed = [&](const QString& reason) {
     file.cancelWriting();
-    return QStringLiteral("cannot write %1 as %2: %3").arg(path, format.name, reason);
+    return QStringLiteral("cannot write %1 as %2: %3")
+        .arg(ShownFileName(path), format.name, reason);
   };
   if (format.writer == "webp" || format.writer == "tiff") {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -54,7 +57,8 @@ std::optional<QString> SaveImageFile(const QImage& image, const QString& path,
                              : writer.write(image.convertToFormat(QImage::Format_RGB888));
     if (!written) return failed(writer.errorString());
   }
-  if (!file.commit()) return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+  if (!file.commit())
+    return QStringLiteral("cannot write %1: %2").arg(ShownFileName(path), file.errorString());
   return std::nullopt;
 }
 

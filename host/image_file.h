@@ -14,6 +14,7 @@ struct LoadedImage {
   QImage image;   // Format_RGBA8888, EXIF orientation applied; null when the file could not be read
   QString error;  // why, when it could not
   bool precisionReduced = false;  // the file had more than 8 bits a channel
+  int frames = 1;                 // the frames or pages it holds; only the first is opened
 };
 
 LoadedImage LoadImageFile(const QString& path);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -12,10 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "imageio/png_structure.h"
 #include "platform/memory_budget.h"
 
 namespace keyfade {
@@ -27,11 +31,19 @@ namespace {
 // installed once for the process; each thread that reads collects into its own list, so that
 // files can be read on several threads at once. Every other message goes on to the handler
 // that was there before.
+//
+// libtiff, under Qt's TIFF reader, prints its own lines unless given handlers, which are
+// process-wide: during a read, its warnings (about a file it reads anyway) are dropped and
+// its errors kept to explain a failed read; outside one, both go where they went before.
 class ReaderWarnings {
  public:
   ReaderWarnings() {
     static std::once_flag installed;
-    std::call_once(installed, [] { previous_ = qInstallMessageHandler(&ReaderWarnings::Handle); });
+    std::call_once(installed, [] {
+      previous_ = qInstallMessageHandler(&ReaderWarnings::Handle);
+      previousTiffError_ = TIFFSetErrorHandler(&ReaderWarnings::TiffError);
+      previousTiffWarning_ = TIFFSetWarningHandler(&ReaderWarnings::TiffWarning);
+    });
     current_ = this;
   }
   ~ReaderWarnings() { current_ = nullptr; }
@@ -40,8 +52,24 @@ class ReaderWarnings {
 
   const QStringList& warnings() const { return warnings_; }
   const QStringList& notes() const { return notes_; }
+  const QStringList& libraryErrors() const { return libraryErrors_; }
 
  private:
+  static void TiffError(const char* module, const char* format, va_list arguments) {
+    if (current_ == nullptr) {
+      if (previousTiffError_ != nullptr) previousTiffError_(module, format, arguments);
+      return;
+    }
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    current_->libraryErrors_.append(QString::fromLocal8Bit(text));
+  }
+  static void TiffWarning(const char* module, const char* format, va_list arguments) {
+    if (current_ == nullptr && previousTiffWarning_ != nullptr) {
+      previousTiffWarning_(module, format, arguments);
+    }
+  }
+
   static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const bool fromReader =
         context.category != nullptr && std::strncmp(context.category, "qt.gui.imageio", 14) == 0;
@@ -53,13 +81,25 @@ class ReaderWarnings {
       }
       return;
     }
+    // The plug-ins' own lines (the MNG reader's, in the default category) during a read
+    // on this thread: kept to explain a failed read, never printed.
+    const bool fromPlugIn = context.category == nullptr ||
+                            std::strcmp(context.category, "default") == 0 ||
+                            std::strncmp(context.category, "qt.imageformats", 15) == 0;
+    if (current_ != nullptr && fromPlugIn) {
+      if (type != QtDebugMsg && type != QtInfoMsg) current_->libraryErrors_.append(text);
+      return;
+    }
     if (previous_ != nullptr) previous_(type, context, text);
   }
 
   static inline thread_local ReaderWarnings* current_ = nullptr;
   static inline QtMessageHandler previous_ = nullptr;
+  static inline TIFFErrorHandler previousTiffError_ = nullptr;
+  static inline TIFFErrorHandler previousTiffWarning_ = nullptr;
   QStringList warnings_;
   QStringList notes_;
+  QStringList libraryErrors_;
 };
 
 // What libpng said about a file it read anyway, in plain words, or nothing when it is
@@ -156,6 +196,14 @@ UserImage Read(QImageReader& reader) {
   if (!reader.canRead()) {
     return Failed(ImageReadFailure::NotAnImage, QStringLiteral("not an image of a known format"));
   }
+  // Animations and multi-page files: only the first frame is read. Asked before the size:
+  // once the TIFF reader has read its header, it counts one page.
+  const int frames = std::max(1, reader.imageCount());
+  if (reader.format() == "png" && reader.device() != nullptr) {
+    if (const auto damage = PngStructureDamage(*reader.device(), PngExtent::Whole)) {
+      return Failed(ImageReadFailure::Damaged, *damage);
+    }
+  }
   const QSize size = reader.size();
   if (size.isValid()) {
     const std::uint64_t needed =
@@ -174,14 +222,28 @@ UserImage Read(QImageReader& reader) {
   const QStringList warnings = collector.warnings();
   const QStringList notes = collector.notes();
   if (image.isNull()) {
-    return Failed(ImageReadFailure::Damaged,
-                  QStringLiteral("cannot be read as an image: %1").arg(reader.errorString()));
+    QString error = QStringLiteral("cannot be read as an image: %1").arg(reader.errorString());
+    if (!collector.libraryErrors().isEmpty()) {
+      error += QStringLiteral(" (%1)").arg(collector.libraryErrors().last());
+    }
+    return Failed(ImageReadFailure::Damaged, error);
   }
   if (!warnings.isEmpty()) {
     return Failed(ImageReadFailure::Damaged,
                   QStringLiteral("holds damaged image data: %1").arg(warnings.first()));
   }
+  // Not every plug-in keeps to Qt's allocation limit (the MNG reader does not), and some
+  // tell no size before decoding: the decoded image is held to the budget too.
+  if (UserImageBytesNeeded(image.size(), PrecisionAbove8Bits(image.format())) > budget) {
+    return Failed(ImageReadFailure::TooLarge,
+                  QStringLiteral("at %1 x %2 pixels it needs more than this machine's limit of "
+                                 "%3 for one image")
+                      .arg(image.width())
+                      .arg(image.height())
+                      .arg(ByteSizeText(budget)));
+  }
   UserImage result;
+  result.frames = frames;
   result.precisionReduced = PrecisionAbove8Bits(image.format());
   result.notes = NotesOf(notes);
   // In place where the depth stays 4 bytes a pixel, so that no second copy is made.
@@ -221,6 +283,8 @@ std::optional<UserImageHeader> ReadUserImageHeader(const QString& path) {
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   const ReaderWarnings quiet;  // what it says is said when the image is read
+  // The header reader would stop at damage in the chunks before the image data, and print.
+  if (PngStructureDamage(file, PngExtent::Header)) return std::nullopt;
   const QSize size = reader.size();
   if (!size.isValid()) return std::nullopt;
   return UserImageHeader{size, PrecisionAbove8Bits(reader.imageFormat())};

@@ -33,6 +33,7 @@ struct UserImage {
   QString error;      // plain words, without the file's name: "no such file"
   QStringList notes;  // what a reader passed over, in plain words, once each;
                       // harmless remarks are left out
+  int frames = 1;     // the frames or pages the file holds; only the first is read
 };
 
 // The most one image may take while it is read; by default half of physical memory. Safe to

@@ -11,6 +11,7 @@
 #include "imageio/byte_sink.h"
 #include "imageio/png_encoder.h"
 #include "imageio/png_pieces.h"
+#include "imageio/shown_name.h"
 #include "platform/failure.h"
 
 namespace keyfade {
@@ -21,13 +22,14 @@ void RefuseUnlessRegularOrMissing(const QString& path) {
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return;  // a new file
   // A directory is left to the save file, which refuses it with its own message.
   if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return;
-  throw Failure(failure::kFileAccess,
-                QStringLiteral("%1: not a regular file; it is not replaced").arg(path));
+  throw Failure(
+      failure::kFileAccess,
+      QStringLiteral("%1: not a regular file; it is not replaced").arg(ShownFileName(path)));
 }
 
 [[noreturn]] void CannotWrite(const QString& path, const QString& reason) {
   throw Failure(failure::kFileAccess,
-                QStringLiteral("%1: cannot be written: %2").arg(path, reason));
+                QStringLiteral("%1: cannot be written: %2").arg(ShownFileName(path), reason));
 }
 
 // Qt's own writers, for the formats that hold no alpha (a mask) or that need none.

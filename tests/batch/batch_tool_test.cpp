@@ -214,6 +214,23 @@ TEST_F(BatchToolTest, AWrongExtensionIsReadByContent) {
   EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
 }
 
+// An animation is keyed on its first frame, with one line that says so.
+TEST_F(BatchToolTest, SeveralFramesAreKeyedOnTheFirstWithAWarning) {
+  for (const char* name : {"two_frames.gif", "two_frames.webp"}) {
+    SCOPED_TRACE(name);
+    const QString input = qEnvironmentVariable("KEYFADE_SOURCE_DIR") +
+                          QStringLiteral("/tests/data/") + QLatin1String(name);
+    const QString output = Path("frames.png");
+    const ToolRun run = RunTool(
+        {input, QStringLiteral("-o"), output, QStringLiteral("--key"), QStringLiteral("0,0,0")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(
+        run.standardError,
+        QStringLiteral("keyfade-batch: %1: holds 2 frames; only the first is keyed\n").arg(input));
+    EXPECT_EQ(ReadBack(output).size(), QSize(8, 6));
+  }
+}
+
 TEST_F(BatchToolTest, HelpAndVersion) {
   const ToolRun help = RunTool(Words({"--help"}));
   EXPECT_EQ(help.exitCode, 0);
@@ -268,7 +285,42 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        },
        {},
        1,
+       "the file ends before its image does"},
+      {"truncated tiff",
+       [&] {
+         const QByteArray tiff = Encoded(image_.scaled(64, 64), "tiff");
+         WriteFile(Path("cut.tif"), tiff.left(tiff.size() / 2));
+         return Path("cut.tif");
+       },
+       {},
+       1,
        "cannot be read"},
+      {"png header without data",
+       [&] {
+         // The signature and header chunk, then the end chunk at once.
+         WriteFile(Path("bare.png"),
+                   png.left(33) + QByteArray::fromHex("0000000049454e44ae426082"));
+         return Path("bare.png");
+       },
+       {},
+       1,
+       "no image data"},
+      {"png with a damaged data chunk",
+       [&] {
+         QByteArray bad = png;
+         const qsizetype data = bad.indexOf("IDAT");
+         bad[data + 6] = static_cast<char>(bad[data + 6] ^ 0x40);
+         WriteFile(Path("flip.png"), bad);
+         return Path("flip.png");
+       },
+       {},
+       1,
+       "checksum"},
+      {"a name with a newline",
+       [&] { return Path("two\nlines.png"); },
+       {},
+       1,
+       "two\\nlines.png: no such file"},
       {"truncated jpeg",
        [&] {
          WriteFile(Path("cut.jpg"), photo.left(photo.size() * 2 / 3));
@@ -285,6 +337,14 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        {},
        1,
        "limit"},
+      {"wider than PNG allows",
+       [&] {
+         WriteFile(Path("wide.png"), PngClaimingSize(2'000'000, 2));
+         return Path("wide.png");
+       },
+       {},
+       1,
+       "at most 1000000 pixels a side"},
       {"directory as input",
        [&] {
          QDir().mkpath(Path("d"));
@@ -363,10 +423,15 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
     const ToolRun run = RunTool(arguments + more);
 
     EXPECT_EQ(run.exitCode, c.exitCode);
-    // libpng may print a line of its own before ours.
-    EXPECT_TRUE(run.standardError.startsWith(QStringLiteral("keyfade-batch: ")) ||
-                run.standardError.contains(QStringLiteral("\nkeyfade-batch: ")))
-        << run.standardError.toStdString();
+    // Our lines only, nothing that an image library printed on its own: one sentence, and
+    // for a usage error the hint after it.
+    const QStringList lines = run.standardError.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(lines.isEmpty());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const bool ours = i == 0 ? lines[i].startsWith(QStringLiteral("keyfade-batch: "))
+                               : lines[i].startsWith(QStringLiteral("Try 'keyfade-batch --help'"));
+      EXPECT_TRUE(ours) << run.standardError.toStdString();
+    }
     EXPECT_TRUE(run.standardError.contains(QString::fromUtf8(c.mentions)))
         << run.standardError.toStdString();
     EXPECT_EQ(Entries(), before);

@@ -58,6 +58,9 @@ class HostCommandLineTest : public QObject {
                << "c d.png";
     QCOMPARE(FilesNotOpenedNote(line),
              QStringLiteral("one image at a time: opened a.png; not opened: b.png, c d.png"));
+    line.files << QStringLiteral("e\nf.png");
+    QCOMPARE(FilesNotOpenedNote(line), QStringLiteral("one image at a time: opened a.png; not "
+                                                      "opened: b.png, c d.png, e\\nf.png"));
   }
 };
 

@@ -402,6 +402,30 @@ class HostUnitsTest : public QObject {
     QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
   }
 
+  // A name that holds a newline stays on one line of the message.
+  void openShowsControlCharactersInNamesEscaped() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two\nlines\x1b.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    const LoadedImage loaded = LoadImageFile(path);
+    QVERIFY(loaded.image.isNull());
+    QVERIFY2(loaded.error.contains(dir.path() + QStringLiteral("/two\\nlines\\x1b.png")),
+             qPrintable(loaded.error));
+    QVERIFY(!loaded.error.contains(u'\n'));
+  }
+
+  void openTakesTheFirstFrameAndCountsThem() {
+    const QString path =
+        qEnvironmentVariable("KEYFADE_SOURCE_DIR") + QStringLiteral("/tests/data/two_frames.gif");
+    const LoadedImage loaded = LoadImageFile(path);
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(8, 6));
+    QCOMPARE(loaded.frames, 2);
+  }
+
   void settingsWatcherSeesEveryKindOfWrite() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pimbrel/pimbrel.conf"));

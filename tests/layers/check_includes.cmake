@@ -23,7 +23,7 @@ set(LAYERS
   "gimp: keying"
   "python: imageio keying platform"
   "bench: batch gimp host keying platform platform/dbus"
-  "fuzz: batch look platform"
+  "fuzz: batch imageio look platform"
   "packaging:"
 )
 # Top-level folders that are not read: the tests may use anything.

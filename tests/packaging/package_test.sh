@@ -11,6 +11,28 @@ programs=(pimbrel-host keyfade keyfade-batch)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The processes a check starts, ended by their ids when the script exits however it exits.
+# The list is the script's own, not a function's: the EXIT trap runs after the check's
+# function has returned, when its local variables are gone.
+started=()
+# Running, not a zombie that its parent has yet to collect.
+running() {
+  local state
+  state=$(sed -E 's/^[0-9]+ \(.*\) (.).*/\1/' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
+}
+end_started() {
+  local pid
+  for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    local alive=0
+    for pid in "${started[@]}"; do running "$pid" && alive=1; done
+    [ "$alive" = 1 ] || return 0
+    sleep 0.1
+  done
+  for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+}
+trap end_started EXIT
+
 # Every file and link a tree holds, one relative path a line, sorted.
 tree_files() { (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort); }
 
@@ -85,14 +107,13 @@ check_host() {
   export XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-  local display pids=()
-  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+  local display
   # Xvfb picks a free display itself and writes its number once it takes connections;
   # -noreset keeps it from resetting (and refusing connections a moment) when a client leaves.
   local numberFile=$work/display
   : >"$numberFile"
   Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
-  pids+=($!)
+  started+=($!)
   for _ in $(seq 100); do [ -s "$numberFile" ] && break; sleep 0.1; done
   display=$(tr -dc 0-9 <"$numberFile")
   [ -n "$display" ] || fail "no X display came up"
@@ -102,7 +123,7 @@ check_host() {
   # Given two files, as a file manager may, it opens the first and names the other.
   "$bin/pimbrel-host" "$source/assets/coffee.png" "$work/second.png" >"$work/host.log" 2>&1 &
   local host=$!
-  pids=("$host" "${pids[@]}")
+  started=("$host" "${started[@]}")
   local window=""
   for _ in $(seq 150); do
     window=$(xdotool search --onlyvisible --name 'coffee.png' 2>/dev/null | head -n1) && [ -n "$window" ] && break
@@ -128,7 +149,7 @@ check_host() {
   pid=$(xdotool getwindowpid "$panel") || fail "the filter's window names no process"
   # The host's own message box bears the same title when the filter cannot be started.
   [ "$pid" != "$host" ] || { cat "$work/host.log" >&2; fail "the host could not start the filter"; }
-  pids=("$pid" "${pids[@]}")
+  started=("$pid" "${started[@]}")
   exe=$(readlink -f "/proc/$pid/exe")
   [ "$exe" = "$(readlink -f "$bin/keyfade")" ] || fail "the host started $exe, not the installed filter"
   # Attached: the filter has switched the host's alpha on and serves its panel on the bus.
@@ -147,6 +168,8 @@ check_validate() {
   lintian --pedantic --display-info "$work"/deb/*.deb >"$report" 2>&1 || true
   grep -E '^[WE]: ' "$report" >&2 || true
   if grep -qE '^E: ' "$report"; then fail "lintian reports errors"; fi
+  # The programs and the plug-in are built hardened (PIE, RELRO bound now, FORTIFY).
+  if grep -E ': hardening-' "$report" >&2; then fail "lintian finds a program without hardening"; fi
 }
 
 # Each page renders without a warning and names every option its program's --help gives.

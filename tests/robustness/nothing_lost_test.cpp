@@ -82,8 +82,8 @@ struct Writer {
 
 void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
 
-// When to kill: after `afterMs`, or once the temporary file holds `written` of the full
-// output's bytes (0: its first bytes).
+// When to kill: after `afterMs`, or once the writer is held with its temporary file at
+// `written` of the full output's bytes (0: its first bytes).
 struct KillMoment {
   const char* name;
   int afterMs;
@@ -95,6 +95,15 @@ constexpr KillMoment kMoments[] = {
     {"after 800 ms", 800, -1}, {"once the temporary file grows", -1, 0.0},
     {"half written", -1, 0.5}, {"nearly all written", -1, 0.95},
 };
+
+// Whether process `pid` is stopped (by a signal, not traced).
+bool Stopped(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype end = line.lastIndexOf(')');
+  return end >= 0 && line.mid(end + 2, 1) == "T";
+}
 
 class NothingLostTest : public ::testing::TestWithParam<Writer> {
  public:
@@ -123,6 +132,23 @@ class NothingLostTest : public ::testing::TestWithParam<Writer> {
   }
 
   QString Output() const { return Path(QStringLiteral("out.png")); }
+
+  // Starts the writer so that it stops itself once a file it writes beside the output
+  // holds `bytes` bytes.
+  void StartHeldAt(QProcess& process, const QString& output, qint64 bytes) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEYFADE_STOP_AT_SIZE_LIBRARY));
+    environment.insert(QStringLiteral("KEYFADE_STOP_UNDER"), folder_->path());
+    environment.insert(QStringLiteral("KEYFADE_STOP_EXCEPT"), Input());
+    environment.insert(QStringLiteral("KEYFADE_STOP_AT_BYTES"), QString::number(bytes));
+    // A sanitized writer wants its runtime first among the libraries; here it comes second.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(
+        QStringLiteral("ASAN_OPTIONS"),
+        sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    process.setProcessEnvironment(environment);
+    Start(process, output);
+  }
 
   void Start(QProcess& process, const QString& output) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -186,26 +212,35 @@ TEST_P(NothingLostTest, AKillLeavesTheOldFileOrTheWholeNewOne) {
     SCOPED_TRACE(moment.name);
     ASSERT_TRUE(WriteAll(Output(), *oldBytes_));
     QProcess process;
-    Start(process, Output());
+    const bool held = moment.written >= 0;
+    // The writer holds itself once its temporary file has this many bytes.
+    const qint64 heldAt = qMax<qint64>(1, static_cast<qint64>(moment.written * reference.size()));
+    if (held) {
+      StartHeldAt(process, Output(), heldAt);
+    } else {
+      Start(process, Output());
+    }
     const qint64 pid = process.processId();
     ASSERT_TRUE(WaitForSave(process));
     QElapsedTimer clock;
     clock.start();
-    qint64 seen = -1;  // the largest size of the temporary file seen so far
     bool finished = false;
+    bool stopped = false;
     while (!(finished = process.waitForFinished(1)) && clock.elapsed() < kRunWithinMs) {
-      if (moment.afterMs >= 0 && clock.elapsed() >= moment.afterMs) break;
-      seen = qMax(seen, OpenFileSizeUnder(pid, folder_->path(), Input()));
-      if (moment.written >= 0 && seen > 0 && seen >= moment.written * reference.size()) break;
+      if (!held && clock.elapsed() >= moment.afterMs) break;
+      if (held && (stopped = Stopped(pid))) break;
     }
+    const qint64 seen = stopped ? OpenFileSizeUnder(pid, folder_->path(), Input()) : -1;
     if (!finished) {
-      process.kill();
+      process.kill();  // SIGKILL ends a stopped process too
       ASSERT_TRUE(process.waitForFinished(kEndWithinMs)) << "the writer outlived SIGKILL";
     }
-    if (moment.written >= 0) {
-      // The moment must have come while the write was under way, or this run shows nothing.
-      EXPECT_FALSE(finished) << "the write ended before the moment came";
-      EXPECT_GT(seen, 0) << "the temporary file was never seen";
+    if (held) {
+      // The writer must have been held mid-write, or this run shows nothing.
+      ASSERT_FALSE(finished) << "the writer finished without its temporary file reaching " << heldAt
+                             << " bytes";
+      ASSERT_TRUE(stopped) << "the writer was not held within " << kRunWithinMs << " ms";
+      EXPECT_GE(seen, heldAt) << "the held writer's temporary file";
     }
 
     const QByteArray now = ReadAll(Output());
