@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "imageio/output_format.h"
+#include "imageio/shown_name.h"
 #include "imageio/user_image_reader.h"
 #include "imageio/write_image.h"
 #include "keying/key_pixels.h"
@@ -43,25 +44,27 @@ PyObject* ReadErrorType(ImageReadFailure failure) {
 
 Refusal Key(KeyRequest& request, const QString& source, const QString& target,
             const FileOutput& how, QStringList& notes) {
+  // Names in messages as the batch tool shows them: no control character gets through.
+  const QString shownSource = ShownFileName(source), shownTarget = ShownFileName(target);
   const QByteArray format = FormatOfPath(target);
   if (format.isEmpty()) {
     return {PyExc_ValueError,
-            QStringLiteral("%1: no image format is known for this extension").arg(target)};
+            QStringLiteral("%1: no image format is known for this extension").arg(shownTarget)};
   }
   if (!how.mask && !FormatHoldsAlpha(format)) {
     return {PyExc_ValueError,
             QStringLiteral("%1: the %2 format cannot hold alpha; write PNG, WebP or TIFF, or "
                            "give mask=True to write the alpha alone")
-                .arg(target, QString::fromLatin1(format.toUpper()))};
+                .arg(shownTarget, QString::fromLatin1(format.toUpper()))};
   }
   const QFileInfo in(source), out(target);
   if (out.exists() && in.exists() && in.canonicalFilePath() == out.canonicalFilePath()) {
     return {PyExc_OSError,
-            QStringLiteral("%1: is the input itself; it is not overwritten").arg(target)};
+            QStringLiteral("%1: is the input itself; it is not overwritten").arg(shownTarget)};
   }
   UserImage read = ReadUserImage(source);
   if (read.rgba.isNull()) {
-    return {ReadErrorType(read.failure), QStringLiteral("%1: %2").arg(source, read.error)};
+    return {ReadErrorType(read.failure), QStringLiteral("%1: %2").arg(shownSource, read.error)};
   }
   notes = read.notes;
   if (read.precisionReduced) {
@@ -73,7 +76,7 @@ Refusal Key(KeyRequest& request, const QString& source, const QString& target,
     const auto [x, y] = how.picks[p];
     if (x >= image.width() || y >= image.height()) {
       return {PyExc_ValueError, QStringLiteral("%1: the pick %2,%3 lies outside the %4 x %5 image")
-                                    .arg(source)
+                                    .arg(shownSource)
                                     .arg(x)
                                     .arg(y)
                                     .arg(image.width())
