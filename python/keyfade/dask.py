@@ -52,6 +52,7 @@ def _summed(counts):
 def auto_tolerance(array, key, *, threads=1, **settings):
     """The tolerance that ``tolerance="auto"`` chooses for the whole array: the blocks'
     histograms summed, then split as keyfade.auto_tolerance splits one image's."""
+    array = da.asarray(array)
     parts = [dask.delayed(_block_histogram)(block, key, threads, settings)
              for block in array.to_delayed().ravel()]
     return keyfade._engine.otsu_tolerance(dask.delayed(_summed)(parts).compute())
@@ -76,7 +77,7 @@ def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
     keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
     keys += [_picked_key(array, p, sample) for p in picks]
     request = _arguments.request_of(keys, settings)
-    threads = _arguments.threads_of(threads)
+    _arguments.threads_of(threads)  # a bad count fails here, not in every block
     if request.auto_tolerance:
         # Computed now: every block must key with the one tolerance of the whole image.
         settings = {**settings, "tolerance": auto_tolerance(array, keys, threads=threads,

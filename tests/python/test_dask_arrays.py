@@ -24,7 +24,8 @@ def _threads_scheduler():
 def test_every_chunking_gives_the_whole_image_bytes(chunks, channels):
     pixels = synthetic_rgba(29, 41)[:, :, :channels]
     settings = dict(type="hsv", tolerance=150, curve=True, invert=True, combine="multiply")
-    keyed = keyfade.dask.key(da.from_array(pixels, chunks=chunks + (channels,)), KEY, **settings)
+    keyed = keyfade.dask.key(da.from_array(pixels, chunks=chunks + (channels,)), KEY,
+                             threads=None if chunks[0] == 7 else 1, **settings)
     assert keyed.dtype == np.uint8 and keyed.shape == (29, 41, 4)
     np.testing.assert_array_equal(keyed.compute(), keyfade.key(pixels, KEY, **settings))
 
@@ -33,14 +34,15 @@ def test_every_chunking_gives_the_whole_image_bytes(chunks, channels):
     dict(choke=3, feather=2),            # a halo of 9 across chunks of 2 to 4 pixels
     dict(invert=True, unblend=2, grow=1),
     dict(levels=(30, 200), grow=4, choke=1, feather=1),
-    dict(tolerance="auto", type="hsv"),  # the blocks' histograms summed
+    dict(tolerance="auto", type="hsv", threads=None),  # the blocks' histograms summed
     dict(tolerance="auto", curve=True, invert=True, choke=2, feather=1),
 ])
 @pytest.mark.parametrize("chunks", [(4, 3), (2, 9), (29, 41), (16, 20)])
 def test_the_matte_steps_see_their_neighbours_and_the_image_border(settings, chunks):
     pixels = synthetic_rgba(29, 41)
     keyed = keyfade.dask.key(da.from_array(pixels, chunks=chunks + (4,)), KEY, **settings)
-    np.testing.assert_array_equal(keyed.compute(), keyfade.key(pixels, KEY, **settings))
+    whole = {name: value for name, value in settings.items() if name != "threads"}
+    np.testing.assert_array_equal(keyed.compute(), keyfade.key(pixels, KEY, **whole))
 
 
 def test_a_pick_reads_the_same_colour_as_on_the_whole_image():
@@ -83,6 +85,8 @@ def test_empty_arrays_and_bad_arrays():
         keyfade.dask.key(da.zeros((4, 4), dtype=np.uint8), KEY)
     with pytest.raises(ValueError, match="tolerance must be from 1 to 255"):
         keyfade.dask.key(da.zeros((4, 4, 3), dtype=np.uint8), KEY, tolerance=300)
+    with pytest.raises(ValueError, match="threads must be"):
+        keyfade.dask.key(da.zeros((4, 4, 3), dtype=np.uint8), KEY, threads=0)
     with pytest.raises(ValueError, match="outside the 4 x 4 image"):
         keyfade.dask.key(da.zeros((4, 4, 3), dtype=np.uint8), pick=(4, 0))
 
