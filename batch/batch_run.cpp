@@ -205,8 +205,8 @@ class Run {
                               kRgbaLayout};
       if (const std::optional<int> chosen =
               SettleTolerance(request, pixels, options_.histogram, threads)) {
-        outcome.messages.append(
-            QStringLiteral("%1: tolerance auto: %2").arg(Shown(job.input)).arg(*chosen));
+        outcome.messages.append(QStringLiteral("%1: tolerance auto: %2")
+                                    .arg(Shown(job.input), QString::number(*chosen)));
       }
     } catch (const Failure& failure) {
       throw Failure(failure.number(),

@@ -16,6 +16,7 @@
 #include "keying/alpha_pass.h"
 #include "keying/box_feather.h"
 #include "keying/disc_min_max.h"
+#include "keying/key_pixels.h"
 #include "keying/request_keys.h"
 #include "keying/tolerance_histogram.h"
 #include "keying/unblend.h"
@@ -109,6 +110,26 @@ void UnblendStep(benchmark::State& state, int radius, int threads) {
   Count(state, s);
 }
 
+// The whole entry on interleaved pixels, as a front end calls it, with unblend or without.
+void Entry(benchmark::State& state, int unblend, int threads) {
+  Scene& s = TheScene();
+  KeyRequest request = s.request;
+  request.unblend = unblend;
+  PixelKeyer keyer;
+  std::vector<std::uint8_t> original = s.rgba;
+  const AlphaTarget target{s.work.data(), s.image.maxX + 1};
+  keyer.KeyInto(request, s.Pixels(), target, threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(s.rgba.data(), original.data(), original.size());
+    state.ResumeTiming();
+    keyer.KeyInto(request, s.Pixels(), target, threads);
+    benchmark::ClobberMemory();
+  }
+  std::memcpy(s.rgba.data(), original.data(), original.size());
+  Count(state, s);
+}
+
 void FeatherStep(benchmark::State& state, int radius, int threads) {
   Scene& s = TheScene();
   for (auto _ : state) {
@@ -152,6 +173,9 @@ void RegisterAll() {
   add("Baseline", Baseline);
   add("Pass/RGB", Pass, KeyType::RgbDifference);
   add("Pass/HSV", Pass, KeyType::HsvDifference);
+  add("Key/RGB", Entry, 0);
+  add("Key/RGB/unblend:6", Entry, 6);
+  add("Key/RGB/unblend:30", Entry, 30);
   add("Unblend/R:6", UnblendStep, 6);
   add("Unblend/R:30", UnblendStep, 30);
   add("Feather/R:5", FeatherStep, 5);

@@ -3,6 +3,8 @@
 // further seals: the form in which the host hands a plane out. A colour channel's memfd
 // can be kept and sent again until the channel changes.
 
+#include <array>
+
 #include "host/host_image.h"
 
 namespace keyfade {
@@ -28,5 +30,7 @@ class UniqueFd {
 
 // Throws Failure (out of memory) when the memfd cannot be made.
 UniqueFd ChannelMemfd(const HostImage& image, Channel channel);
+// The four channels' memfds, red to alpha, filled in one pass over the image.
+std::array<UniqueFd, 4> ChannelMemfds(const HostImage& image);
 
 }  // namespace keyfade

@@ -55,12 +55,14 @@ QString HostHelpText() {
       "The reference host of the keyfade filter: an image window that serves the host's\n"
       "automation interface (Pimbrel.Pimbrel_Class) on the D-Bus session bus. Its Filter\n"
       "menu starts the filter \"Color key to alpha\", which keys the image's alpha live;\n"
-      "File > Save As writes the result as a PNG with alpha.\n"
+      "File > Save As writes the result with its alpha as PNG, WebP or TIFF, or opaque as\n"
+      "JPEG or BMP.\n"
       "\n"
       "The host holds one image at a time, since only one program can own its name on the\n"
-      "bus. Given several files, it opens the first and says which were not opened. The\n"
-      "formats are those that Qt's image plug-ins read: PNG, JPEG, WebP, TIFF, BMP, GIF,\n"
-      "and more.\n"
+      "bus. Given several files, it opens the first and says which were not opened. Started\n"
+      "while a host runs, it hands its file to that host, which opens it, and exits. The\n"
+      "formats it opens are those that Qt's image plug-ins read: PNG, JPEG, WebP, TIFF, BMP,\n"
+      "GIF, and more.\n"
       "\n"
       "  --wallpaper FILE     the picture offered to the filter, tiled behind its controls\n"
       "  -h, --help           show this text\n"
@@ -72,8 +74,10 @@ QString HostHelpText() {
       "filter in milliseconds. The look settings are read from\n"
       "$XDG_CONFIG_HOME/pimbrel/pimbrel.conf (~/.config/pimbrel/pimbrel.conf).\n"
       "\n"
-      "Exit status: 0 when the window is closed; 1 when an image given cannot be opened or\n"
-      "the session bus cannot be used (another host already runs, say); 2 bad usage.\n");
+      "Exit status: 0 when the window is closed, or once the files were handed to a host\n"
+      "that runs; 1 when an image given cannot be opened or the session bus cannot be used\n"
+      "(another program owns the host's name, say), which is also shown in a message box\n"
+      "when standard error is not a terminal; 2 bad usage.\n");
 }
 
 QString HostVersionText() { return QStringLiteral("pimbrel-host " KEYFADE_VERSION "\n"); }

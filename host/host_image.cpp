@@ -77,6 +77,25 @@ void HostImage::CopyChannelTo(Channel channel, std::uint8_t* plane) const {
     GatherChannel(image_, channel, plane);
 }
 
+void HostImage::CopyChannelsTo(std::uint8_t* const planes[4]) const {
+  const int w = image_.width();
+  ForEachRowPiece(image_.height(), w, [&](std::int64_t first, std::int64_t end) {
+    for (std::int64_t y = first; y < end; ++y) {
+      const std::uint8_t* pixel = image_.constScanLine(int(y));  // never detaches
+      const std::size_t row = std::size_t(y) * w;
+      std::uint8_t* red = planes[0] + row;
+      std::uint8_t* green = planes[1] + row;
+      std::uint8_t* blue = planes[2] + row;
+      for (int x = 0; x < w; ++x) {
+        red[x] = pixel[4 * x];
+        green[x] = pixel[4 * x + 1];
+        blue[x] = pixel[4 * x + 2];
+      }
+    }
+  });
+  CopyPlane(planes[3], alpha_.data(), alpha_.size());
+}
+
 void HostImage::SetChannel(Channel channel, const std::uint8_t* plane) {
   if (empty()) return;
   if (channel != Channel::Alpha) {

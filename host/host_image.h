@@ -41,6 +41,8 @@ class HostImage {
 
   // One channel as a plane: width * height bytes, x fastest.
   void CopyChannelTo(Channel channel, std::uint8_t* plane) const;
+  // All four at once, red to alpha: the image is read once, on the worker threads.
+  void CopyChannelsTo(std::uint8_t* const planes[4]) const;
   // Takes a plane of width * height bytes as the channel.
   void SetChannel(Channel channel, const std::uint8_t* plane);
   // Every alpha byte becomes 255 minus itself.

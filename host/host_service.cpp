@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <algorithm>
 
 #include "host/held_panel.h"
 #include "host/host_document.h"
@@ -30,14 +31,25 @@ int FailureNumberOf(const QDBusError& error) {
 HostService::HostService(HostDocument& document, HeldPanel& panel, QString wallpaper,
                          QObject* parent)
     : QObject(parent), document_(document), panel_(panel), wallpaper_(std::move(wallpaper)) {
+  // A new image (an open, an undo) gets its planes at once, so that a filter attaching
+  // later finds them ready.
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
-    for (UniqueFd& fd : colourFds_) fd = UniqueFd();
     mappings_.Clear();
+    PreparePlanes();
   });
-  // A panel that goes leaves its memfds behind in the cache; let them go with it.
+  // An edit of the window's own (Invert alpha) is made ready too; a filter's live updates
+  // are not, since the filter asks for nothing until it is opened again.
+  connect(&document_, &HostDocument::refreshRequested, this, [this] {
+    if (!panel_.busy()) PreparePlanes();
+  });
+  // A panel that goes leaves its memfds behind in the cache; let them go with it. What it
+  // changed is made ready for the next one.
   connect(&panel_, &HeldPanel::busyChanged, this, [this](bool busy) {
-    if (!busy) mappings_.Clear();
+    if (busy) return;
+    mappings_.Clear();
+    PreparePlanes();
   });
+  PreparePlanes();  // the image given on the command line
 }
 
 void HostService::Refuse(const Failure& failure) { sendErrorReply(kErrorName, failure.text()); }
@@ -65,19 +77,53 @@ void HostService::pim_initmarquee() { document_.RebuildOutline(); }
 void HostService::Pim_Refresh() { document_.Refresh(); }
 QString HostService::Pim_WallpaperFilename() { return WallpaperFilename(wallpaper_); }
 
+namespace {
+
+std::uint64_t VersionOf(const HostImage& image, Channel channel) {
+  return channel == Channel::Alpha ? image.alphaVersion() : image.coloursVersion();
+}
+
+}  // namespace
+
+void HostService::PreparePlanes() {
+  const HostImage& image = document_.image();
+  if (image.empty()) {
+    for (KeptPlane& kept : planes_) kept = KeptPlane();
+    return;
+  }
+  std::array<bool, 4> stale{};
+  for (int i = 0; i < 4; ++i)
+    stale[i] = !planes_[i].fd.valid() || planes_[i].version != VersionOf(image, Channel(i));
+  const auto count = std::count(stale.begin(), stale.end(), true);
+  if (count == 0) return;
+  try {
+    if (count == 1) {  // most often the alpha alone: a copy of one plane
+      const int i = int(std::find(stale.begin(), stale.end(), true) - stale.begin());
+      planes_[i] = KeptPlane();
+      planes_[i] = {ChannelMemfd(image, Channel(i)), VersionOf(image, Channel(i))};
+      return;
+    }
+    for (KeptPlane& kept : planes_) kept = KeptPlane();  // the old snapshots go first
+    std::array<UniqueFd, 4> fds = ChannelMemfds(image);
+    for (int i = 0; i < 4; ++i) planes_[i] = {std::move(fds[i]), VersionOf(image, Channel(i))};
+  } catch (const Failure&) {
+    // Out of memory: each plane is made, or refused, when it is asked for.
+  }
+}
+
 PlaneHandle HostService::HandOut(Channel channel) {
   const HostImage& image = document_.image();
   PlaneHandle plane;
   plane.columns = static_cast<std::uint32_t>(image.width());
   plane.rows = static_cast<std::uint32_t>(image.height());
   try {
-    if (channel == Channel::Alpha) {
-      plane.fd.giveFileDescriptor(ChannelMemfd(image, channel).release());
-    } else {
-      UniqueFd& kept = colourFds_[static_cast<int>(channel)];
-      if (!kept.valid()) kept = ChannelMemfd(image, channel);
-      plane.fd.setFileDescriptor(kept.get());  // sends a duplicate
+    KeptPlane& kept = planes_[static_cast<int>(channel)];
+    const std::uint64_t version = VersionOf(image, channel);
+    if (!kept.fd.valid() || kept.version != version) {
+      kept = KeptPlane();  // the old snapshot goes before the new one is made
+      kept = {ChannelMemfd(image, channel), version};
     }
+    plane.fd.setFileDescriptor(kept.fd.get());  // sends a duplicate
   } catch (const Failure& failure) {
     Refuse(failure);
   }
@@ -99,7 +145,6 @@ void HostService::Take(Channel channel, const PlaneHandle& plane) {
     const MappedPlane& mapped = mappings_.Map(plane.columns, plane.rows, plane.fd.fileDescriptor());
     image.SetChannel(channel, mapped.data());
     document_.MarkChanged();
-    if (channel != Channel::Alpha) colourFds_[static_cast<int>(channel)] = UniqueFd();
   } catch (const Failure& failure) {
     Refuse(failure);
   }

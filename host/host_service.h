@@ -55,14 +55,21 @@ class HostService : public QObject, protected QDBusContext {
 
  private:
   keyfade::PlaneHandle HandOut(Channel channel);
+  // Makes the memfds of every channel that changed since they were last made, in one pass.
+  void PreparePlanes();
   void Take(Channel channel, const keyfade::PlaneHandle& plane);
   void Refuse(const Failure& failure);
 
   HostDocument& document_;
   HeldPanel& panel_;
   QString wallpaper_;
-  std::array<UniqueFd, 3>
-      colourFds_;  // sealed against writing, sent again until the channel changes
+  // One sealed memfd a channel, sent again (a duplicate) until the channel changes: however
+  // many calls go unread, a channel holds one plane of shared memory.
+  struct KeptPlane {
+    UniqueFd fd;
+    std::uint64_t version = 0;  // the image's version of the channel it holds
+  };
+  std::array<KeptPlane, 4> planes_;
   PlaneMappingCache mappings_;
 };
 

@@ -13,9 +13,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -25,12 +26,15 @@
 #include "host/image_file.h"
 #include "host/image_view.h"
 #include "host/save_format.h"
+#include "host/save_job.h"
+#include "host/spawn_detached.h"
 #include "platform/memory_budget.h"
 
 namespace keyfade {
 namespace {
 
 constexpr int kNoteMs = 10000;
+constexpr int kProgressMs = 100;  // how often the save's progress bar moves
 
 // "cannot read x: no such file" as a sentence of a dialog.
 QString Sentence(QString text) {
@@ -62,6 +66,14 @@ HostWindow::HostWindow(HostDocument& document, HeldPanel& panel, QWidget* parent
   BuildMenus();
   status_ = new QLabel;
   statusBar()->addPermanentWidget(status_);  // at the right: notes show at the left
+  progress_ = new QProgressBar;
+  progress_->setMaximumWidth(200);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  statusBar()->addPermanentWidget(progress_);
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(kProgressMs);
+  connect(progressTimer_, &QTimer::timeout, this, &HostWindow::ShowSaveProgress);
   connect(&document_, &HostDocument::imageReplaced, this, [this] {
     UpdateTitle();
     UpdateActions();
@@ -91,6 +103,7 @@ void HostWindow::BuildMenus() {
   quit->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  editMenu_ = edit->menuAction();
   undo_ = edit->addAction(tr("&Undo"), this, &HostWindow::Undo);
   undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   redo_ = edit->addAction(tr("&Redo"), this, &HostWindow::Redo);
@@ -136,11 +149,13 @@ void HostWindow::BuildMenus() {
 
 void HostWindow::UpdateActions() {
   // A held panel works on this image: nothing may replace it, and one filter at a time.
-  const bool busy = panel_.busy();
+  // While a save is under way, the image stays as it is until the file is written.
+  const bool busy = panel_.busy() || saving();
   const bool image = !document_.image().empty();
   open_->setEnabled(!busy);
   recent_->setEnabled(!busy && !recent_->isEmpty());
   filterMenu_->setEnabled(!busy);
+  editMenu_->setEnabled(!saving());
   filter_->setEnabled(!busy && image);
   // What the filter shows is a preview: saving and undoing wait until it has ended.
   save_->setEnabled(!busy && image);
@@ -150,7 +165,7 @@ void HostWindow::UpdateActions() {
   undo_->setText(history_.CanUndo() ? tr("&Undo %1").arg(history_.UndoName()) : tr("&Undo"));
   redo_->setText(history_.CanRedo() ? tr("&Redo %1").arg(history_.RedoName()) : tr("&Redo"));
   invert_->setEnabled(!busy && image);
-  reapplyLook_->setEnabled(busy);
+  reapplyLook_->setEnabled(panel_.busy());
   UpdateStatus();
 }
 
@@ -189,7 +204,7 @@ void HostWindow::UpdateRecent() {
         QFileInfo(path).fileName() + QStringLiteral("  \u2014  ") + QFileInfo(path).path(), this,
         [this, path] { OpenAsked(path); });
   }
-  recent_->setEnabled(!files.isEmpty() && !panel_.busy());
+  recent_->setEnabled(!files.isEmpty() && !panel_.busy() && !saving());
 }
 
 void HostWindow::AddRecent(const QString& path) {
@@ -204,10 +219,17 @@ void HostWindow::AddRecent(const QString& path) {
 
 std::optional<QString> HostWindow::OpenFile(const QString& path) {
   if (panel_.busy()) return tr("A filter is working on the image; close it first.");
+  WaitForSave();
   LoadedImage loaded = LoadImageFile(path);
   if (loaded.image.isNull()) return loaded.error;
+  Adopt(std::move(loaded), path);
+  return std::nullopt;
+}
+
+void HostWindow::Adopt(LoadedImage loaded, const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   document_.Replace(loaded.image, absolute);
+  loaded.image = QImage();  // the document holds its own copy
   history_.Clear();
   UpdateActions();
   FitToWindow();
@@ -216,22 +238,58 @@ std::optional<QString> HostWindow::OpenFile(const QString& path) {
     Note(tr("The file holds %1 frames; only the first was opened.").arg(loaded.frames));
   } else if (loaded.precisionReduced) {
     Note(tr("The file has more than 8 bits a channel; it was opened at 8 bits."));
+  } else {
+    Note(tr("Opened %1.").arg(QFileInfo(path).fileName()));
   }
-  return std::nullopt;
 }
 
 bool HostWindow::OpenAsked(const QString& path) {
+  const QString title = tr("Open Image");
+  const QString filterOpen =
+      tr("A filter is working on the image. Close it before opening another image.");
   if (panel_.busy()) {
-    ShowError(tr("Open Image"),
-              tr("A filter is working on the image. Close it before opening another image."));
+    ShowError(title, filterOpen);
+    return false;
+  }
+  WaitForSave();
+  // The file is read before anything is asked: a file that does not open changes nothing.
+  LoadedImage loaded = LoadImageFile(path);
+  if (loaded.image.isNull()) {
+    ShowError(title, Sentence(loaded.error));
     return false;
   }
   if (!MayLetGo()) return false;
-  if (const auto error = OpenFile(path)) {
-    ShowError(tr("Open Image"), Sentence(*error));
+  // The question may have let a filter attach meanwhile.
+  if (panel_.busy()) {
+    ShowError(title, filterOpen);
     return false;
   }
+  Adopt(std::move(loaded), path);
   return true;
+}
+
+void HostWindow::Raise() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void HostWindow::ShowFilesNotOpened(const QString& opened, const QStringList& notOpened) {
+  QStringList names;
+  for (const QString& file : notOpened) names << QFileInfo(file).fileName();
+  const QString text = tr("Opened: %1\nNot opened: %2")
+                           .arg(QFileInfo(opened).fileName(), names.join(QStringLiteral(", ")));
+  // Once the window is on the screen, so that the box is placed over it.
+  QTimer::singleShot(0, this, [this, text] {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("pimbrel-host"),
+                                tr("The host holds one image at a time."), QMessageBox::Ok, this);
+    box->setInformativeText(text);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    box->move(geometry().center() - box->rect().center());
+  });
 }
 
 void HostWindow::ChooseAndOpen() {
@@ -308,23 +366,49 @@ bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
         !prompts_.confirm(
             tr("Save as %1?").arg(format->name),
             tr("%1 keeps no transparency: \u201c%2\u201d will be saved opaque, and what is "
-               "transparent now shows the colour under it. Save it as PNG to keep transparency.")
+               "transparent now shows the colour under it. Save it as PNG, WebP or TIFF to keep "
+               "transparency.")
                 .arg(format->name, QFileInfo(path).fileName()),
             tr("Save Opaque"))) {
       return false;
     }
   }
-  if (const auto error = SaveImageFile(state.image.image(), path, *format)) {
+  // One save at a time: a second one waits for the first.
+  WaitForSave();
+  auto job = std::make_shared<SaveJob>(state.image.image(), path, *format);
+  saveJob_ = job;
+  connect(job.get(), &SaveJob::finished, this, [this] {
+    saveJob_.reset();
+    progressTimer_->stop();
+    progress_->hide();
+    QApplication::restoreOverrideCursor();
+    UpdateActions();
+    UpdateRecent();
+  });
+  progress_->setRange(0, format->writer == "webp" ? 0 : std::max(1, job->rows()));
+  progress_->setValue(0);
+  progress_->show();
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  statusBar()->showMessage(tr("Saving %1…").arg(QFileInfo(path).fileName()));
+  UpdateActions();
+  UpdateRecent();
+  job->Start();
+  progressTimer_->start();
+  job->Wait();
+  statusBar()->clearMessage();
+  if (const auto& error = job->error()) {
     ShowError(title, Sentence(*error));
     return false;
   }
   const QString absolute = QFileInfo(path).absoluteFilePath();
   // A file without the image's transparency is a copy: the image itself stays unsaved.
-  if (format->keepsAlpha || opaque)
+  if (format->keepsAlpha || opaque) {
     document_.MarkSaved(state.id, absolute);
-  else
+    Note(tr("Saved %1.").arg(QFileInfo(path).fileName()));
+  } else {
     Note(tr("Saved an opaque copy as %1; the image's transparency is not saved.")
              .arg(QFileInfo(path).fileName()));
+  }
   AddRecent(absolute);
   return true;
 }
@@ -354,7 +438,17 @@ bool HostWindow::MayLetGo() {
   return false;
 }
 
+void HostWindow::WaitForSave() {
+  if (const std::shared_ptr<SaveJob> job = saveJob_) job->Wait();
+}
+
+void HostWindow::ShowSaveProgress() {
+  if (saveJob_ && progress_->maximum() > 0) progress_->setValue(saveJob_->rowsDone());
+}
+
 void HostWindow::closeEvent(QCloseEvent* event) {
+  // A close (or Quit) during a save waits for the file to be written, then asks as ever.
+  WaitForSave();
   // The filter ends by itself once this program has left the bus.
   if (MayLetGo())
     event->accept();
@@ -415,6 +509,7 @@ void HostWindow::InvertAlpha() {
   RecordStep(tr("Invert alpha"), std::move(before));
   document_.RebuildOutline();
   document_.Refresh();
+  Note(tr("Inverted alpha."));
 }
 
 // The filter, the view, About ---------------------------------------------------------------
@@ -426,7 +521,7 @@ void HostWindow::StartFilter() {
     ShowError(kFilterName, tr("The filter is not installed next to this program."), program);
     return;
   }
-  if (!QProcess::startDetached(program, {})) {
+  if (!SpawnDetached(program)) {
     ShowError(kFilterName, tr("The filter could not be started."), program);
   }
 }

@@ -2,12 +2,12 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
+#include <QTimer>
 
+#include "host/application_service.h"
 #include "host/call_timeout.h"
 #include "host/command_line.h"
 #include "host/held_panel.h"
@@ -17,13 +17,21 @@
 #include "host/host_window.h"
 #include "host/image_view.h"
 #include "host/settings_watcher.h"
+#include "host/start_up_failure.h"
 #include "platform/dbus/dbus_types.h"
 
 namespace {
 
-int Fail(const QString& message) {
-  QTextStream(stderr) << "pimbrel-host: " << message << Qt::endl;
-  return 1;
+int Fail(const QString& sentence) {
+  return keyfade::ReportStartUpFailure(sentence, keyfade::StandardErrorIsTerminal());
+}
+
+QString OwnerText(QDBusConnection& bus, const QString& name) {
+  const QString owner = bus.interface()->serviceOwner(name).value();
+  const uint pid = bus.interface()->servicePid(name).value();
+  return QStringLiteral("%1, process %2")
+      .arg(owner.isEmpty() ? QStringLiteral("unknown") : owner)
+      .arg(pid);
 }
 
 }  // namespace
@@ -34,8 +42,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pimbrel-host"));
   // The installed desktop entry and icon carry this name; a build tree has neither.
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.keyfade.PimbrelHost"));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.keyfade.PimbrelHost")));
+  QGuiApplication::setDesktopFileName(ApplicationService::kServiceName);
+  QApplication::setWindowIcon(QIcon::fromTheme(ApplicationService::kServiceName));
 
   // Qt has taken out its own options by now.
   const HostCommandLine line = ParseHostCommandLine(QApplication::arguments().mid(1));
@@ -56,6 +64,19 @@ int main(int argc, char** argv) {
     return Fail(QStringLiteral("the session bus cannot pass file descriptors, which planes need"));
   }
 
+  // One host at a time: a second start hands its files to the first and leaves.
+  const auto claimed = bus.interface()->registerService(
+      ApplicationService::kServiceName, QDBusConnectionInterface::DontQueueService,
+      QDBusConnectionInterface::DontAllowReplacement);
+  if (claimed.value() != QDBusConnectionInterface::ServiceRegistered) {
+    const QString refused = HandOverToRunningHost(line.files, CallTimeoutMs());
+    if (refused.isEmpty()) return 0;
+    return Fail(QStringLiteral("another program (%1) owns %2 on the session bus and did not "
+                               "take the files: %3")
+                    .arg(OwnerText(bus, ApplicationService::kServiceName),
+                         ApplicationService::kServiceName, refused));
+  }
+
   HostDocument document;
   HeldPanel panel(bus, CallTimeoutMs());
   HostWindow window(document, panel);
@@ -71,14 +92,17 @@ int main(int argc, char** argv) {
     return Fail(QStringLiteral("cannot serve %1 on the session bus").arg(HostService::kPath));
   }
   if (!bus.registerService(HostService::kServiceName)) {
-    const QString owner = bus.interface()->serviceOwner(HostService::kServiceName).value();
-    const uint pid = bus.interface()->servicePid(HostService::kServiceName).value();
+    return Fail(QStringLiteral("another program (%1) already owns %2 on the session bus; "
+                               "only one host can run at a time")
+                    .arg(OwnerText(bus, HostService::kServiceName), HostService::kServiceName));
+  }
+  ApplicationService application(window);
+  QObject::connect(&application, &ApplicationService::filesNotOpened, &window,
+                   &HostWindow::ShowFilesNotOpened);
+  if (!bus.registerObject(ApplicationService::kPath, &application,
+                          QDBusConnection::ExportAllSlots)) {
     return Fail(
-        QStringLiteral("another program (%1, process %2) already owns %3 on the session bus; "
-                       "only one host can run at a time")
-            .arg(owner.isEmpty() ? QStringLiteral("unknown") : owner)
-            .arg(pid)
-            .arg(HostService::kServiceName));
+        QStringLiteral("cannot serve %1 on the session bus").arg(ApplicationService::kPath));
   }
 
   SettingsWatcher settings(SettingsFilePath());
@@ -89,20 +113,8 @@ int main(int argc, char** argv) {
   window.resize(
       (window.view().size() + QSize(40, 80)).boundedTo(space).expandedTo(QSize(480, 360)));
   window.show();
-  if (!notOpened.isEmpty()) {
-    // Started from a file manager with several files, the user sees no standard error. The
-    // box does not block: the host serves the bus meanwhile.
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("pimbrel-host"),
-                                QStringLiteral("The host holds one image at a time."),
-                                QMessageBox::Ok, &window);
-    QStringList rest;
-    for (const QString& file : line.files.mid(1)) rest << QFileInfo(file).fileName();
-    box->setInformativeText(
-        QStringLiteral("Opened: %1\nNot opened: %2")
-            .arg(QFileInfo(line.files.first()).fileName(), rest.join(QStringLiteral(", "))));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-  }
+  // Once the window has its size, opening gives the zoom that View → Fit to Window gives.
+  QTimer::singleShot(0, &window, &HostWindow::FitToWindow);
+  if (!notOpened.isEmpty()) window.ShowFilesNotOpened(line.files.first(), line.files.mid(1));
   return app.exec();
 }

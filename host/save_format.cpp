@@ -12,7 +12,7 @@ struct Entry {
   SaveFormat format;
 };
 
-// WebP and TIFF are written by the host's own writers (exact_writers.h); quality is for Qt's.
+// PNG, WebP and TIFF are written exact by imageio/; quality is for Qt's JPEG writer.
 const std::array<Entry, 8> kFormats{{
     {"png", {"png", QStringLiteral("PNG"), true, -1}},
     {"webp", {"webp", QStringLiteral("WebP"), true, -1}},

@@ -14,9 +14,9 @@ WindowPrompts WindowPrompts::Dialogs(QWidget* parent) {
   WindowPrompts prompts;
   prompts.saveChanges = [parent](const QString& name) {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Save changes?"),
-                    QObject::tr("Save changes to \u201c%1\u201d before going on?").arg(name),
+                    QObject::tr("Save the changes to \u201c%1\u201d?").arg(name),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.setInformativeText(QObject::tr("Unsaved changes are lost otherwise."));
+    box.setInformativeText(QObject::tr("If you do not save them, the changes are lost."));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
       case QMessageBox::Save:

@@ -27,11 +27,14 @@ int CollectTiffError(TIFF*, void* user, const char*, const char* format, va_list
   return 1;  // handled: libtiff prints nothing
 }
 
+// libwebp's lossless presets run from 0 (fastest) to 9 (smallest).
+constexpr int kQuickWebpLevel = 0;
+
 int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 }  // namespace
 
-void EncodeWebp(const QImage& given, QSaveFile& file) {
+void EncodeWebp(const QImage& given, QSaveFile& file, WebpEffort effort) {
   // WebP has no grey layout: a mask goes in as opaque RGB.
   const QImage image = given.format() == QImage::Format_Grayscale8
                            ? given.convertToFormat(QImage::Format_RGBA8888)
@@ -41,8 +44,11 @@ void EncodeWebp(const QImage& given, QSaveFile& file) {
   WebPPicture picture;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
     CannotWrite(file, QStringLiteral("the WebP encoder cannot start"));
+  if (effort == WebpEffort::Quick && !WebPConfigLosslessPreset(&config, kQuickWebpLevel))
+    CannotWrite(file, QStringLiteral("the WebP encoder cannot start"));
   config.lossless = 1;
   config.exact = 1;  // keep the colour under alpha 0
+  if (effort == WebpEffort::Quick) config.thread_level = 1;
   picture.use_argb = 1;
   picture.width = image.width();
   picture.height = image.height();

@@ -9,10 +9,14 @@
 
 namespace keyfade {
 
+// Standard: libwebp's default effort on one thread. Quick: its lowest effort on several
+// threads, several times faster for a somewhat larger file; both are exact.
+enum class WebpEffort { Standard, Quick };
+
 // `image` is Format_RGBA8888, or Format_Grayscale8 (a mask: opaque grey in WebP, one grey
 // sample in TIFF). Each writes into the open `file` and throws Failure with a plain reason
 // ("path: cannot be written: ...") when it fails.
-void EncodeWebp(const QImage& image, QSaveFile& file);
+void EncodeWebp(const QImage& image, QSaveFile& file, WebpEffort effort = WebpEffort::Standard);
 // Deflate at `level` 0..9 with the horizontal predictor. `rowsDone` is told as rows go.
 void EncodeTiff(const QImage& image, int level, QSaveFile& file,
                 const std::function<void(int rows)>& rowsDone);

@@ -300,6 +300,8 @@ UserImage ReadUserImage(const QString& path) {
     return Failed(ImageReadFailure::NoAccess,
                   QStringLiteral("cannot be opened: %1").arg(file.errorString()));
   }
+  if (file.size() == 0)
+    return Failed(ImageReadFailure::NotAnImage, QStringLiteral("the file is empty"));
   QImageReader reader(&file);
   // The content decides: a PNG named .jpg is still read as PNG.
   reader.setDecideFormatFromContent(true);

@@ -35,6 +35,7 @@ void RefuseUnlessRegularOrMissing(const QString& path) {
 // Qt's own writers, for the formats that hold no alpha (a mask) or that need none.
 void WriteWithQt(const QImage& image, QSaveFile& file, const WriteSettings& how) {
   QImageWriter writer(&file, how.format);
+  if (how.quality >= 0) writer.setQuality(how.quality);
   if (!writer.write(image)) {
     const QString reason =
         file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
@@ -71,7 +72,7 @@ void WriteImageAtomically(const QImage& image, const QString& path, const WriteS
       CannotWrite(path, failure.description());
     }
   } else if (how.format == "webp") {
-    EncodeWebp(image, file);
+    EncodeWebp(image, file, how.quickWebp ? WebpEffort::Quick : WebpEffort::Standard);
     if (how.rowsDone) how.rowsDone(image.height());
   } else if (how.format == "tiff") {
     EncodeTiff(image, how.compression, file, how.rowsDone);

@@ -16,9 +16,13 @@ class OutputReaderGone : public std::exception {
 };
 
 struct WriteSettings {
-  QByteArray format = "png";               // the image writer's format
-  int compression = 6;                     // PNG's and TIFF's deflate level, 0..9
-  int threads = 1;                         // for a large PNG, deflated in pieces
+  QByteArray format = "png";  // the image writer's format
+  int compression = 6;        // PNG's and TIFF's deflate level, 0..9
+  int threads = 1;            // for a large PNG, deflated in pieces
+  // Lossless WebP at libwebp's lowest effort, on several threads: much quicker, a larger
+  // file, the same pixels.
+  bool quickWebp = false;
+  int quality = -1;  // Qt's writers' quality (JPEG); -1 for the writer's default
   std::function<void(int rows)> rowsDone;  // told as rows are encoded (PNG), or all at the end
 };
 

@@ -53,9 +53,19 @@ std::int32_t OpacityFromColour(const std::uint8_t colour[3], const std::int32_t 
 
 // Rows of the (4R + 1)^2 squares' interior counts and colour sums, column by column: what the
 // window of rows y - 2R .. y + 2R holds in each column.
+// Beside them, for the row at hand, each one's total over the columns before x (x 0..width).
 struct ColumnSums {
   std::vector<std::uint32_t> count, red, green, blue;
-  explicit ColumnSums(std::size_t width) : count(width), red(width), green(width), blue(width) {}
+  std::vector<std::uint32_t> countBefore, redBefore, greenBefore, blueBefore;
+  explicit ColumnSums(std::size_t width)
+      : count(width),
+        red(width),
+        green(width),
+        blue(width),
+        countBefore(width + 1),
+        redBefore(width + 1),
+        greenBefore(width + 1),
+        blueBefore(width + 1) {}
 };
 
 }  // namespace
@@ -124,16 +134,18 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
 #pragma omp parallel num_threads(teams)
   {
     ColumnSums& column = sums[static_cast<std::size_t>(omp_get_thread_num())];
+    // Adds (sign 1) or takes away (sign 2^32 - 1) the interior pixels of row y. Sums wrap
+    // modulo 2^32, and a window's true total stays below it, so differences are exact.
     auto addRow = [&](std::int64_t y, std::uint32_t sign) {
       const std::uint8_t* solid = interior + y * width;
-      for (std::int64_t x = 0; x < width; ++x) {
-        if (solid[x] != 255) continue;
-        const std::uint8_t* p = pixelAt(x, y);
+      const std::uint8_t* p = image.pixels + y * image.stride;
+      for (std::int64_t x = 0; x < width; ++x, p += l.bytesPerPixel) {
+        const std::uint32_t weight = solid[x] == 255 ? sign : 0u;
         const auto i = static_cast<std::size_t>(x);
-        column.count[i] += sign;
-        column.red[i] += sign * p[l.red];
-        column.green[i] += sign * p[l.green];
-        column.blue[i] += sign * p[l.blue];
+        column.count[i] += weight;
+        column.red[i] += weight * p[l.red];
+        column.green[i] += weight * p[l.green];
+        column.blue[i] += weight * p[l.blue];
       }
     };
 #pragma omp for schedule(dynamic)
@@ -148,48 +160,54 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
         addRow(y, 1u);
       }
       for (std::int64_t y = top; y < bottom; ++y) {
-        // The window of columns x - 2R .. x + 2R, slid along the row.
-        std::uint64_t n = 0, red = 0, green = 0, blue = 0;
-        for (std::int64_t x = 0; x <= std::min(width - 1, reach); ++x) {
-          const auto i = static_cast<std::size_t>(x);
-          n += column.count[i];
-          red += column.red[i];
-          green += column.green[i];
-          blue += column.blue[i];
-        }
+        const std::uint8_t* rowAlpha = alpha + y * width;
+        const std::uint8_t* rowInterior = interior + y * width;
+        bool anyEdge = false;
         for (std::int64_t x = 0; x < width; ++x) {
-          const std::int64_t at = y * width + x;
-          if (alpha[at] != 0 && interior[at] != 255) {
-            std::uint8_t* p = pixelAt(x, y);
-            std::uint8_t colour[3] = {p[l.red], p[l.green], p[l.blue]};
-            const auto count = static_cast<std::int64_t>(std::max<std::uint64_t>(n, 1));
-            const double reciprocal = 1.0 / static_cast<double>(2 * count);
-            const auto mean = [&](std::uint64_t sum) {
-              return static_cast<std::int32_t>(
-                  FloorByReciprocal(2 * static_cast<std::int64_t>(sum) + count, reciprocal));
-            };
-            const std::int32_t estimate[3] = {mean(red), mean(green), mean(blue)};
-            const UnblendKey& key = unblendKeys[static_cast<std::size_t>(
-                KeyIndexOfPixel(keys, colour[0], colour[1], colour[2]))];
-            alpha[at] = UnblendPixel(colour, key, alpha[at], n == 0 ? nullptr : estimate);
-            p[l.red] = colour[0];
-            p[l.green] = colour[1];
-            p[l.blue] = colour[2];
-          }
-          if (x + reach + 1 < width) {
-            const auto i = static_cast<std::size_t>(x + reach + 1);
+          anyEdge |= rowAlpha[x] != 0 && rowInterior[x] != 255;
+        }
+        if (anyEdge) {
+          // Running totals along the row: a window's sums are two differences of them.
+          std::uint32_t n = 0, red = 0, green = 0, blue = 0;
+          for (std::int64_t x = 0; x < width; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            column.countBefore[i] = n;
+            column.redBefore[i] = red;
+            column.greenBefore[i] = green;
+            column.blueBefore[i] = blue;
             n += column.count[i];
             red += column.red[i];
             green += column.green[i];
             blue += column.blue[i];
           }
-          if (x - reach >= 0) {
-            const auto i = static_cast<std::size_t>(x - reach);
-            n -= column.count[i];
-            red -= column.red[i];
-            green -= column.green[i];
-            blue -= column.blue[i];
-          }
+          const auto w = static_cast<std::size_t>(width);
+          column.countBefore[w] = n;
+          column.redBefore[w] = red;
+          column.greenBefore[w] = green;
+          column.blueBefore[w] = blue;
+        }
+        for (std::int64_t x = 0; anyEdge && x < width; ++x) {
+          const std::int64_t at = y * width + x;
+          if (alpha[at] == 0 || interior[at] == 255) continue;
+          const auto lo = static_cast<std::size_t>(std::max<std::int64_t>(0, x - reach));
+          const auto hi = static_cast<std::size_t>(std::min(width, x + reach + 1));
+          const std::uint32_t n = column.countBefore[hi] - column.countBefore[lo];
+          std::uint8_t* p = pixelAt(x, y);
+          std::uint8_t colour[3] = {p[l.red], p[l.green], p[l.blue]};
+          const std::int64_t count = std::max<std::uint32_t>(n, 1);
+          const double reciprocal = 1.0 / static_cast<double>(2 * count);
+          const auto mean = [&](const std::vector<std::uint32_t>& before) {
+            const std::int64_t sum = before[hi] - before[lo];
+            return static_cast<std::int32_t>(FloorByReciprocal(2 * sum + count, reciprocal));
+          };
+          const std::int32_t estimate[3] = {mean(column.redBefore), mean(column.greenBefore),
+                                            mean(column.blueBefore)};
+          const UnblendKey& key = unblendKeys[static_cast<std::size_t>(
+              KeyIndexOfPixel(keys, colour[0], colour[1], colour[2]))];
+          alpha[at] = UnblendPixel(colour, key, alpha[at], n == 0 ? nullptr : estimate);
+          p[l.red] = colour[0];
+          p[l.green] = colour[1];
+          p[l.blue] = colour[2];
         }
         if (y + 1 < bottom) {
           if (y - reach >= 0) addRow(y - reach, ~0u);

@@ -25,7 +25,7 @@ The package holds three programs:
    tolerance slider;
  * pimbrel-host, the reference host: an image window that opens PNG, JPEG,
    WebP, TIFF, BMP and more, starts the filter from its Filter menu and saves
-   the result as a PNG with alpha;
+   the result with its alpha as PNG, WebP or TIFF;
  * keyfade-batch, the same keying engine from the command line, for scripts
    and many files.
 .

@@ -277,7 +277,7 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
        },
        {},
        1,
-       "not an image"},
+       "the file is empty"},
       {"truncated png",
        [&] {
          WriteFile(Path("cut.png"), png.left(png.size() / 2));

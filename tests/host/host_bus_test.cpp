@@ -1,5 +1,7 @@
 // pimbrel-host as a program, over a private bus, from a test client: every member of its
 // interface, the planes' checks, the panel hand-over and the settings callback.
+#include <sys/stat.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "host/held_panel.h"
 #include "host/host_document.h"
@@ -446,27 +450,183 @@ class HostBusTest : public QObject {
     QCOMPARE(reply.arguments().value(0).toString(), expected);
   }
 
-  void secondHostExitsWithAClearMessage() {
-    HostProcess second({imagePath_}, configHome());
+  // A second start hands its file to the running host and leaves with 0. The running host
+  // checks the file first, and asks "Save changes?" (here left unanswered) only when its
+  // image has unsaved changes; a file that does not open changes nothing.
+  void secondStartHandsItsFileOver_data() {
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("width");  // the running host's image afterwards
+    QTest::newRow("saved, a photo: opened") << false << true << 5;
+    QTest::newRow("unsaved, a photo: asked first") << true << true << kWidth;
+    QTest::newRow("saved, not an image: nothing changes") << false << false << kWidth;
+  }
+  void secondStartHandsItsFileOver() {
+    QFETCH(bool, unsaved);
+    QFETCH(bool, readable);
+    QFETCH(int, width);
+    if (unsaved) {
+      QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), kWidth, kHeight,
+                        MemfdWith(QByteArray(kWidth * kHeight, char(9))))
+                   .type(),
+               QDBusMessage::ReplyMessage);
+    }
+    const QString other = dir_.filePath(readable ? "other.png" : "other.txt");
+    if (readable) {
+      QVERIFY(QImage(5, 4, QImage::Format_RGBA8888).save(other));
+    } else {
+      QFile file(other);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("text");
+    }
+    HostProcess second({other}, configHome());
     QVERIFY(second.process().waitForFinished(10000));
-    QCOMPARE(second.process().exitCode(), 1);
-    const QString error = QString::fromUtf8(second.process().readAllStandardError());
-    QVERIFY2(error.contains("already owns Pimbrel.Pimbrel_Class"), qPrintable(error));
-    // The first one still serves.
-    QCOMPARE(Call(QStringLiteral("Pim_GetAlphabits")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(second.process().exitCode(), 0);
+    QVERIFY(host_->process().state() != QProcess::NotRunning);  // it has taken the file
+    // The running host opens the file after answering the hand-over: wait for it, bounded.
+    const QDeadlineTimer deadline(3000);
+    int seen = -1;
+    do {
+      QTest::qWait(20);
+      seen = Call(QStringLiteral("Pim_BufferWidth"))
+                 .arguments()
+                 .value(0)
+                 .value<QDBusVariant>()
+                 .variant()
+                 .toInt() +
+             1;
+    } while (seen != width && !deadline.hasExpired());
+    QCOMPARE(seen, width);
   }
 
-  void unreadableImageExitsWithAClearMessage() {
+  void applicationInterface() {
+    const auto call = [](const QString& member, const QVariantList& arguments) {
+      QDBusMessage message =
+          QDBusMessage::createMethodCall(QStringLiteral("io.github.keyfade.PimbrelHost"),
+                                         QStringLiteral("/io/github/keyfade/PimbrelHost"),
+                                         QStringLiteral("org.freedesktop.Application"), member);
+      message.setArguments(arguments);
+      return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+    };
+    QCOMPARE(call(QStringLiteral("Activate"), {QVariantMap()}).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage remote =
+        call(QStringLiteral("Open"), {QStringList{"https://example.org/a.png"}, QVariantMap()});
+    QCOMPARE(remote.type(), QDBusMessage::ErrorMessage);
+    QVERIFY2(remote.errorMessage().contains("not a local file"), qPrintable(remote.errorMessage()));
+    QCOMPARE(call(QStringLiteral("ActivateAction"),
+                  {QStringLiteral("quit"), QVariantList(), QVariantMap()})
+                 .type(),
+             QDBusMessage::ErrorMessage);
+  }
+
+  // Unread replies to Pim_GetABuffer all carry the one sealed snapshot of the alpha plane,
+  // so they hold one plane of shared memory, not one each.
+  void unreadAlphaRequestsPinOnePlane() {
     host_.reset();
-    const QString path = dir_.filePath(QStringLiteral("not-an-image.png"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("this is text");
-    file.close();
-    HostProcess host({path}, configHome());
-    QVERIFY(host.process().waitForFinished(10000));
-    QCOMPARE(host.process().exitCode(), 1);
-    QVERIFY(QString::fromUtf8(host.process().readAllStandardError()).contains("cannot read"));
+    constexpr int kSide = 3000;  // 9 MB a plane
+    const QString big = dir_.filePath(QStringLiteral("big.png"));
+    QImage image(kSide, kSide, QImage::Format_RGBA8888);
+    image.fill(QColor(10, 20, 30, 128));
+    QVERIFY(image.save(big, "png", 0));
+    startHost({big});
+    const auto shmem = [] {
+      QFile info(QStringLiteral("/proc/meminfo"));
+      if (!info.open(QIODevice::ReadOnly)) return qint64(-1);
+      for (const QByteArray& row : info.readAll().split('\n'))
+        if (row.startsWith("Shmem:"))
+          return row.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+      return qint64(-1);
+    };
+    Call(QStringLiteral("Pim_GetAlphabits"));  // the host has made its planes by now
+    const qint64 before = shmem();
+    QVERIFY(before >= 0);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, QString::fromLatin1(keyfade::kHostObjectPath),
+                                       kService, QStringLiteral("Pim_GetABuffer"));
+    std::vector<QDBusPendingCall> unread;
+    for (int i = 0; i < 60; ++i) unread.push_back(QDBusConnection::sessionBus().asyncCall(call));
+    for (QDBusPendingCall& pending : unread) pending.waitForFinished();
+    std::set<ino_t> inodes;
+    for (QDBusPendingCall& pending : unread) {
+      const QDBusMessage reply = pending.reply();
+      QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+      struct stat info {};
+      QCOMPARE(
+          fstat(qdbus_cast<PlaneHandle>(reply.arguments().value(0)).fd.fileDescriptor(), &info), 0);
+      inodes.insert(info.st_ino);
+    }
+    QCOMPARE(inodes.size(), std::size_t(1));
+    // Other programs share the machine's Shmem: the bound leaves room for them, far below
+    // the 60 planes that one memfd a call would pin.
+    const qint64 plane = qint64(kSide) * kSide;
+    QVERIFY2(shmem() - before < 20 * plane, qPrintable(QString::number(shmem() - before)));
+    // After a change, a new snapshot; the old one goes.
+    QCOMPARE(SetPlane(QStringLiteral("Pim_Setabuffer"), kSide, kSide,
+                      MemfdWith(QByteArray(kSide * kSide, char(7))))
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    const QDBusMessage after = Call(QStringLiteral("Pim_GetABuffer"));
+    struct stat info {};
+    QCOMPARE(fstat(qdbus_cast<PlaneHandle>(after.arguments().value(0)).fd.fileDescriptor(), &info),
+             0);
+    QVERIFY(!inodes.count(info.st_ino));
+  }
+
+  // A failure before the window is up prints its sentence and exits 1 when standard error
+  // is a terminal; otherwise it also shows a box, and waits for it to be closed.
+  void startUpFailures_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("sentence");
+    for (const bool terminal : {true, false}) {
+      const char* where = terminal ? "terminal" : "no terminal";
+      QTest::addRow("not an image, %s", where)
+          << "unreadable" << terminal << "not-an-image.png: not an image of a known format";
+      QTest::addRow("empty file, %s", where)
+          << "empty" << terminal << "empty.png: the file is empty";
+      QTest::addRow("name taken, %s", where)
+          << "taken" << terminal << "already owns Pimbrel.Pimbrel_Class";
+    }
+  }
+  void startUpFailures() {
+    QFETCH(QString, cause);
+    QFETCH(bool, terminal);
+    QFETCH(QString, sentence);
+    QString path = imagePath_;
+    if (cause == "taken") {
+      host_.reset();
+      QVERIFY(QDBusConnection::sessionBus().registerService(kService));
+    } else {
+      host_.reset();
+      path = dir_.filePath(cause == "empty" ? "empty.png" : "not-an-image.png");
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      if (cause != "empty") file.write("this is text");
+    }
+    const auto release = qScopeGuard([&] {
+      if (cause == "taken") QDBusConnection::sessionBus().unregisterService(kService);
+    });
+    QString output;
+    if (terminal) {
+      // script gives the host a terminal as its standard error.
+      const QString program =
+          qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/pimbrel-host");
+      HostProcess host({"-qec", QStringLiteral("'%1' '%2'").arg(program, path), "/dev/null"},
+                       configHome(), QStringLiteral("script"));
+      QVERIFY(host.process().waitForFinished(10000));
+      QCOMPARE(host.process().exitCode(), 1);
+      output = QString::fromUtf8(host.process().readAllStandardOutput());
+    } else {
+      HostProcess host({path}, configHome());
+      const QDeadlineTimer deadline(10000);
+      while (!output.contains(sentence) && !deadline.hasExpired()) {
+        host.process().waitForReadyRead(100);
+        output += QString::fromUtf8(host.process().readAllStandardError());
+      }
+      // The box holds the program until someone closes it.
+      QVERIFY(!host.process().waitForFinished(300));
+    }
+    QVERIFY2(output.contains("pimbrel-host: ") && output.contains(sentence), qPrintable(output));
   }
 };
 

@@ -10,15 +10,19 @@
 #include <QDir>
 #include <QImageReader>
 #include <QMenu>
+#include <QProgressBar>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
+#include "host/application_service.h"
 #include "host/edit_history.h"
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_window.h"
 #include "host/image_view.h"
+#include "imageio/write_image.h"
 #include "platform/dbus/dbus_types.h"
 
 using namespace keyfade;
@@ -108,6 +112,7 @@ struct Editor {
   QString openPath;
   QStringList asked;  // every prompt, in order
   QStringList errors;
+  QStringList questions;  // the text of every confirmation asked
 
   Editor() {
     WindowPrompts prompts;
@@ -115,8 +120,9 @@ struct Editor {
       asked << "save changes to " + name;
       return answer;
     };
-    prompts.confirm = [this](const QString& title, const QString&, const QString&) {
+    prompts.confirm = [this](const QString& title, const QString& text, const QString&) {
       asked << title;
+      questions << text;
       return confirmAnswer;
     };
     prompts.chooseSavePath = [this](const QString&) {
@@ -403,6 +409,168 @@ class HostEditingTest : public QObject {
       QTRY_COMPARE_WITH_TIMEOUT(editor.document.path() == QFileInfo(other).absoluteFilePath(),
                                 wentOn, 2000);
     QCOMPARE(Planes(QImage(path)), Expected(saved ? "photo~" : "photo"));
+  }
+
+  // Every way of opening reads the file first: "Save changes?" comes only for a file that
+  // opens, and one that does not changes nothing.
+  void checkThenAsk_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("readable");
+    for (const char* way : {"open", "recent", "drop", "handed over"}) {
+      QTest::addRow("%s, an image", way) << way << true;
+      QTest::addRow("%s, not an image", way) << way << false;
+    }
+  }
+  void checkThenAsk() {
+    QFETCH(QString, way);
+    QFETCH(bool, readable);
+    const QString path = Fixture("current.png");
+    const QString other = Fixture("next.png");
+    Editor editor;
+    editor.answer = SaveAnswer::Discard;
+    editor.openPath = other;
+    QVERIFY(!editor.window.OpenFile(other).has_value());  // into Open Recent
+    QVERIFY(!editor.window.OpenFile(path).has_value());
+    if (!readable) {
+      QFile file(other);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write("no image");
+    }
+    editor.window.InvertAlpha();
+    editor.window.show();
+    ApplicationService application(editor.window);
+    if (way == "open") {
+      ActionNamed(editor.window, "Open\u2026")->trigger();
+    } else if (way == "recent") {
+      QAction* next = ActionNamed(editor.window, "next.png");
+      QVERIFY(next);
+      next->trigger();
+    } else if (way == "drop") {
+      QVERIFY(editor.window.Drop({QUrl::fromLocalFile(other)}));
+    } else {
+      application.Open({QUrl::fromLocalFile(other).toString()}, {});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.asked.isEmpty() || !editor.errors.isEmpty(), 2000);
+    if (readable) {
+      QCOMPARE(editor.asked, QStringList{"save changes to current.png"});
+      QCOMPARE(editor.document.path(), QFileInfo(other).absoluteFilePath());
+      QVERIFY(editor.errors.isEmpty());
+    } else {
+      QVERIFY(editor.asked.isEmpty());
+      QCOMPARE(editor.errors.size(), 1);
+      QVERIFY2(editor.errors[0].contains("next.png: not an image of a known format."),
+               qPrintable(editor.errors[0]));
+      QCOMPARE(editor.document.path(), QFileInfo(path).absoluteFilePath());
+      QCOMPARE(editor.Now(), Expected("photo~"));
+      QVERIFY(editor.document.modified());
+    }
+  }
+
+  // A save of a large image keeps the event loop turning: a probe timer fires while it is
+  // written, and sees the busy cursor, the progress bar and the greyed menus. A close during
+  // the save waits for the file. What is written is exact, and a PNG is the batch tool's.
+  void saveKeepsTheWindowAnswering_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png") << "big.png";
+    QTest::newRow("webp") << "big.webp";
+    QTest::newRow("tif") << "big.tif";
+  }
+  void saveKeepsTheWindowAnswering() {
+    QFETCH(QString, name);
+    QImage noise(1600, 1200, QImage::Format_RGBA8888);
+    auto* words = reinterpret_cast<quint32*>(noise.bits());
+    QRandomGenerator random(7);
+    random.fillRange(words, noise.sizeInBytes() / 4);
+    Editor editor;
+    editor.document.Replace(noise, QString());
+    editor.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.window));
+    QAction* saveAs = ActionNamed(editor.window, "Save As");
+    auto* progress = editor.window.findChild<QProgressBar*>();
+    QVERIFY(saveAs && progress && !progress->isVisible());
+
+    int ticks = 0;
+    bool busyCursor = false, progressShown = false, greyed = false, closedAfterTheSave = false;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (++ticks != 1) return;
+      busyCursor = QApplication::overrideCursor() &&
+                   QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+      progressShown = progress->isVisible();
+      greyed = !saveAs->isEnabled();
+      QVERIFY(editor.window.saving());
+      editor.window.close();  // waits for the save, then closes: nothing is unsaved
+      closedAfterTheSave = !editor.window.saving() && !editor.window.isVisible();
+    });
+    probe.start();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QVERIFY(editor.window.SaveTo(path));
+    probe.stop();
+    QVERIFY(ticks >= 1);
+    QVERIFY(busyCursor);
+    QVERIFY(progressShown);
+    QVERIFY(greyed);
+    QVERIFY(closedAfterTheSave);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!editor.document.modified());
+
+    const QImage back = name.endsWith(".tif") ? QImage() : QImage(path);
+    if (name.endsWith(".tif")) {
+      QVERIFY(TiffPlanes(path) == Planes(noise));
+    } else {
+      QCOMPARE(back.convertToFormat(QImage::Format_RGBA8888), noise);
+    }
+    if (name.endsWith(".png")) {
+      WriteSettings batch;  // keyfade-batch's defaults, on one thread
+      WriteImageAtomically(noise, folder.filePath("batch.png"), batch);
+      QFile host(path), reference(folder.filePath("batch.png"));
+      QVERIFY(host.open(QIODevice::ReadOnly) && reference.open(QIODevice::ReadOnly));
+      QVERIFY(host.readAll() == reference.readAll());
+    }
+  }
+
+  // The texts a person reads after each step.
+  void texts_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Invert alpha leaves its own note") << "invert"
+                                                      << "Inverted alpha.";
+    QTest::newRow("the JPEG question names every format with alpha")
+        << "jpeg"
+        << "Save it as PNG, WebP or TIFF to keep transparency.";
+    QTest::newRow("an empty file is called empty") << "empty"
+                                                   << "empty.png: the file is empty.";
+    QTest::newRow("an unreadable file says it once") << "text"
+                                                     << "text.png: not an image of a known format.";
+  }
+  void texts() {
+    QFETCH(QString, step);
+    QFETCH(QString, text);
+    Editor editor;
+    QVERIFY(!editor.window.OpenFile(Fixture("texts.png")).has_value());
+    QVERIFY(editor.FilterRun("run1"));
+    editor.window.Redo();  // nothing to redo: the last note stays the filter's
+    QString seen;
+    if (step == "invert") {
+      editor.window.InvertAlpha();
+      seen = editor.window.StatusNote();
+    } else if (step == "jpeg") {
+      editor.confirmAnswer = false;
+      editor.window.SaveTo(dir_.filePath("texts.jpg"));
+      seen = editor.questions.value(0);
+    } else {
+      QFile file(dir_.filePath(step + ".png"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      if (step == "text") file.write("not an image");
+      file.close();
+      QVERIFY(!editor.window.OpenAsked(file.fileName()));
+      seen = editor.errors.value(0);
+      QCOMPARE(seen.count(QStringLiteral("cannot")), 0);
+    }
+    QVERIFY2(seen.contains(text), qPrintable(seen));
   }
 
   void openRecentKeepsTheLastTenNewestFirst() {

@@ -9,14 +9,17 @@
 
 namespace keyfade::test {
 
-HostProcess::HostProcess(const QStringList& arguments, const QString& configHome) {
+HostProcess::HostProcess(const QStringList& arguments, const QString& configHome,
+                         const QString& program) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("PIMBREL_CALL_TIMEOUT_MS"), QStringLiteral("500"));
   process_.setProcessEnvironment(environment);
   process_.setProcessChannelMode(QProcess::SeparateChannels);
-  process_.start(qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/pimbrel-host"),
+  process_.start(program.isEmpty() ? qEnvironmentVariable("KEYFADE_BINARY_DIR") +
+                                         QStringLiteral("/bin/pimbrel-host")
+                                   : program,
                  arguments);
 }
 

@@ -10,8 +10,10 @@ namespace keyfade::test {
 
 class HostProcess {
  public:
-  // Starts bin/pimbrel-host with `arguments`; XDG_CONFIG_HOME is `configHome`.
-  HostProcess(const QStringList& arguments, const QString& configHome);
+  // Starts bin/pimbrel-host (or `program`, which starts it) with `arguments`;
+  // XDG_CONFIG_HOME is `configHome`.
+  HostProcess(const QStringList& arguments, const QString& configHome,
+              const QString& program = QString());
   ~HostProcess();
 
   // Waits (bounded) until the host owns its name on the bus; false if it never does.

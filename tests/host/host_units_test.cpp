@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSignalSpy>
@@ -20,6 +21,8 @@
 #include "host/image_view.h"
 #include "host/selection_outline.h"
 #include "host/settings_watcher.h"
+#include "host/start_up_failure.h"
+#include "host/window_prompts.h"
 #include "host/worker_threads.h"
 
 using namespace keyfade;
@@ -424,6 +427,47 @@ class HostUnitsTest : public QObject {
     QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
     QCOMPARE(loaded.image.size(), QSize(8, 6));
     QCOMPARE(loaded.frames, 2);
+  }
+
+  // The message boxes a person sees, found among the top-level windows and closed: a
+  // start-up failure without a terminal (none with one), and the "Save changes?" question.
+  void boxes_data() {
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("text");  // the box's words; empty: no box
+    QTest::newRow("start-up failure, no terminal")
+        << "failure"
+        << "pimbrel-host cannot start. X.png: the file is empty.";
+    QTest::newRow("start-up failure, a terminal") << "failure on a terminal"
+                                                  << "";
+    QTest::newRow("save changes") << "save changes"
+                                  << "Save the changes to \u201cx.png\u201d? If you do not save "
+                                     "them, the changes are lost.";
+  }
+  void boxes() {
+    QFETCH(QString, which);
+    QFETCH(QString, text);
+    QString seen;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) continue;
+        seen = box->text() + ' ' + box->informativeText();
+        box->reject();
+      }
+    });
+    closer.start();
+    if (which.startsWith("failure")) {
+      QCOMPARE(ReportStartUpFailure(QStringLiteral("x.png: the file is empty"),
+                                    which.endsWith("terminal")),
+               1);
+    } else {
+      QWidget parent;
+      QCOMPARE(WindowPrompts::Dialogs(&parent).saveChanges(QStringLiteral("x.png")),
+               SaveAnswer::Cancel);
+    }
+    QCOMPARE(seen, text);
   }
 
   void settingsWatcherSeesEveryKindOfWrite() {

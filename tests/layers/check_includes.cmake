@@ -22,7 +22,7 @@ set(LAYERS
   "batch: imageio keying platform"
   "gimp: keying"
   "python: imageio keying platform"
-  "bench: batch gimp host keying platform platform/dbus"
+  "bench: batch gimp host imageio keying platform platform/dbus"
   "fuzz: batch imageio look platform"
   "packaging:"
 )
