@@ -1,8 +1,9 @@
 // The GIMP plug-in's part of a preview update on a 24-megapixel layer: keying the block the
-// preview shows (the largest the dialog's preview grows to, 600 x 600, and the default
-// 200 x 200) when a setting changes, reading a new block into planes when the preview
-// scrolls, and keying the whole layer, which is what OK costs before GIMP stores it. The
-// block is cut from a generated photo of 24 MP, keyed as a user would key it.
+// preview shows (about 520 pixels across as the dialog opens, 1024 in a large one) when a
+// setting changes (with the dialog's 4 threads, and with every core), keying a block with a keyer
+// of its own (what its first update costs), and keying the whole layer in memory, which is OK's
+// keying without GIMP's tile transfers (bench/gimp_preview_bench_session times those). The block is
+// cut from a generated photo of 24 MP, keyed as a user would key it.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,6 @@
 #include "bench/bench_image.h"
 #include "gimp/key_settings.h"
 #include "gimp/rgba_keyer.h"
-#include "keying/sleeping_idle_threads.h"
 
 namespace keyfade::bench {
 namespace {
@@ -74,50 +74,51 @@ gimp::KeySettings SettingsOfType(int type) {
 void BM_PreviewUpdate(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::vector<std::uint8_t> block = Block(side);
-  gimp::RgbaKeyer keyer(block.data(), side, side);
-  std::vector<std::uint8_t> shown(block.size());
-  const gimp::KeySettings settings = SettingsOfType(static_cast<int>(state.range(1)));
-  keyer.Key(settings, shown.data());  // what the keyer keeps between runs is there
+  gimp::RgbaKeyer keyer;
+  std::vector<std::uint8_t> shown(block);
+  const KeyRequest request = gimp::RequestOf(SettingsOfType(static_cast<int>(state.range(1))));
+  keyer.Key(request, shown.data(), side, side, 4 * side);  // what the keyer keeps is there
+  const int threads = static_cast<int>(state.range(2));
   for (auto _ : state) {
     std::memcpy(shown.data(), block.data(), block.size());
-    keyer.Key(settings, shown.data());
+    keyer.Key(request, shown.data(), side, side, 4 * side, threads);
     benchmark::DoNotOptimize(shown.data());
   }
 }
 BENCHMARK(BM_PreviewUpdate)
-    ->ArgNames({"side", "type"})
-    ->ArgsProduct({{200, 600}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"side", "type", "threads"})
+    ->ArgsProduct({{520, 1024}, {0, 1, 2, 3, 4}, {4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The preview scrolled: a new block goes into planes, then is keyed.
+// A keyer's first block: what it keeps between blocks is had first.
 void BM_PreviewScroll(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::vector<std::uint8_t> block = Block(side);
   std::vector<std::uint8_t> shown(block.size());
-  const gimp::KeySettings settings = SettingsOfType(1);
+  const KeyRequest request = gimp::RequestOf(SettingsOfType(1));
   for (auto _ : state) {
-    gimp::RgbaKeyer keyer(block.data(), side, side);
+    gimp::RgbaKeyer keyer;
     std::memcpy(shown.data(), block.data(), block.size());
-    keyer.Key(settings, shown.data());
+    keyer.Key(request, shown.data(), side, side, 4 * side, 4);
     benchmark::DoNotOptimize(shown.data());
   }
 }
 BENCHMARK(BM_PreviewScroll)
     ->ArgNames({"side"})
-    ->Arg(600)
+    ->Arg(520)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// OK: the whole layer into planes and keyed once.
+// OK's keying: the whole layer keyed once, in memory.
 void BM_WholeLayer(benchmark::State& state) {
   const Layer& layer = TheLayer();
   std::vector<std::uint8_t> keyed(layer.rgba.size());
-  const gimp::KeySettings settings = SettingsOfType(static_cast<int>(state.range(0)));
+  const KeyRequest request = gimp::RequestOf(SettingsOfType(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    gimp::RgbaKeyer keyer(layer.rgba.data(), layer.columns, layer.rows);
+    gimp::RgbaKeyer keyer;
     std::memcpy(keyed.data(), layer.rgba.data(), keyed.size());
-    keyer.Key(settings, keyed.data());
+    keyer.Key(request, keyed.data(), layer.columns, layer.rows, 4 * layer.columns);
     benchmark::DoNotOptimize(keyed.data());
   }
 }
@@ -132,8 +133,6 @@ BENCHMARK(BM_WholeLayer)
 }  // namespace keyfade::bench
 
 int main(int argc, char** argv) {
-  // As in the plug-in: idle pass threads sleep between updates.
-  keyfade::PreferSleepingIdleThreads(argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

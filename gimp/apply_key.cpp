@@ -1,8 +1,12 @@
 #include "gimp/apply_key.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
+#include <system_error>
 #include <vector>
 
+#include "gimp/background_worker.h"
 #include "gimp/drawable_pixels.h"
 #include "gimp/rgba_keyer.h"
 
@@ -33,7 +37,61 @@ std::string DrawableProblem(gint32 drawable) {
   return {};
 }
 
-std::string ApplyKey(gint32 image, gint32 drawable, const KeySettings& settings) {
+namespace {
+
+// Tile rows keyed at once: enough pixels for every core, few enough for the tile cache.
+constexpr std::int32_t kStripTileRows = 4;
+
+// Keys `area` strip by strip, each read with the halo its neighbour steps need. Only this
+// thread talks to GIMP: it reads the next strip and writes the last one while another keys
+// the strip between them. The keying's OpenMP threads end with that thread, so nothing of
+// them spins on once the layer is keyed.
+void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
+  DrawablePixels pixels(drawable);
+  const std::int32_t halo = HaloOf(request);
+  const Span columns = WithHalo(Span{area.x, area.width}, halo, pixels.width());
+  const std::ptrdiff_t stride = std::ptrdiff_t{4} * columns.count;
+  // A wide halo makes strips taller, so that no strip reads much more than it keeps.
+  const std::int32_t tileRows = static_cast<std::int32_t>(gimp_tile_height());
+  const std::int32_t stripRows =
+      tileRows * std::max(kStripTileRows, (4 * halo + tileRows - 1) / tileRows);
+  const std::vector<Strip> strips = PlanStrips(Span{area.y, area.height}, halo, pixels.height(),
+                                               stripRows, request.autoTolerance);
+  std::array<std::vector<std::uint8_t>, 3> buffers;
+  const auto buffer = [&](std::size_t i) -> std::vector<std::uint8_t>& { return buffers[i % 3]; };
+  const auto read = [&](std::size_t i) {
+    const Span& rows = strips[i].read;
+    buffer(i).resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.count));
+    pixels.Read(Area{columns.first, rows.first, columns.count, rows.count}, buffer(i).data(),
+                stride);
+  };
+  const auto write = [&](std::size_t i) {
+    const Strip& strip = strips[i];
+    const std::uint8_t* core = buffer(i).data() + (strip.core.first - strip.read.first) * stride +
+                               4 * (area.x - columns.first);
+    pixels.WriteShadow(Area{area.x, strip.core.first, area.width, strip.core.count}, core, stride);
+    gimp_progress_update(double(strip.core.first + strip.core.count - area.y) / area.height);
+  };
+
+  if (strips.empty()) return;
+  RgbaKeyer keyer;
+  BackgroundWorker worker;
+  read(0);
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    worker.Start([&, i] {
+      keyer.Key(request, buffer(i).data(), columns.count, strips[i].read.count, stride);
+    });
+    if (i + 1 < strips.size()) read(i + 1);
+    if (i > 0) write(i - 1);
+    worker.Wait();
+  }
+  write(strips.size() - 1);
+  pixels.Flush();
+}
+
+}  // namespace
+
+std::string ApplyKey(gint32 image, gint32 drawable, const KeyRequest& request) {
   gimp_image_undo_group_start(image);
   if (!gimp_drawable_has_alpha(drawable)) gimp_layer_add_alpha(drawable);
 
@@ -42,15 +100,13 @@ std::string ApplyKey(gint32 image, gint32 drawable, const KeySettings& settings)
   if (gimp_drawable_mask_intersect(drawable, &area.x, &area.y, &area.width, &area.height)) {
     gimp_progress_init("Keying color to alpha");
     try {
-      std::vector<std::uint8_t> rgba = ReadRgba(drawable, area);
-      RgbaKeyer keyer(rgba.data(), static_cast<std::uint32_t>(area.width),
-                      static_cast<std::uint32_t>(area.height));
-      keyer.Key(settings, rgba.data());
-      WriteShadowRgba(drawable, area, rgba);
+      KeyStrips(drawable, area, request);
       gimp_drawable_merge_shadow(drawable, TRUE);
       gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
     } catch (const std::bad_alloc&) {
       problem = "The layer is too large to key in the memory available.";
+    } catch (const std::system_error&) {
+      problem = "Color key to alpha could not start a thread to key the layer with.";
     }
     gimp_progress_end();
   }

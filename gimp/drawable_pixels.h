@@ -1,7 +1,7 @@
 #pragma once
-// Pixels of a GIMP drawable, always in the babl format "R'G'B'A u8": it hands out the
-// file's bytes unchanged, where the linear formats would change colours and alpha alike.
-// A drawable without alpha reads as opaque.
+// Pixels of a GIMP drawable through libgimp's tile API, which needs neither GEGL nor its
+// modules: GIMP hands a plug-in 8-bit gamma-encoded bytes, the file's own for an 8-bit
+// image. A drawable without alpha reads as opaque.
 
 #include <libgimp/gimp.h>
 
@@ -20,17 +20,37 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 
+// One drawable's tiles, read and written through libgimp's tile cache, which holds about a
+// strip of tile rows of it. Written tiles reach GIMP when the cache lets them go, at the
+// latest on destruction.
+class DrawablePixels {
+ public:
+  explicit DrawablePixels(gint32 drawable);
+  ~DrawablePixels();
+  DrawablePixels(const DrawablePixels&) = delete;
+  DrawablePixels& operator=(const DrawablePixels&) = delete;
+
+  gint width() const;
+  gint height() const;
+  // `area` into `rgba`: 4 bytes a pixel, rows `stride` bytes apart.
+  void Read(const Area& area, std::uint8_t* rgba, std::ptrdiff_t stride);
+  // 4-byte pixels into the drawable's shadow tiles; the drawable has alpha.
+  void WriteShadow(const Area& area, const std::uint8_t* rgba, std::ptrdiff_t stride);
+  // Sends every written tile to GIMP.
+  void Flush();
+
+ private:
+  GimpDrawable* drawable_;
+  std::vector<std::uint8_t> row_;  // a row of a drawable without alpha
+};
+
 // 4 bytes a pixel, rows packed. Throws std::bad_alloc when it cannot be allocated.
 std::vector<std::uint8_t> ReadRgba(gint32 drawable, const Area& area);
 
-// Writes 4-byte pixels, rows packed, into the drawable's shadow buffer.
-void WriteShadowRgba(gint32 drawable, const Area& area, const std::vector<std::uint8_t>& rgba);
+// The pixels of the drawable's outermost rows and columns, each once, RGBA.
+std::vector<std::uint8_t> ReadBorder(gint32 drawable);
 
-// How much each pixel of `area` (drawable coordinates) is selected, 0..255, one byte a
-// pixel; empty when the image has no selection.
-std::vector<std::uint8_t> ReadSelection(gint32 image, gint32 drawable, const Area& area);
-
-// The mean colour of the size x size square of the drawable centred on (x, y), clipped at
+// The mean color of the size x size square of the drawable centred on (x, y), clipped at
 // its edges; (x, y) lies inside the drawable.
 KeyColor SampleColor(gint32 drawable, gint x, gint y, gint size);
 

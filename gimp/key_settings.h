@@ -1,32 +1,54 @@
 #pragma once
-// What the plug-in keys with: the procedure's parameters after the image and drawable, in
+// What the plug-in keys with: the procedures' parameters after the image and drawable, in
 // their order, and the values remembered between runs. Plain data, so that GIMP can store
 // it as bytes.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
-#include "keying/build_alpha_plane.h"
+#include "keying/key_request.h"
 
 namespace keyfade::gimp {
 
+// Extra keys beside the first; together at most kMaxKeys.
+inline constexpr std::int32_t kExtraKeysMax = static_cast<std::int32_t>(kMaxKeys) - 1;
+
 struct KeySettings {
-  std::int32_t red = 255;  // the key colour's bytes
+  std::int32_t red = 255;  // the key color's bytes
   std::int32_t green = 255;
   std::int32_t blue = 255;
-  std::int32_t type = 0;  // KeyType: 0 "RGB difference" ... 4 "V difference"
+  std::int32_t type = 0;  // KeyType
+  // 1..255; in plug-in-keyfade2, 0 chooses the tolerance from the layer.
   std::int32_t tolerance = kToleranceDefault;
   std::int32_t curve = 0;    // 0 or 1: the non-linear tolerance
   std::int32_t invert = 0;   // 0 or 1: 255 - keyed alpha, before it is combined
   std::int32_t combine = 0;  // Combine: 0 replace, 1 multiply, 2 min
   std::int32_t sample = 1;   // odd: the side of the square a pick averages
+  // The matte settings of plug-in-keyfade2; plug-in-keyfade leaves them at these values.
+  std::int32_t unblend = kUnblendSetting.fallback;  // 0 off
+  std::int32_t black = kLevelsBlackSetting.fallback;
+  std::int32_t white = kLevelsWhiteSetting.fallback;
+  std::int32_t grow = kGrowSetting.fallback;
+  std::int32_t choke = kChokeSetting.fallback;
+  std::int32_t feather = kFeatherSetting.fallback;
+  std::int32_t extraKeyCount = 0;
+  // red + 256 * green + 65536 * blue, as plug-in-keyfade2 takes them
+  std::array<std::int32_t, kExtraKeysMax> extraKeys{};
 };
 
-// Empty when every value lies in its range; otherwise one sentence that names the first
-// value that does not.
-std::string SettingsProblem(const KeySettings& settings);
+enum class Procedure { Keyfade, Keyfade2 };
 
-// The keying pass's settings. `settings` has no problem.
-PassSettings PassSettingsOf(const KeySettings& settings);
+// Empty when every value lies in its range for `procedure`; otherwise one sentence that
+// names the first value that does not.
+std::string SettingsProblem(const KeySettings& settings, Procedure procedure = Procedure::Keyfade);
+
+// The engine's request for settings without a problem.
+KeyRequest RequestOf(const KeySettings& settings);
+
+// A key packed as plug-in-keyfade2 takes it, and back; Unpack reads any value, so a packed
+// key out of range shows as one that the settings' check refuses.
+std::int32_t PackKey(const KeyColor& key);
+KeyColor UnpackKey(std::int32_t packed);
 
 }  // namespace keyfade::gimp

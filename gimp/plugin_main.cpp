@@ -1,7 +1,6 @@
-// keyfade-gimp: the keying engine as the GIMP 2.10 procedure plug-in-keyfade, in the menu
-// Colors → Color key to alpha…
+// keyfade-gimp: the keying engine as the GIMP 2.10 procedures plug-in-keyfade2, in the menu
+// Colors → Color key to alpha…, and plug-in-keyfade, the first form that scripts call.
 
-#include <gegl.h>
 #include <libgimp/gimp.h>
 
 #include <cstring>
@@ -10,18 +9,24 @@
 #include "gimp/apply_key.h"
 #include "gimp/key_dialog.h"
 #include "gimp/key_settings.h"
-#include "keying/sleeping_idle_threads.h"
 
 namespace {
 
 using keyfade::gimp::KeySettings;
+using keyfade::gimp::Procedure;
 
-constexpr char kProcedure[] = "plug-in-keyfade";
+constexpr char kFirstProcedure[] = "plug-in-keyfade";
+constexpr char kProcedure[] = "plug-in-keyfade2";
+constexpr gint kFirstArguments = 10;
+constexpr gint kArguments = 18;
 
 GimpParamDef Param(GimpPDBArgType type, const char* name, const char* description) {
   // GIMP reads these strings and never writes them.
   return GimpParamDef{type, const_cast<gchar*>(name), const_cast<gchar*>(description)};
 }
+
+constexpr char kBlurb[] = "Make a key color and the colors near it transparent";
+constexpr char kMenuLabel[] = "Color _key to alpha...";
 
 void Query() {
   static const GimpParamDef arguments[] = {
@@ -43,27 +48,68 @@ void Query() {
             "the key color is given"),
   };
   gimp_install_procedure(
-      kProcedure, "Make a key color and the colors near it transparent",
+      kFirstProcedure, kBlurb,
       "Gives each pixel an alpha from its distance to the key color, measured as an RGB, HSV, "
       "hue, saturation or brightness difference and scaled by the tolerance, then inverted "
       "and combined with the layer's own alpha if asked. Colors are not changed. Adds an "
       "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
-      "keyfade developers", "keyfade developers", "2026", "Color _key to alpha...", "*",
-      GIMP_PLUGIN, G_N_ELEMENTS(arguments), 0, arguments, nullptr);
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
+      G_N_ELEMENTS(arguments), 0, arguments, nullptr);
+
+  static const GimpParamDef arguments2[] = {
+      arguments[0],
+      arguments[1],
+      arguments[2],
+      Param(GIMP_PDB_COLOR, "key-color", "The key color"),
+      Param(GIMP_PDB_INT32, "key-type",
+            "How a pixel's distance from the key color is measured { RGB difference (0), "
+            "HSV difference (1), H difference (2), S difference (3), V difference (4), "
+            "H difference, wrapped (5), HSV difference, wrapped (6) }"),
+      Param(GIMP_PDB_INT32, "tolerance",
+            "1 to 255: a higher tolerance keeps more pixels opaque; 0 chooses it from the layer"),
+      arguments[6],
+      Param(GIMP_PDB_INT32, "invert",
+            "Invert the keyed alpha, so that the key color becomes transparent "
+            "{ FALSE (0), TRUE (1) }"),
+      arguments[8],
+      arguments[9],
+      Param(GIMP_PDB_INT32, "unblend",
+            "0 to 50: the width in pixels of the soft edge from which the key color is "
+            "removed; 0 off. Needs invert"),
+      Param(GIMP_PDB_INT32, "black", "0 to 254: levels, the alpha that becomes 0"),
+      Param(GIMP_PDB_INT32, "white", "1 to 255, above black: levels, the alpha that becomes 255"),
+      Param(GIMP_PDB_INT32, "grow", "0 to 100: the radius in pixels by which the matte grows"),
+      Param(GIMP_PDB_INT32, "choke", "0 to 100: the radius in pixels by which it then shrinks"),
+      Param(GIMP_PDB_INT32, "feather", "0 to 100: the radius in pixels by which it is softened"),
+      Param(GIMP_PDB_INT32, "num-extra-keys", "0 to 7: the number of keys besides key-color"),
+      Param(GIMP_PDB_INT32ARRAY, "extra-keys",
+            "The extra key colors, each red + 256 * green + 65536 * blue"),
+  };
+  gimp_install_procedure(
+      kProcedure, kBlurb,
+      "Gives each pixel an alpha from its distance to the nearest key color, measured as an "
+      "RGB, HSV, hue, saturation or brightness difference (the hue wrapped round red, if "
+      "asked) and scaled by the tolerance, then inverted and combined with the layer's own "
+      "alpha if asked. Then, if asked: removes the key color from the soft edges, which "
+      "changes their colors; sets the matte's levels; grows, chokes and feathers it. Adds an "
+      "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
+      G_N_ELEMENTS(arguments2), 0, arguments2, nullptr);
   gimp_plugin_menu_register(kProcedure, "<Image>/Colors");
 }
 
-KeySettings StoredSettings() {
-  KeySettings settings;
+// The settings of the procedure's last run in this GIMP session, if any.
+bool StoredSettings(const char* procedure, Procedure which, KeySettings& settings) {
   KeySettings stored;
-  if (gimp_get_data_size(kProcedure) == static_cast<gint>(sizeof stored) &&
-      gimp_get_data(kProcedure, &stored) && keyfade::gimp::SettingsProblem(stored).empty()) {
+  if (gimp_get_data_size(procedure) == static_cast<gint>(sizeof stored) &&
+      gimp_get_data(procedure, &stored) && keyfade::gimp::SettingsProblem(stored, which).empty()) {
     settings = stored;
+    return true;
   }
-  return settings;
+  return false;
 }
 
-KeySettings SettingsFromArguments(const GimpParam* params) {
+KeySettings SettingsFromArguments(const GimpParam* params, Procedure which) {
   guchar r = 0, g = 0, b = 0;
   gimp_rgb_get_uchar(&params[3].data.d_color, &r, &g, &b);
   KeySettings settings;
@@ -76,10 +122,28 @@ KeySettings SettingsFromArguments(const GimpParam* params) {
   settings.invert = params[7].data.d_int32;
   settings.combine = params[8].data.d_int32;
   settings.sample = params[9].data.d_int32;
+  if (which == Procedure::Keyfade) return settings;
+  settings.unblend = params[10].data.d_int32;
+  settings.black = params[11].data.d_int32;
+  settings.white = params[12].data.d_int32;
+  settings.grow = params[13].data.d_int32;
+  settings.choke = params[14].data.d_int32;
+  settings.feather = params[15].data.d_int32;
+  settings.extraKeyCount = params[16].data.d_int32;
+  if (settings.extraKeyCount < 0 || settings.extraKeyCount > keyfade::gimp::kExtraKeysMax) {
+    return settings;  // the check names it; the array is not read
+  }
+  if (settings.extraKeyCount > 0 && params[17].data.d_int32array == nullptr) {
+    settings.extraKeyCount = -1;
+    return settings;
+  }
+  for (gint i = 0; i < settings.extraKeyCount; ++i) {
+    settings.extraKeys[static_cast<std::size_t>(i)] = params[17].data.d_int32array[i];
+  }
   return settings;
 }
 
-void Run(const gchar*, gint nparams, const GimpParam* params, gint* nreturnVals,
+void Run(const gchar* name, gint nparams, const GimpParam* params, gint* nreturnVals,
          GimpParam** returnVals) {
   static GimpParam values[2];
   static std::string error;
@@ -101,13 +165,15 @@ void Run(const gchar*, gint nparams, const GimpParam* params, gint* nreturnVals,
     values[1].data.d_string = const_cast<gchar*>(error.c_str());
   };
 
+  const bool first = std::strcmp(name, kFirstProcedure) == 0;
+  const Procedure which = first ? Procedure::Keyfade : Procedure::Keyfade2;
+  const char* procedure = first ? kFirstProcedure : kProcedure;
   if (nparams < 3) return fail(GIMP_PDB_CALLING_ERROR, "Too few arguments.", false);
   const auto mode = static_cast<GimpRunMode>(params[0].data.d_int32);
   const gint32 image = params[1].data.d_image;
   const gint32 drawable = params[2].data.d_drawable;
   const bool interactive = mode == GIMP_RUN_INTERACTIVE;
 
-  gegl_init(nullptr, nullptr);
   if (const std::string problem = keyfade::gimp::DrawableProblem(drawable); !problem.empty()) {
     return fail(interactive ? GIMP_PDB_EXECUTION_ERROR : GIMP_PDB_CALLING_ERROR, problem,
                 interactive);
@@ -115,45 +181,52 @@ void Run(const gchar*, gint nparams, const GimpParam* params, gint* nreturnVals,
 
   KeySettings settings;
   switch (mode) {
-    case GIMP_RUN_INTERACTIVE:
-      settings = StoredSettings();
-      if (!keyfade::gimp::RunKeyDialog(image, drawable, settings)) {
+    case GIMP_RUN_INTERACTIVE: {
+      const bool stored = StoredSettings(procedure, which, settings);
+      if (!keyfade::gimp::RunKeyDialog(image, drawable, settings, stored)) {
         values[0].data.d_status = GIMP_PDB_CANCEL;
         return;
       }
       break;
+    }
     case GIMP_RUN_NONINTERACTIVE:
-      if (nparams != 10) {
+      if (first && nparams != kFirstArguments) {
         return fail(GIMP_PDB_CALLING_ERROR,
                     "plug-in-keyfade takes 10 arguments: run mode, image, drawable, key color, "
                     "key type, tolerance, curve, invert, combine and sample size.",
                     false);
       }
-      settings = SettingsFromArguments(params);
-      if (const std::string problem = keyfade::gimp::SettingsProblem(settings); !problem.empty()) {
+      if (!first && nparams != kArguments) {
+        return fail(GIMP_PDB_CALLING_ERROR,
+                    "plug-in-keyfade2 takes 18 arguments: run mode, image, drawable, key color, "
+                    "key type, tolerance, curve, invert, combine, sample size, unblend, black, "
+                    "white, grow, choke, feather, the number of extra keys and the extra keys.",
+                    false);
+      }
+      settings = SettingsFromArguments(params, which);
+      if (const std::string problem = keyfade::gimp::SettingsProblem(settings, which);
+          !problem.empty()) {
         return fail(GIMP_PDB_CALLING_ERROR, problem, false);
       }
       break;
     case GIMP_RUN_WITH_LAST_VALS:
-      settings = StoredSettings();
+      StoredSettings(procedure, which, settings);
       break;
     default:
       return fail(GIMP_PDB_CALLING_ERROR, "The run mode is none of 0, 1 and 2.", false);
   }
 
-  if (const std::string problem = keyfade::gimp::ApplyKey(image, drawable, settings);
+  if (const std::string problem =
+          keyfade::gimp::ApplyKey(image, drawable, keyfade::gimp::RequestOf(settings));
       !problem.empty()) {
     return fail(GIMP_PDB_EXECUTION_ERROR, problem, interactive);
   }
   if (mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
-  gimp_set_data(kProcedure, &settings, sizeof settings);
+  gimp_set_data(procedure, &settings, sizeof settings);
 }
 
 const GimpPlugInInfo kPlugInInfo = {nullptr, nullptr, Query, Run};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  keyfade::PreferSleepingIdleThreads(argv);
-  return gimp_main(&kPlugInInfo, argc, argv);
-}
+int main(int argc, char** argv) { return gimp_main(&kPlugInInfo, argc, argv); }

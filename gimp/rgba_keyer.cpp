@@ -1,27 +1,33 @@
 #include "gimp/rgba_keyer.h"
 
-#include <cstddef>
-
-#include "keying/alpha_combine.h"
+#include <algorithm>
 
 namespace keyfade::gimp {
 
-RgbaKeyer::RgbaKeyer(const std::uint8_t* rgba, std::uint32_t columns, std::uint32_t rows)
-    : red_(columns, rows), green_(columns, rows), blue_(columns, rows), keyed_(columns, rows) {
-  const std::size_t count = red_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    red_.data()[i] = rgba[4 * i];
-    green_.data()[i] = rgba[4 * i + 1];
-    blue_.data()[i] = rgba[4 * i + 2];
-  }
-  pass_ = std::make_unique<AlphaPass>(red_, green_, blue_, static_cast<std::int32_t>(columns) - 1,
-                                      static_cast<std::int32_t>(rows) - 1);
+Span WithHalo(const Span& core, std::int32_t halo, std::int32_t total) {
+  const std::int32_t first = std::max(0, core.first - halo);
+  const std::int32_t end = std::min(total, core.first + core.count + halo);
+  return Span{first, std::max(0, end - first)};
 }
 
-void RgbaKeyer::Key(const KeySettings& settings, std::uint8_t* rgba) {
-  pass_->Run(PassSettingsOf(settings), keyed_);
-  CombineAlphaInPlace(keyed_.data(), rgba + 3, 4, keyed_.size(), settings.invert != 0,
-                      static_cast<Combine>(settings.combine));
+std::vector<Strip> PlanStrips(const Span& rows, std::int32_t halo, std::int32_t total,
+                              std::int32_t stripRows, bool whole) {
+  std::vector<Strip> strips;
+  if (rows.count <= 0 || stripRows <= 0) return strips;
+  const std::int32_t end = rows.first + rows.count;
+  const std::int32_t step = whole ? rows.count : stripRows;
+  for (std::int32_t top = whole ? rows.first : rows.first / stripRows * stripRows; top < end;
+       top += step) {
+    const std::int32_t coreTop = std::max(top, rows.first);
+    const Span core{coreTop, std::min(top + step, end) - coreTop};
+    strips.push_back(Strip{core, WithHalo(core, halo, total)});
+  }
+  return strips;
+}
+
+void RgbaKeyer::Key(const KeyRequest& request, std::uint8_t* rgba, std::int32_t columns,
+                    std::int32_t rows, std::ptrdiff_t stride, int threads) {
+  keyer_.Key(request, PixelImage{rgba, columns, rows, stride, kRgbaLayout}, threads);
 }
 
 }  // namespace keyfade::gimp

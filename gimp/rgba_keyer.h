@@ -1,34 +1,51 @@
 #pragma once
-// The keying engine over a block of interleaved RGBA pixels, as GIMP hands them out. The
-// block's colours are split into planes once, so that a dialog can key the same block again
-// and again with other settings at the cost of the pass alone.
+// The keying engine over blocks of interleaved RGBA pixels, as GIMP hands them out, and the
+// margin a block needs so that keying it alone gives the bytes of keying the whole layer.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
-#include "gimp/key_settings.h"
-#include "keying/alpha_pass.h"
-#include "keying/channel_plane.h"
+#include "keying/key_pixels.h"
+#include "keying/key_request.h"
 
 namespace keyfade::gimp {
 
+// A run of rows (or columns) of a layer: `count` of them from `first`.
+struct Span {
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  bool operator==(const Span&) const = default;
+};
+
+// `core` widened by `halo` on both sides, within the layer's `total` rows (or columns).
+Span WithHalo(const Span& core, std::int32_t halo, std::int32_t total);
+
+// Rows of an area whose keyed pixels are kept, and the rows read for them.
+struct Strip {
+  Span core;
+  Span read;
+};
+
+// `rows` of a layer of `total` rows cut into strips that start on multiples of `stripRows`
+// (tile rows, so that each tile is written once), each read with `halo` rows around it.
+// With the tolerance chosen from the image (`whole`), all rows are one strip, so that the
+// choice is made on all of them.
+std::vector<Strip> PlanStrips(const Span& rows, std::int32_t halo, std::int32_t total,
+                              std::int32_t stripRows, bool whole);
+
 class RgbaKeyer {
  public:
-  // `rgba` holds columns x rows pixels of 4 bytes, rows packed; only its colours are read.
-  // Throws std::bad_alloc when the planes cannot be allocated.
-  RgbaKeyer(const std::uint8_t* rgba, std::uint32_t columns, std::uint32_t rows);
-
-  // Rewrites the alpha bytes of `rgba`, which holds the same block's pixels, with the keyed
-  // alpha combined with the alpha it holds; its colours are left alone. `settings` has no
-  // problem.
-  void Key(const KeySettings& settings, std::uint8_t* rgba);
-
-  std::uint32_t columns() const { return red_.columns(); }
-  std::uint32_t rows() const { return red_.rows(); }
+  // Rewrites the alpha bytes of `rgba` (columns x rows pixels of 4 bytes, rows `stride`
+  // bytes apart) with the keyed alpha combined with the alpha they hold. Colors change only
+  // where the request unblends. The request has no problem; throws std::bad_alloc when the
+  // engine's scratch memory cannot be had.
+  // threads 0: every core.
+  void Key(const KeyRequest& request, std::uint8_t* rgba, std::int32_t columns, std::int32_t rows,
+           std::ptrdiff_t stride, int threads = 0);
 
  private:
-  ChannelPlane red_, green_, blue_, keyed_;
-  std::unique_ptr<AlphaPass> pass_;
+  PixelKeyer keyer_;  // keeps its scratch planes from block to block
 };
 
 }  // namespace keyfade::gimp

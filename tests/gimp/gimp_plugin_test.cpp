@@ -1,6 +1,6 @@
-// plug-in-keyfade run in a headless GIMP against keyfade-batch on the same pixels: the alpha
-// must be the batch tool's byte for byte and the colours the input's, and a bad call must be
-// a calling error that changes nothing. All cases share one GIMP session.
+// plug-in-keyfade and plug-in-keyfade2 run in a headless GIMP against keyfade-batch on the
+// same pixels: every byte must be the batch tool's, and a bad call must be a calling error
+// that changes nothing. All cases share one GIMP session.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "keying/key_parameters.h"
 #include "tests/gimp/gimp_session.h"
@@ -34,6 +35,11 @@ struct Case {
   const char* refusal = nullptr;  // part of the calling error expected, if any
   bool lastValues = false;        // run once with these values, then again with the last values
   int feather = 0;  // > 0: the selection is an ellipse in `selection`, feathered so much
+  // plug-in-keyfade2 and its own settings (the matte's, the extra keys)
+  bool second = false;
+  int unblend = 0, black = 0, white = 255, grow = 0, choke = 0, matteFeather = 0;
+  std::vector<std::array<int, 3>> extraKeys = {};
+  int extraKeyCount = -1;  // the count given, when it is not the keys'
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -70,6 +76,88 @@ const Case kKeyed[] = {
      false,
      60},
     {"last_values", "photo", {120, 90, 60}, 3, 70, 1, 1, 0, 1, {}, nullptr, true},
+    // plug-in-keyfade2 with the settings plug-in-keyfade has gives its bytes.
+    {.name = "second_hsv_curve",
+     .input = "alpha",
+     .key = {120, 90, 60},
+     .type = 1,
+     .tolerance = 200,
+     .curve = 1,
+     .invert = 1,
+     .combine = 1,
+     .second = true},
+    {.name = "second_selection",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .type = 4,
+     .tolerance = 90,
+     .invert = 1,
+     .selection = QRect(70, 30, 333, 211),
+     .second = true},
+    // The steps after combine, across the strips the plug-in keys in.
+    {.name = "second_unblend",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .tolerance = 150,
+     .invert = 1,
+     .second = true,
+     .unblend = 4},
+    {.name = "second_matte",
+     .input = "alpha",
+     .key = {120, 90, 60},
+     .type = 1,
+     .tolerance = 180,
+     .invert = 1,
+     .combine = 1,
+     .second = true,
+     .black = 30,
+     .white = 220,
+     .grow = 3,
+     .choke = 5,
+     .matteFeather = 2},
+    {.name = "second_matte_selection",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .tolerance = 140,
+     .invert = 1,
+     .selection = QRect(100, 200, 300, 150),
+     .second = true,
+     .unblend = 3,
+     .grow = 2},
+    {.name = "second_keys",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .tolerance = 170,
+     .invert = 1,
+     .second = true,
+     .extraKeys = {{200, 170, 140}, {120, 90, 60}}},
+    {.name = "second_wrapped",
+     .input = "photo",
+     .key = {200, 120, 60},
+     .type = 5,
+     .tolerance = 230,
+     .curve = 1,
+     .second = true},
+    {.name = "second_wrapped_hsv",
+     .input = "alpha",
+     .key = {120, 90, 60},
+     .type = 6,
+     .tolerance = 200,
+     .invert = 1,
+     .second = true},
+    {.name = "second_auto",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .tolerance = 0,
+     .invert = 1,
+     .second = true},
+    {.name = "second_last_values",
+     .input = "photo",
+     .key = {200, 170, 140},
+     .tolerance = 60,
+     .invert = 1,
+     .lastValues = true,
+     .second = true},
 };
 
 const Case kRefused[] = {
@@ -80,6 +168,45 @@ const Case kRefused[] = {
     {"sample_even", "photo", {58, 42, 28}, 0, 128, 0, 0, 0, 2, {}, "The sample size 2 is not"},
     {"layer_mask", "mask", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "not on layer masks"},
     {"grey_image", "grey", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "this one is greyscale"},
+    {.name = "second_type_7",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .type = 7,
+     .refusal = "The key type 7 is not one of 0 to 6",
+     .second = true},
+    {.name = "second_tolerance_256",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .tolerance = 256,
+     .refusal = "The tolerance 256 is not from 0 to 255",
+     .second = true},
+    {.name = "second_unblend_kept_key",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .refusal = "needs invert",
+     .second = true,
+     .unblend = 4},
+    {.name = "second_levels_crossed",
+     .input = "alpha",
+     .key = {58, 42, 28},
+     .invert = 1,
+     .refusal = "The levels black 200 is not below the white 100.",
+     .second = true,
+     .black = 200,
+     .white = 100},
+    {.name = "second_nine_keys",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .refusal = "The number of extra keys 8 is not from 0 to 7.",
+     .second = true,
+     .extraKeys =
+         {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
+    {.name = "second_key_out_of_range",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .refusal = "The extra key -1 is not",
+     .second = true,
+     .extraKeys = {{255, 255, 255}, {-1, 0, 0}}},
 };
 
 QImage Rgba(const QString& path) {
@@ -99,8 +226,30 @@ QImage WithOwnAlpha(const QImage& photo) {
   return image;
 }
 
+QString Procedure(const Case& c) {
+  return QLatin1String(c.second ? "plug-in-keyfade2" : "plug-in-keyfade");
+}
+
+// plug-in-keyfade2's arguments after those the two procedures share.
+QString SecondArguments(const Case& c) {
+  QString keys;
+  for (const auto& k : c.extraKeys) {
+    keys += QStringLiteral(" %1").arg(k[0] + 256 * k[1] + 65536 * k[2]);
+  }
+  return QStringLiteral(" %1 %2 %3 %4 %5 %6 %7 #(%8)")
+      .arg(c.unblend)
+      .arg(c.black)
+      .arg(c.white)
+      .arg(c.grow)
+      .arg(c.choke)
+      .arg(c.matteFeather)
+      .arg(c.extraKeyCount >= 0 ? c.extraKeyCount : int(c.extraKeys.size()))
+      .arg(keys);
+}
+
 QString Call(const Case& c, const char* mode, int tolerance) {
-  return QStringLiteral("(plug-in-keyfade %1 img drw '(%2 %3 %4) %5 %6 %7 %8 %9 %10)")
+  return QStringLiteral("(%1 %2 img drw '(%3 %4 %5) %6 %7 %8 %9 %10 %11%12)")
+      .arg(Procedure(c))
       .arg(QLatin1String(mode))
       .arg(c.key[0])
       .arg(c.key[1])
@@ -110,7 +259,8 @@ QString Call(const Case& c, const char* mode, int tolerance) {
       .arg(c.curve)
       .arg(c.invert)
       .arg(c.combine)
-      .arg(c.sample);
+      .arg(c.sample)
+      .arg(c.second ? SecondArguments(c) : QString());
 }
 
 // The bindings of img and drw: the case's image and its layer, or for "mask" a white layer
@@ -235,23 +385,38 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
 
   // keyfade-batch's output for the case's input and settings.
   QImage BatchOutput(const Case& c) const {
-    static const char* const kTypes[] = {"rgb", "hsv", "h", "s", "v"};
+    static const char* const kTypes[] = {"rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap"};
     static const char* const kCombines[] = {"replace", "multiply", "min"};
     const QString folder = TheSession().gimp->folder() + QLatin1Char('/');
     const QString output = folder + QLatin1String(c.name) + QStringLiteral(".batch.png");
-    QStringList arguments = {folder + QLatin1String(c.input) + QStringLiteral(".png"),
-                             QStringLiteral("-o"),
-                             output,
-                             QStringLiteral("--key"),
-                             QStringLiteral("%1,%2,%3").arg(c.key[0]).arg(c.key[1]).arg(c.key[2]),
-                             QStringLiteral("--type"),
-                             QLatin1String(kTypes[c.type]),
-                             QStringLiteral("--tolerance"),
-                             QString::number(c.tolerance),
-                             QStringLiteral("--combine"),
-                             QLatin1String(kCombines[c.combine])};
+    QStringList arguments = {
+        folder + QLatin1String(c.input) + QStringLiteral(".png"),
+        QStringLiteral("-o"),
+        output,
+        QStringLiteral("--key"),
+        QStringLiteral("%1,%2,%3").arg(c.key[0]).arg(c.key[1]).arg(c.key[2]),
+        QStringLiteral("--type"),
+        QLatin1String(kTypes[c.type]),
+        QStringLiteral("--tolerance"),
+        c.tolerance == 0 ? QStringLiteral("auto") : QString::number(c.tolerance),
+        QStringLiteral("--combine"),
+        QLatin1String(kCombines[c.combine])};
     if (c.curve) arguments << QStringLiteral("--curve");
     if (c.invert) arguments << QStringLiteral("--invert");
+    for (const auto& k : c.extraKeys) {
+      arguments << QStringLiteral("--key")
+                << QStringLiteral("%1,%2,%3").arg(k[0]).arg(k[1]).arg(k[2]);
+    }
+    // Only what differs from the defaults, as a user would write it.
+    if (c.unblend > 0) arguments << QStringLiteral("--unblend") << QString::number(c.unblend);
+    if (c.black != 0 || c.white != 255) {
+      arguments << QStringLiteral("--levels") << QStringLiteral("%1,%2").arg(c.black).arg(c.white);
+    }
+    if (c.grow > 0) arguments << QStringLiteral("--grow") << QString::number(c.grow);
+    if (c.choke > 0) arguments << QStringLiteral("--choke") << QString::number(c.choke);
+    if (c.matteFeather > 0) {
+      arguments << QStringLiteral("--feather") << QString::number(c.matteFeather);
+    }
     QProcess batch;
     batch.start(QStringLiteral(KEYFADE_BATCH_PROGRAM), arguments);
     if (!batch.waitForFinished(60'000) || batch.exitCode() != 0) {
@@ -266,7 +431,7 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
 class KeyedCase : public GimpPluginTest {};
 class RefusedCall : public GimpPluginTest {};
 
-TEST_P(KeyedCase, AlphaIsTheBatchToolsAndColoursStay) {
+TEST_P(KeyedCase, EveryByteIsTheBatchTools) {
   const Case& c = GetParam();
   QString outcome;
   const QString report = Report(c, &outcome);
@@ -301,7 +466,13 @@ TEST_P(KeyedCase, AlphaIsTheBatchToolsAndColoursStay) {
         if (wrongAlpha++ == 0) firstWrong = {x, y};
       }
       if (amount > 0 && amount < 255) ++partly;
-      if (std::memcmp(have + 4 * x, in + 4 * x, 3) != 0) ++wrongColour;
+      // Colors: the batch tool's where selected, the input's where not. A partly selected
+      // pixel whose color the keying changed mixes the two, as GIMP merges them.
+      const uchar* color = amount == 0 ? in + 4 * x : want + 4 * x;
+      const bool changed = std::memcmp(want + 4 * x, in + 4 * x, 3) != 0;
+      if ((amount == 255 || amount == 0 || !changed) && std::memcmp(have + 4 * x, color, 3) != 0) {
+        ++wrongColour;
+      }
     }
   }
   if (c.feather > 0) {
@@ -318,7 +489,7 @@ TEST_P(RefusedCall, IsACallingErrorAndChangesNothing) {
   QString outcome;
   const QString report = Report(c, &outcome);
   ASSERT_EQ(outcome, u"refused") << "GIMP said:\n" << report.toStdString();
-  EXPECT_TRUE(report.contains(QStringLiteral("Calling error for procedure 'plug-in-keyfade'")))
+  EXPECT_TRUE(report.contains(QStringLiteral("Calling error for procedure '%1'").arg(Procedure(c))))
       << report.toStdString();
   EXPECT_TRUE(report.contains(QLatin1String(c.refusal))) << report.toStdString();
 
