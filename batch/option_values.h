@@ -30,10 +30,6 @@ struct PixelPosition {
 // "X,Y" with both whole numbers from 0.
 std::optional<PixelPosition> PixelPositionOf(const QString& text);
 
-// The short forms of the key types, indexed by KeyType's value.
-inline constexpr std::array<std::string_view, 7> kKeyTypeShortForms = {
-    "rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap"};
-
 // The texts of the key types (kAllKeyTypeTexts), or the short forms, in any case.
 std::optional<KeyType> KeyTypeOf(const QString& text);
 

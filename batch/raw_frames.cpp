@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "batch/file_frames.h"
 #include "batch/key_sample.h"
 #include "batch/tolerance_choice.h"
 #include "imageio/byte_sink.h"
@@ -23,11 +24,6 @@ namespace {
 void PrintError(const QString& line) {
   std::fprintf(stderr, "keyfade-batch: standard input: %s\n", line.toLocal8Bit().constData());
 }
-
-struct FrameRead {
-  long long bytes = 0;  // fewer than a frame only at the input's end; -1 on an error
-  int error = 0;        // errno of the error
-};
 
 // Fills `frame` from `in`.
 FrameRead ReadFrame(int in, std::vector<std::uint8_t>& frame) {
@@ -50,13 +46,16 @@ FrameRead ReadFrame(int in, std::vector<std::uint8_t>& frame) {
 int RunRawFrames(const BatchOptions& options, int in, int out) {
   const int width = options.raw->width();
   const int height = options.raw->height();
-  // Two frames: the next one is read while this one is keyed and written.
+  // A file is read by position into one frame, which is keyed band by band as the bands come
+  // in (after the first frame, which gives --pick its key). Anything else is read in order
+  // into two frames: the next one while this one is keyed and written.
+  FileFrames file(in, width, height);
   std::vector<std::uint8_t> frame, next;
   // One keyer for the stream, so that what it keeps between frames is made once.
   PixelKeyer keyer;
   try {
     frame.resize(std::size_t(width) * std::size_t(height) * 4);
-    next.resize(frame.size());
+    if (!file.usable()) next.resize(frame.size());
   } catch (const std::bad_alloc&) {
     PrintError(QStringLiteral("a %1 x %2 frame is too large for the memory there is")
                    .arg(width)
@@ -65,7 +64,8 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
   }
   DescriptorSink sink(out);
   std::optional<KeyRequest> request;
-  FrameRead got = ReadFrame(in, frame);
+  FrameRead got = file.usable() ? file.Read(frame, nullptr) : ReadFrame(in, frame);
+  bool keyed = false;  // whether `frame` was keyed as it was read
   for (long long number = 1;; ++number) {
     if (got.bytes < 0) {
       PrintError(QStringLiteral("cannot be read: %1")
@@ -83,8 +83,10 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
                      .arg(height));
       return 1;
     }
-    std::future<FrameRead> reading =
-        std::async(std::launch::async, [&] { return ReadFrame(in, next); });
+    std::future<FrameRead> reading;
+    if (!file.usable()) {
+      reading = std::async(std::launch::async, [&] { return ReadFrame(in, next); });
+    }
     const PixelImage pixels{frame.data(), width, height, std::ptrdiff_t{width} * 4, kRgbaLayout};
     if (!request) {
       // --pick takes the key from the first frame, for every frame.
@@ -101,7 +103,7 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
       }
     }
     try {
-      keyer.Key(*request, pixels);
+      if (!keyed) keyer.Key(*request, pixels);
     } catch (const std::bad_alloc&) {
       PrintError(QStringLiteral("frame %1 is too large to key in the memory there is").arg(number));
       return 1;
@@ -112,8 +114,19 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
                    sink.error().toLocal8Bit().constData());
       return 1;
     }
-    got = reading.get();
-    frame.swap(next);
+    if (!file.usable()) {
+      got = reading.get();
+      frame.swap(next);
+      continue;
+    }
+    try {
+      got = file.Read(frame, &*request);
+      keyed = true;
+    } catch (const std::bad_alloc&) {
+      PrintError(
+          QStringLiteral("frame %1 is too large to key in the memory there is").arg(number + 1));
+      return 1;
+    }
   }
 }
 

@@ -60,6 +60,19 @@ KEYFADE_AVX2 __m256d DivideBy255(__m256d x) {
   return _mm256_fmadd_pd(_mm256_fnmadd_pd(q, c255, x), reciprocal, q);
 }
 
+// The weighted brightness 0.3 r + 0.59 g + 0.11 b of 8 pixels, as BrightnessOf gives it: for
+// every colour that is (30 r + 59 g + 11 b) / 100 rounded once to single precision (a test
+// holds the two together for every colour), and the whole number divides as DivideBy255 does.
+KEYFADE_AVX2 __m256 BrightnessOf(__m256i r, __m256i g, __m256i b) {
+  const __m256 n =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(30.0f), _mm256_cvtepi32_ps(r)),
+                                  _mm256_mul_ps(_mm256_set1_ps(59.0f), _mm256_cvtepi32_ps(g))),
+                    _mm256_mul_ps(_mm256_set1_ps(11.0f), _mm256_cvtepi32_ps(b)));
+  const __m256 reciprocal = _mm256_set1_ps(1.0f / 100.0f);
+  const __m256 q = _mm256_mul_ps(n, reciprocal);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, _mm256_set1_ps(100.0f), n), reciprocal, q);
+}
+
 struct ScaledSv {
   __m256 saturation, value;
 };
@@ -75,12 +88,34 @@ KEYFADE_AVX2 ScaledSv ScaledSvOf(__m256i r, __m256i g, __m256i b) {
   // Black divides 0 by 0; its lanes are replaced by 0, as the conversion's own test does.
   const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ),
                                     _mm256_div_ps(delta, mx));
-  return {_mm256_mul_ps(s, c255), _mm256_mul_ps(mx, c255)};
+  // (x / 255 rounded) * 255 rounded is x again for every byte x, so V' is the largest byte.
+  return {_mm256_mul_ps(s, c255), _mm256_cvtepi32_ps(largest)};
 }
 
-// H' = h / 360 * 255 in double, divided first.
+// An estimate of S' and V' of 8 pixels: V' is the largest byte itself (see ScaledSvOf), and
+// S' is taken as 255 (largest - smallest) / largest, rounded once. Over every pair of bytes,
+// that lies within 3.1e-5 of S'.
+KEYFADE_AVX2 ScaledSv EstimatedSvOf(__m256i r, __m256i g, __m256i b) {
+  const __m256i largest = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+  const __m256i smallest = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+  const __m256 mx = _mm256_cvtepi32_ps(largest);
+  const __m256 spread = _mm256_cvtepi32_ps(
+      _mm256_mullo_epi32(_mm256_sub_epi32(largest, smallest), _mm256_set1_epi32(255)));
+  // Black divides 0 by 0; its lanes are replaced by 0.
+  const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ),
+                                    _mm256_div_ps(spread, mx));
+  return {s, mx};
+}
+
+// H' = h / 360 * 255 in double, divided first. The division is a multiplication with one
+// fused correction, as DivideBy255 is; a test holds the result against the reference for the
+// hue of every colour.
 KEYFADE_AVX2 __m256d ScaleHue(__m256d h) {
-  return _mm256_mul_pd(_mm256_div_pd(h, _mm256_set1_pd(360.0)), _mm256_set1_pd(255.0));
+  const __m256d c360 = _mm256_set1_pd(360.0);
+  const __m256d reciprocal = _mm256_set1_pd(1.0 / 360.0);
+  const __m256d q = _mm256_mul_pd(h, reciprocal);
+  const __m256d quotient = _mm256_fmadd_pd(_mm256_fnmadd_pd(q, c360, h), reciprocal, q);
+  return _mm256_mul_pd(quotient, _mm256_set1_pd(255.0));
 }
 
 // RGB_To_HSV's hue for 8 pixels, scaled to H', with the conversion's tests in its order.

@@ -9,17 +9,6 @@ namespace keyfade {
 
 using namespace avx2;
 
-namespace {
-
-// Four bytes as doubles.
-KEYFADE_AVX2 __m256d FourBytes(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(v)));
-}
-
-}  // namespace
-
 [[gnu::target("avx2,fma")]] void ScaledHuesAvx2(const std::uint8_t* r, const std::uint8_t* g,
                                                 const std::uint8_t* b, float* hue, std::size_t n) {
   std::size_t i = 0;
@@ -51,16 +40,15 @@ KEYFADE_AVX2 __m256d FourBytes(const std::uint8_t* p) {
 [[gnu::target("avx2,fma")]] void BrightnessesAvx2(const std::uint8_t* r, const std::uint8_t* g,
                                                   const std::uint8_t* b, float* brightness,
                                                   std::size_t n) {
-  // 0.3 r + 0.59 g + 0.11 b in double, products and sums in that order, rounded once.
-  const __m256d wr = _mm256_set1_pd(0.3), wg = _mm256_set1_pd(0.59), wb = _mm256_set1_pd(0.11);
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d sum = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(wr, FourBytes(r + i)), _mm256_mul_pd(wg, FourBytes(g + i))),
-        _mm256_mul_pd(wb, FourBytes(b + i)));
-    _mm_storeu_ps(brightness + i, _mm256_cvtpd_ps(sum));
+  for (; i + 8 <= n; i += 8) {
+    _mm256_storeu_ps(brightness + i,
+                     BrightnessOf(LoadBytes(r + i), LoadBytes(g + i), LoadBytes(b + i)));
   }
-  for (; i < n; ++i) brightness[i] = BrightnessOf(r[i], g[i], b[i]);
+  for (; i < n; ++i) {
+    brightness[i] = _mm256_cvtss_f32(
+        BrightnessOf(_mm256_set1_epi32(r[i]), _mm256_set1_epi32(g[i]), _mm256_set1_epi32(b[i])));
+  }
 }
 
 KeptValuesFill KeptValuesFor(KeyType type) {

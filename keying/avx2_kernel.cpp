@@ -22,9 +22,11 @@ using namespace avx2;
 
 struct KeyVectors {
   __m256i red16, green16, blue16;
+  __m256i factor16;  // the factor in 16-bit lanes, for whole-number RGB difference
   __m256d hue, saturation, value, brightness;
   __m256 hueSingle, saturationSingle, valueSingle, brightnessSingle;
   __m256 factor;
+  __m256 factorOver255;  // rounded: for estimates only
 };
 
 // SmoothRamp(0, 255, x) * 255 for x in 0..255, in double. At x = 255 the cubic gives exactly
@@ -41,12 +43,12 @@ KEYFADE_AVX2 __m256d Curve(__m256d x) {
 // Estimates and how far they may be trusted. A single-precision estimate of the curve lies
 // within 2.5e-4 of the exact value (a handful of roundings of a value at most 255, each 2^-24
 // relative). An estimate of w (steps 1 to 5) from a distance estimated in single precision
-// lies within 1.4e-4 of the exact w: the distance, the quotient and the product each add at
-// most 2^-24 relative error per operation, about 8 in all, on a value limited to 255; a slope
-// of at most 1.5 carries that through the curve. So an estimate rounds to the exact byte
-// unless it lies within 5e-4 of a midpoint k + 1/2; a group of 8 with any lane within kMargin
-// of one (about 1 group in 30 to 70) is worked out exactly instead. Tests hold the curve
-// against the reference for every single from 0 to 255, and whole passes against the plain
+// lies within 2e-4 of the exact w: the distance, the factor over 255 (rounded once) and the
+// product each add at most 2^-24 relative error per operation, about 10 in all, on a value
+// limited to 255; a slope of at most 1.5 carries that through the curve. So an estimate rounds to
+// the exact byte unless it lies within 5e-4 of a midpoint k + 1/2; a group of 8 with any lane
+// within kMargin of one (about 1 group in 30 to 70) is worked out exactly instead. Tests hold the
+// curve against the reference for every single from 0 to 255, and whole passes against the plain
 // loop for every colour.
 constexpr float kMargin = 1.0f / 512;
 
@@ -72,17 +74,19 @@ KEYFADE_AVX2 __m256i CurvedByte(__m256 w) {
   return _mm256_cvtps_epi32(Join(Curve(Low(w)), Curve(High(w))));
 }
 
-// How a run maps w: with the curve or without, and whether the factor may be negative.
+// How a run maps w: with the curve or without, whether the factor may be negative, and whether
+// it has no curve and a factor from 0 to 254, where RGB difference works in whole numbers and
+// the HSV estimate takes a cheaper saturation (see EstimatedDistanceOf).
 struct Mode {
   bool curve;
   bool negativeFactor;
+  bool smallFactor = false;
 };
 
-// Steps 1 to 5 of AlphaFromDistance (see its header): w = 255 - |limited(d / 255 * factor)|.
+// Steps 3 to 5 of AlphaFromDistance (see its header), from w of step 2: 255 - |limited(w)|.
 template <Mode M>
-KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
+KEYFADE_AVX2 __m256 LimitedAlpha(__m256 w) {
   const __m256 c255 = _mm256_set1_ps(255.0f);
-  const __m256 w = _mm256_mul_ps(DivideBy255(d), factor);
   if constexpr (!M.negativeFactor) {
     // Distances here are finite and never negative, so with a factor of 0 or more w is +0 or
     // more and never NaN: the limits and the absolute value come down to one minimum.
@@ -95,6 +99,18 @@ KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
     limited = _mm256_blendv_ps(limited, minus255, _mm256_cmp_ps(limited, minus255, _CMP_NGE_UQ));
     return _mm256_sub_ps(c255, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), limited));
   }
+}
+
+// Steps 1 to 5: w = d / 255 * factor, exactly, then limited.
+template <Mode M>
+KEYFADE_AVX2 __m256 LinearAlpha(__m256 d, __m256 factor) {
+  return LimitedAlpha<M>(_mm256_mul_ps(DivideBy255(d), factor));
+}
+
+// An estimate of steps 1 to 5, with one multiplication for the division and the product.
+template <Mode M>
+KEYFADE_AVX2 __m256 EstimatedLinearAlpha(__m256 d, __m256 factorOver255) {
+  return LimitedAlpha<M>(_mm256_mul_ps(d, factorOver255));
 }
 
 // AlphaFromDistance for 8 exact distances, as int32 lanes 0..255.
@@ -138,7 +154,12 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
 
 // The distance of every type but RgbDifference in single precision throughout: an estimate, see
 // kMargin.
-template <KeyType Type>
+//
+// With a small factor and no curve, HSV difference takes EstimatedSvOf's saturation, off by
+// at most 3.1e-5: w = d F / 255 with ds^2 <= d, and w <= 255 wherever the estimate counts, so
+// |ds| <= 255 / sqrt(F) and w moves by at most 2 |ds| 3.1e-5 F / 255 <= 2 sqrt(254) 3.1e-5
+// < 1e-3, which leaves the estimate within 1.2e-3 of the exact w.
+template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t* pr,
                                         const std::uint8_t* pg, const std::uint8_t* pb,
                                         const float* kept) {
@@ -150,7 +171,8 @@ KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t*
   } else if constexpr (Type == KeyType::VDifference) {
     return Square(_mm256_sub_ps(k.brightnessSingle, q));
   } else {
-    const ScaledSv sv = ScaledSvOf(LoadBytes(pr), LoadBytes(pg), LoadBytes(pb));
+    const __m256i r = LoadBytes(pr), g = LoadBytes(pg), b = LoadBytes(pb);
+    const ScaledSv sv = M.smallFactor ? EstimatedSvOf(r, g, b) : ScaledSvOf(r, g, b);
     return _mm256_add_ps(_mm256_add_ps(Square(_mm256_sub_ps(k.hueSingle, q)),
                                        Square(_mm256_sub_ps(k.saturationSingle, sv.saturation))),
                          Square(_mm256_sub_ps(k.valueSingle, sv.value)));
@@ -163,13 +185,48 @@ template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* pr,
                                       const std::uint8_t* pg, const std::uint8_t* pb,
                                       const float* kept) {
-  __m256 estimate = LinearAlpha<M>(EstimatedDistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
+  __m256 estimate =
+      EstimatedLinearAlpha<M>(EstimatedDistanceOf<Type, M>(k, pr, pg, pb, kept), k.factorOver255);
   if constexpr (M.curve) estimate = CurveEstimate(estimate);
   if (!NearMidpoint(estimate)) return _mm256_cvtps_epi32(estimate);
   return AlphaOf<M>(DistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
 }
 
 constexpr bool UsesKept(KeyType type) { return type != KeyType::RgbDifference; }
+
+// 32 pixels of RGB difference in whole numbers, with no curve and a factor F from 0 to 254.
+// The alpha is then 255 - round(d F / 255), or 0 from d F / 255 = 254.5 on: d F / 255 is never
+// a half (255 is odd) and lies at least 1/510 from one, while the reference's roundings of
+// d / 255, of the product and of 255 - w move it by less than 5e-5, so both round alike. In
+// 16-bit lanes: d saturates at 65535 (from there on, with F >= 1, the alpha is 0 as well),
+// d F splits into its high and low halves (any high half makes the alpha 0), and
+// x / 255 = (x * 0x8081) >> 23 holds for every x below 2^16. A test holds this against the
+// reference for every distance that occurs and every such factor.
+KEYFADE_AVX2 __m256i WholeRgbBlock(const KeyVectors& k, const std::uint8_t* r,
+                                   const std::uint8_t* g, const std::uint8_t* b) {
+  __m256i alpha[2];
+  for (int half = 0; half < 2; ++half) {
+    const int at = 16 * half;
+    const __m256i dr = _mm256_sub_epi16(k.red16, LoadBytes16(r + at));
+    const __m256i dg = _mm256_sub_epi16(k.green16, LoadBytes16(g + at));
+    const __m256i db = _mm256_sub_epi16(k.blue16, LoadBytes16(b + at));
+    // Each square is at most 255^2 and fits an unsigned 16-bit lane; the sum saturates.
+    const __m256i d =
+        _mm256_adds_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(dr, dr), _mm256_mullo_epi16(dg, dg)),
+                          _mm256_mullo_epi16(db, db));
+    const __m256i high = _mm256_mulhi_epu16(d, k.factor16);
+    const __m256i low = _mm256_mullo_epi16(d, k.factor16);
+    const __m256i x = _mm256_add_epi16(_mm256_min_epu16(low, _mm256_set1_epi16(-511)),  // 65025
+                                       _mm256_set1_epi16(127));
+    const __m256i rounded = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<std::int16_t>(0x8081))), 7);
+    alpha[half] = _mm256_and_si256(_mm256_sub_epi16(_mm256_set1_epi16(255), rounded),
+                                   _mm256_cmpeq_epi16(high, _mm256_setzero_si256()));
+  }
+  // Bytes come out as 0-7 16-23 | 8-15 24-31.
+  const __m256i bytes = _mm256_packus_epi16(alpha[0], alpha[1]);
+  return _mm256_permute4x64_epi64(bytes, 0xD8);
+}
 
 // 32 pixels of RGB difference. The differences fit 16 bits, so 16 pixels go through one
 // vector: interleaved with each other, dr dg pairs give dr^2 + dg^2 in one multiply-add and db
@@ -204,7 +261,9 @@ KEYFADE_AVX2 void RgbBlock(const KeyVectors& k, const std::uint8_t* r, const std
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
                            const std::uint8_t* b, const float* kept, std::uint8_t* a) {
-  if constexpr (Type == KeyType::RgbDifference) {
+  if constexpr (Type == KeyType::RgbDifference && M.smallFactor) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), WholeRgbBlock(k, r, g, b));
+  } else if constexpr (Type == KeyType::RgbDifference) {
     RgbBlock<M>(k, r, g, b, a);
   } else {
     __m256i alpha[4];
@@ -246,7 +305,10 @@ template <KeyType Type, Mode M>
 
 template <KeyType Type>
 [[gnu::target("avx2,fma")]] void KeyRunInMode(const KeyVectors& k, const PixelRun& run, bool curve,
-                                              bool negativeFactor) {
+                                              bool negativeFactor, bool smallFactor) {
+  if constexpr (Type == KeyType::RgbDifference || Type == KeyType::HsvDifference) {
+    if (smallFactor) return KeyRunTyped<Type, Mode{false, false, true}>(k, run);
+  }
   if (negativeFactor) {
     return curve ? KeyRunTyped<Type, Mode{true, true}>(k, run)
                  : KeyRunTyped<Type, Mode{false, true}>(k, run);
@@ -315,18 +377,21 @@ bool Avx2Keys(KeyType type) {
   k.valueSingle = _mm256_set1_ps(s.keyHsv.value);
   k.brightnessSingle = _mm256_set1_ps(s.keyBrightness);
   k.factor = _mm256_set1_ps(static_cast<float>(s.toleranceFactor));
+  k.factorOver255 = _mm256_set1_ps(static_cast<float>(s.toleranceFactor) / 255.0f);
   const bool negative = s.toleranceFactor < 0;
+  const bool smallFactor = !s.curve && s.toleranceFactor >= 0 && s.toleranceFactor <= 254;
+  k.factor16 = _mm256_set1_epi16(static_cast<std::int16_t>(smallFactor ? s.toleranceFactor : 0));
   switch (s.type) {
     case KeyType::RgbDifference:
-      return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::RgbDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::HsvDifference:
-      return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::HsvDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::HDifference:
-      return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::HDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::SDifference:
-      return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::SDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::VDifference:
-      return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative);
+      return KeyRunInMode<KeyType::VDifference>(k, run, s.curve, negative, smallFactor);
     case KeyType::HDifferenceWrapped:
     case KeyType::HsvDifferenceWrapped:
       return KeyRunPortable(s, run);

@@ -28,5 +28,10 @@ inline constexpr std::array<std::string_view, 5> kKeyTypeTexts = {
 inline constexpr std::array<std::string_view, 7> kAllKeyTypeTexts = {
     "RGB difference", "HSV difference",        "H difference",           "S difference",
     "V difference",   "H difference, wrapped", "HSV difference, wrapped"};
+// The short forms that command lines and element properties take, indexed alike.
+inline constexpr std::array<std::string_view, 7> kKeyTypeShortForms = {
+    "rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap"};
+static_assert(kKeyTypeShortForms.size() == kAllKeyTypeTexts.size(),
+              "every key type has a short form");
 
 }  // namespace keyfade

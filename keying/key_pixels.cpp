@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "keying/avx2_kept_values.h"
@@ -42,6 +43,38 @@ KernelSettings KernelSettingsFor(const PassSettings& pass) {
   return k;
 }
 
+// Empty when the image and the target describe bytes the keyer may read and write.
+std::string ImageProblem(const PixelImage& image, const AlphaTarget& target) {
+  const PixelLayout& l = image.layout;
+  if (l.bytesPerPixel != 3 && l.bytesPerPixel != 4) {
+    return "a pixel must have 3 or 4 bytes, not " + std::to_string(l.bytesPerPixel);
+  }
+  const std::int32_t channels[] = {l.red, l.green, l.blue, l.alpha};
+  for (int i = 0; i < 4; ++i) {
+    const bool none = i == 3 && channels[i] < 0;
+    if (!none && (channels[i] < 0 || channels[i] >= l.bytesPerPixel)) {
+      return "a channel's byte must lie within the pixel's " + std::to_string(l.bytesPerPixel) +
+             " bytes, not at " + std::to_string(channels[i]);
+    }
+    for (int j = 0; j < i; ++j) {
+      if (!none && channels[i] == channels[j]) return "two channels cannot share one byte";
+    }
+  }
+  if (image.width <= 0 || image.height <= 0) return {};
+  if (image.stride < std::ptrdiff_t{image.width} * l.bytesPerPixel) {
+    return "a row of " + std::to_string(image.width) + " pixels needs " +
+           std::to_string(std::ptrdiff_t{image.width} * l.bytesPerPixel) +
+           " bytes, not a stride of " + std::to_string(image.stride);
+  }
+  if (image.pixels == nullptr) return "there are no pixels to key";
+  const bool inImage =
+      l.alpha >= 0 && target.alpha == image.pixels + l.alpha && target.stride == image.stride;
+  if (!inImage && (target.alpha == nullptr || target.stride < image.width)) {
+    return "the alpha plane must hold a row of " + std::to_string(image.width) + " bytes";
+  }
+  return {};
+}
+
 }  // namespace
 
 struct PixelKeyer::State {
@@ -74,6 +107,9 @@ void PixelKeyer::Key(const KeyRequest& request, const PixelImage& image, int thr
 void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
                          const AlphaTarget& target, int threads) {
   if (const std::string problem = RequestProblem(request); !problem.empty()) {
+    throw std::invalid_argument(problem);
+  }
+  if (const std::string problem = ImageProblem(image, target); !problem.empty()) {
     throw std::invalid_argument(problem);
   }
   if (image.width <= 0 || image.height <= 0) return;

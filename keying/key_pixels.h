@@ -41,8 +41,10 @@ class PixelKeyer {
   // Writes the keyed alpha into the image's alpha byte (its own alpha is what combine meets).
   // Colours change only where unblend asks for it. threads 0 (or below): every core.
   // Throws std::invalid_argument with RequestProblem's sentence for a request with a problem,
-  // or for an image whose layout has no alpha byte, and std::bad_alloc when scratch memory
-  // cannot be had.
+  // with a sentence of its own for an image whose layout has no alpha byte or does not
+  // describe its pixels (bytes per pixel other than 3 or 4, channels outside the pixel or on
+  // the same byte, a stride shorter than a row, no pixels or no alpha plane), and
+  // std::bad_alloc when scratch memory cannot be had.
   void Key(const KeyRequest& request, const PixelImage& image, int threads = 0);
   // The same, with the alpha written into `target`; the image's alpha byte, if any, is only
   // read (as its own alpha) and colours change only where unblend asks for it.

@@ -44,9 +44,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_KEYFADE_PACKAGE_NAME keyfade)
 set(CPACK_COMPONENT_KEYFADE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 # The image formats beyond PNG, JPEG, GIF and BMP that the desktop entry offers (WebP,
-# TIFF, TGA, ...) are Qt plug-ins, which no program links against.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
-set(CPACK_DEBIAN_KEYFADE_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+# TIFF, TGA, ...) are Qt plug-ins, which no program links against. Only the main package: the
+# others would inherit a package-wide setting.
+set(CPACK_DEBIAN_KEYFADE_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 set(CPACK_DEBIAN_GIMP_PACKAGE_NAME keyfade-gimp)
 set(CPACK_DEBIAN_GIMP_PACKAGE_SECTION graphics)
 # The plug-in is of no use without GIMP itself, which no library dependency brings in.
@@ -57,6 +57,18 @@ colour-key-to-alpha plug-in for GIMP
 The keyfade keying engine as a GIMP 2.10 plug-in: it sets the alpha of every
 pixel of a layer from its colour's distance to a key colour, exactly as the
 keyfade filter and keyfade-batch compute it.]=])
+endif()
+set(CPACK_DEBIAN_GSTREAMER_PACKAGE_NAME gstreamer1.0-keyfade)
+set(CPACK_DEBIAN_GSTREAMER_PACKAGE_SECTION video)
+# videoconvert, which goes before the element for every other format.
+set(CPACK_DEBIAN_GSTREAMER_PACKAGE_RECOMMENDS gstreamer1.0-plugins-base)
+if(NOT DEFINED CPACK_COMPONENT_GSTREAMER_DESCRIPTION)
+  set(CPACK_COMPONENT_GSTREAMER_DESCRIPTION [=[
+GStreamer element that keys video frames' alpha by colour
+The keyfade keying engine as the GStreamer element keyfade: it sets the alpha
+of every RGBA, BGRA, ARGB or ABGR video frame's pixels from their colour's
+distance to a key colour, exactly as keyfade-batch computes it, on every core,
+with settings that may change while the pipeline plays.]=])
 endif()
 # The Python package: the engine for numpy and Dask, for Debian's python3.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-keyfade)
@@ -77,9 +89,9 @@ by block and many files across a Dask cluster.]=])
 endif()
 # Every Debian package carries its own copyright file and changelog.
 get_cmake_property(components COMPONENTS)
-set(keyfade_other_components gimp python)
-set(keyfade_other_packages keyfade-gimp python3-keyfade)
-foreach(component package IN ZIP_LISTS keyfade_other_components keyfade_other_packages)
+set(separate_components gimp gstreamer python)
+set(separate_packages keyfade-gimp gstreamer1.0-keyfade python3-keyfade)
+foreach(component package IN ZIP_LISTS separate_components separate_packages)
   if(component IN_LIST components)
     install(FILES ${KEYFADE_PACKAGING_BINARY_DIR}/copyright ${KEYFADE_PACKAGING_BINARY_DIR}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})

@@ -173,6 +173,36 @@ TEST_F(BatchStreamsTest, RawFramesKeyedOneAfterAnother) {
   EXPECT_EQ(RunTool({"--raw", "13x11", "--key", "30,60,90"}).exitCode, 0);
 }
 
+// From a file the frames are read by position and keyed band by band: the same bytes as from
+// a pipe, for frames of several bands, a short last frame, --pick, and a file whose position
+// does not start at 0.
+TEST_F(BatchStreamsTest, RawFramesFromAFileAreThoseFromAPipe) {
+  QByteArray frames;
+  for (int seed = 1; seed <= 3; ++seed) frames += RawFrames(Picture(1000, 200, seed), 1);
+  const QByteArray shortFrame = frames.left(1000 * 4 * 130 + 8);  // into the frame's third band
+  const QStringList settings[] = {
+      {"--key", "30,60,90", "--tolerance", "200"},
+      {"--pick", "3,4", "--invert", "--combine", "multiply"},
+  };
+  for (const QStringList& keySettings : settings) {
+    const QStringList arguments = QStringList{"--raw", "1000x200"} + keySettings;
+    for (const QByteArray& input : {frames, frames + shortFrame}) {
+      const ToolRun fromPipe = RunTool(arguments, input);
+      // Seven bytes go to dd first: the tool starts where the file's position stands.
+      WriteFile(Path("frames.rgba"), QByteArray("0123456") + input);
+      const ToolRun fromFile =
+          RunShell(QStringLiteral("{ dd of=/dev/null bs=7 count=1 status=none; \"$TOOL\" ") +
+                       arguments.join(' ') + QStringLiteral(" >out.rgba; } <frames.rgba"),
+                   dir_.path());
+      EXPECT_EQ(fromFile.exitCode, fromPipe.exitCode) << fromFile.standardError.toStdString();
+      EXPECT_EQ(fromFile.standardError, fromPipe.standardError);
+      EXPECT_EQ(fromPipe.outputBytes.size(), frames.size());
+      EXPECT_TRUE(ReadFile(Path("out.rgba")) == fromPipe.outputBytes)
+          << arguments.join(' ').toStdString() << " input " << input.size();
+    }
+  }
+}
+
 TEST_F(BatchStreamsTest, AClosedReaderEndsTheToolQuietlyWithStatusOne) {
   // Far more than a pipe holds, so that the tool is still writing when head has gone.
   WriteFile(Path("frames.rgba"), RawFrames(Picture(64, 64, 3), 400));

@@ -147,7 +147,7 @@ TEST(PixelKeyer, EqualsThePlanarPassOnEveryLayout) {
                   keyer.KeyInto(request,
                                 PixelImage{pixels.data(), static_cast<std::int32_t>(columns),
                                            static_cast<std::int32_t>(rows), stride, l},
-                                AlphaTarget{plane.data(), planeStride}, columns % 2 ? 0 : 3);
+                                AlphaTarget{plane.data(), planeStride}, columns >= 100 ? 3 : 1);
                   ASSERT_EQ(pixels, original) << where;
                   for (std::uint32_t y = 0; y < rows; ++y) {
                     for (std::uint32_t x = 0; x < columns; ++x) {
@@ -158,8 +158,11 @@ TEST(PixelKeyer, EqualsThePlanarPassOnEveryLayout) {
                   }
                   if (l.alpha < 0) continue;
                   // Into the pixels' own alpha byte.
-                  keyer.Key(request, PixelImage{pixels.data(), static_cast<std::int32_t>(columns),
-                                                static_cast<std::int32_t>(rows), stride, l});
+                  // All cores for the one shape of several pieces a row, one thread for the rest.
+                  keyer.Key(request,
+                            PixelImage{pixels.data(), static_cast<std::int32_t>(columns),
+                                       static_cast<std::int32_t>(rows), stride, l},
+                            columns > 16384 ? 0 : 1);
                   for (std::uint32_t y = 0; y < rows; ++y) {
                     for (std::uint32_t x = 0; x < columns; ++x) {
                       const std::size_t at = y * stride + x * 4;
@@ -223,6 +226,22 @@ TEST(PixelKeyer, RefusesABadRequestAndAMissingAlphaByte) {
   EXPECT_THROW(KeyPixels(request, PixelImage{pixels, 1, 1, 3, kRgbLayout}), std::invalid_argument);
   // No pixels: nothing to do, and nothing read.
   EXPECT_NO_THROW(KeyPixels(request, PixelImage{nullptr, 0, 5, 0, kRgbaLayout}));
+  // Layouts and strides that do not describe the bytes are refused before any is touched.
+  const PixelImage bad[] = {
+      {pixels, 1, 1, 4, PixelLayout{2, 0, 1, 1, -1}},
+      {pixels, 1, 1, 4, PixelLayout{4, 0, 1, 4, 3}},
+      {pixels, 1, 1, 4, PixelLayout{4, 0, 0, 2, 3}},
+      {pixels, 1, 1, 4, PixelLayout{3, 0, 1, 2, 2}},
+      {pixels, 2, 1, 7, kRgbaLayout},
+      {nullptr, 1, 1, 4, kRgbaLayout},
+  };
+  for (const PixelImage& image : bad) {
+    EXPECT_THROW(KeyPixels(request, image), std::invalid_argument)
+        << image.layout.bytesPerPixel << " " << image.stride;
+  }
+  EXPECT_THROW(
+      KeyPixelsInto(request, PixelImage{pixels, 3, 1, 9, kRgbLayout}, AlphaTarget{pixels, 2}),
+      std::invalid_argument);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ set(LAYERS
   "host: imageio platform platform/dbus"
   "batch: imageio keying platform"
   "gimp: keying"
+  "gstreamer: keying"
   "python: imageio keying platform"
   "bench: batch gimp host imageio keying platform platform/dbus"
   "fuzz: batch imageio look platform"

@@ -204,6 +204,29 @@ check_completion() {
   [ "$(complete_words keyfade-batch a.png --combine m)" = "$(printf '%s\n' min multiply)" ] || fail "--combine values"
 }
 
+# The package's GStreamer plugin loads from its system folder and keys frames byte for byte
+# as the installed keyfade-batch --raw keys the same frames.
+check_gstreamer() {
+  local plugins
+  plugins=$root$(pkg-config --variable=pluginsdir gstreamer-1.0)
+  [ -f "$plugins/libgstkeyfade.so" ] || fail "the package has no libgstkeyfade.so in GStreamer's plugin folder"
+  local out=$work/gstreamer
+  rm -rf "$out" && mkdir -p "$out"
+  export GST_PLUGIN_PATH=$plugins GST_REGISTRY_1_0=$out/registry.bin
+  timeout 60 gst-inspect-1.0 keyfade >"$out/inspect.txt" || fail "gst-inspect-1.0 keyfade"
+  grep -q "Filename *$plugins/libgstkeyfade.so" "$out/inspect.txt" ||
+    fail "gst-inspect-1.0 did not find the installed plugin in $plugins"
+  local frames="videotestsrc num-buffers=3 pattern=smpte ! video/x-raw,format=RGBA,width=64,height=48"
+  # shellcheck disable=SC2086
+  timeout 60 gst-launch-1.0 -q $frames ! filesink location="$out/frames.raw" || fail "gst-launch-1.0"
+  # shellcheck disable=SC2086
+  timeout 60 gst-launch-1.0 -q $frames ! keyfade key=0x00ff00 key-type=hsv invert=true \
+    ! filesink location="$out/keyed.raw" || fail "the installed plugin did not key"
+  "$bin/keyfade-batch" --raw 64x48 --key 0,255,0 --type hsv --invert <"$out/frames.raw" >"$out/batch.raw" ||
+    fail "keyfade-batch --raw"
+  cmp "$out/keyed.raw" "$out/batch.raw" || fail "the plugin and keyfade-batch --raw differ"
+}
+
 # cmake --install gives the files the packages hold, no more and no fewer.
 check_install_tree() {
   local prefix=$work/prefix

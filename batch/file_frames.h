@@ -1,0 +1,47 @@
+#pragma once
+// Raw frames from a regular file, read by position: the bands of each frame on every core at
+// once, each band keyed by the core that read it while it is still in that core's cache. One
+// thread copying from the page cache is slower than keying a frame on all of them.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "keying/key_pixels.h"
+
+namespace keyfade::batch {
+
+struct FrameRead {
+  long long bytes = 0;  // fewer than a frame only at the input's end; -1 on an error
+  int error = 0;        // errno of the error
+};
+
+class FileFrames {
+ public:
+  // For a regular file, read from where its position stands now; otherwise usable() is false.
+  FileFrames(int in, int width, int height);
+  ~FileFrames();
+  FileFrames(const FileFrames&) = delete;
+  FileFrames& operator=(const FileFrames&) = delete;
+
+  bool usable() const { return offset_ >= 0; }
+
+  // Fills `frame` (width x height RGBA pixels) from the file and moves the file's position
+  // past what was read, as read() would. With a request, keys the frame as well, in place;
+  // a request whose steps look at neighbours or at the whole image is keyed after the whole
+  // frame is in. Throws std::bad_alloc when the keying's scratch memory cannot be had.
+  FrameRead Read(std::vector<std::uint8_t>& frame, const KeyRequest* request);
+
+ private:
+  int in_;
+  int width_;
+  int height_;
+  off_t offset_ = -1;
+  std::vector<long long> filled_;                    // per band: bytes read, or -errno
+  std::vector<std::unique_ptr<PixelKeyer>> keyers_;  // per thread, for its bands
+  PixelKeyer whole_;                                 // for requests that need the whole frame
+};
+
+}  // namespace keyfade::batch

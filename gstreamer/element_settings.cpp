@@ -1,0 +1,229 @@
+#include "gstreamer/element_settings.h"
+
+#include <gst/gst.h>
+
+#include <cstdint>
+
+#include "gstreamer/setting_enums.h"
+
+namespace keyfade::gst {
+namespace {
+
+enum PropertyId : guint {
+  kKeyProperty = 1,
+  kKeyTypeProperty,
+  kToleranceProperty,
+  kCurveProperty,
+  kInvertProperty,
+  kCombineProperty,
+  kUnblendProperty,
+  kLevelsBlackProperty,
+  kLevelsWhiteProperty,
+  kGrowProperty,
+  kChokeProperty,
+  kFeatherProperty,
+  kKeysProperty,
+  kThreadsProperty,
+};
+
+// Every property may change while the pipeline plays; the next frame takes it. A controller
+// may drive the numbers, which the base class brings up to date before each frame.
+constexpr auto kFlags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                 GST_PARAM_MUTABLE_PLAYING);
+constexpr auto kControllable = static_cast<GParamFlags>(kFlags | GST_PARAM_CONTROLLABLE);
+
+constexpr guint kLargestColour = 0xFFFFFF;
+// The pass itself runs no more threads than the larger of 256 and the cores.
+constexpr int kMostThreads = 1024;
+
+struct RangedProperty {
+  PropertyId id;
+  const char* name;
+  const char* nick;
+  const char* blurb;
+  const IntSetting& setting;
+  std::int32_t KeyRequest::*member;
+};
+
+const RangedProperty kRangedProperties[] = {
+    {kToleranceProperty, "tolerance", "Tolerance",
+     "How far from the key colour a colour may lie and still keep some alpha; higher keeps more",
+     kToleranceSetting, &KeyRequest::tolerance},
+    {kUnblendProperty, "unblend", "Unblend",
+     "Width in pixels of the soft edges from which the key colour is taken out (0: off; needs "
+     "invert)",
+     kUnblendSetting, &KeyRequest::unblend},
+    {kLevelsBlackProperty, "levels-black", "Levels black",
+     "Alpha at or below this becomes 0, and the alphas between black and white are stretched",
+     kLevelsBlackSetting, &KeyRequest::levelsBlack},
+    {kLevelsWhiteProperty, "levels-white", "Levels white",
+     "Alpha at or above this becomes 255 (above levels-black)", kLevelsWhiteSetting,
+     &KeyRequest::levelsWhite},
+    {kGrowProperty, "grow", "Grow",
+     "Radius in pixels of the disc over which each pixel takes the largest alpha", kGrowSetting,
+     &KeyRequest::grow},
+    {kChokeProperty, "choke", "Choke",
+     "Radius in pixels of the disc over which each pixel takes the smallest alpha (after grow)",
+     kChokeSetting, &KeyRequest::choke},
+    {kFeatherProperty, "feather", "Feather",
+     "Radius in pixels of the blur that softens the matte's edges (0: off)", kFeatherSetting,
+     &KeyRequest::feather},
+};
+
+const RangedProperty* RangedPropertyOf(guint id) {
+  for (const RangedProperty& p : kRangedProperties) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+
+constexpr guint PackedColour(const KeyColor& c) {
+  return (static_cast<guint>(c.red) << 16) | (static_cast<guint>(c.green) << 8) |
+         static_cast<guint>(c.blue);
+}
+
+constexpr KeyColor ColourOf(guint packed) {
+  return KeyColor{static_cast<std::int32_t>((packed >> 16) & 0xFF),
+                  static_cast<std::int32_t>((packed >> 8) & 0xFF),
+                  static_cast<std::int32_t>(packed & 0xFF)};
+}
+
+// The extra keys' array: at most kMaxKeys - 1 of them. GLib has held each to the element
+// spec's range.
+std::string SetExtraKeys(KeyRequest& request, const GValue* value) {
+  const guint count = gst_value_array_get_size(value);
+  if (count > kMaxKeys - 1) {
+    return "keys takes at most " + std::to_string(kMaxKeys - 1) + " extra key colours, not " +
+           std::to_string(count);
+  }
+  for (guint i = 0; i < count; ++i) {
+    request.keys[i + 1] = ColourOf(g_value_get_uint(gst_value_array_get_value(value, i)));
+  }
+  request.keyCount = static_cast<std::int32_t>(count) + 1;
+  return {};
+}
+
+void GetExtraKeys(const KeyRequest& request, GValue* value) {
+  GValue item = G_VALUE_INIT;
+  g_value_init(&item, G_TYPE_UINT);
+  for (std::int32_t i = 1; i < request.keyCount; ++i) {
+    g_value_set_uint(&item, PackedColour(request.keys[static_cast<std::size_t>(i)]));
+    gst_value_array_append_value(value, &item);
+  }
+  g_value_unset(&item);
+}
+
+}  // namespace
+
+void InstallSettingProperties(GObjectClass* klass) {
+  const KeyRequest defaults;
+  g_object_class_install_property(
+      klass, kKeyProperty,
+      g_param_spec_uint("key", "Key colour", "The key colour, as 0xRRGGBB", 0, kLargestColour,
+                        PackedColour(defaults.keys[0]), kControllable));
+  g_object_class_install_property(
+      klass, kKeyTypeProperty,
+      g_param_spec_enum("key-type", "Key type", "How the distance to the key colour is measured",
+                        KeyTypeEnumType(), static_cast<gint>(defaults.type), kFlags));
+  for (const RangedProperty& p : kRangedProperties) {
+    g_object_class_install_property(
+        klass, p.id,
+        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max, p.setting.fallback,
+                         kControllable));
+  }
+  g_object_class_install_property(
+      klass, kCurveProperty,
+      g_param_spec_boolean("curve", "Non-linear tolerance", "Bend the alpha through a smooth curve",
+                           defaults.curve, kFlags));
+  g_object_class_install_property(
+      klass, kInvertProperty,
+      g_param_spec_boolean("invert", "Invert",
+                           "Make the key colour transparent: 255 minus the keyed alpha, before "
+                           "it is combined",
+                           defaults.invert, kFlags));
+  g_object_class_install_property(
+      klass, kCombineProperty,
+      g_param_spec_enum("combine", "Combine", "How the keyed alpha meets the frame's own alpha",
+                        CombineEnumType(), static_cast<gint>(defaults.combine), kFlags));
+  g_object_class_install_property(
+      klass, kKeysProperty,
+      gst_param_spec_array(
+          "keys", "Extra keys",
+          "More key colours beside key, as 0xRRGGBB (at most 7): each pixel takes the highest "
+          "of their alphas",
+          g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB", 0,
+                            kLargestColour, 0, kFlags),
+          kFlags));
+  g_object_class_install_property(
+      klass, kThreadsProperty,
+      g_param_spec_int("threads", "Threads", "Threads that key each frame (0: every core)", 0,
+                       kMostThreads, 0, kFlags));
+}
+
+std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue* value) {
+  KeyRequest& request = settings.request;
+  if (const RangedProperty* p = RangedPropertyOf(id)) {
+    request.*(p->member) = g_value_get_int(value);
+    return {};
+  }
+  switch (id) {
+    case kKeyProperty:
+      request.keys[0] = ColourOf(g_value_get_uint(value));
+      break;
+    case kKeyTypeProperty:
+      request.type = static_cast<KeyType>(g_value_get_enum(value));
+      break;
+    case kCurveProperty:
+      request.curve = g_value_get_boolean(value);
+      break;
+    case kInvertProperty:
+      request.invert = g_value_get_boolean(value);
+      break;
+    case kCombineProperty:
+      request.combine = static_cast<Combine>(g_value_get_enum(value));
+      break;
+    case kKeysProperty:
+      return SetExtraKeys(request, value);
+    case kThreadsProperty:
+      settings.threads = g_value_get_int(value);
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
+bool GetSettingProperty(const ElementSettings& settings, guint id, GValue* value) {
+  const KeyRequest& request = settings.request;
+  if (const RangedProperty* p = RangedPropertyOf(id)) {
+    g_value_set_int(value, request.*(p->member));
+    return true;
+  }
+  switch (id) {
+    case kKeyProperty:
+      g_value_set_uint(value, PackedColour(request.keys[0]));
+      return true;
+    case kKeyTypeProperty:
+      g_value_set_enum(value, static_cast<gint>(request.type));
+      return true;
+    case kCurveProperty:
+      g_value_set_boolean(value, request.curve);
+      return true;
+    case kInvertProperty:
+      g_value_set_boolean(value, request.invert);
+      return true;
+    case kCombineProperty:
+      g_value_set_enum(value, static_cast<gint>(request.combine));
+      return true;
+    case kKeysProperty:
+      GetExtraKeys(request, value);
+      return true;
+    case kThreadsProperty:
+      g_value_set_int(value, settings.threads);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace keyfade::gst
