@@ -62,12 +62,12 @@ PanelOperations* RunSteps(std::unique_ptr<HostAutomation> host, const PanelFacto
 
   // Copies in memfds of the program's own, so that Cancel hands them to the host as they
   // are. A plane the host sealed against writing can never change, so its copy shares it.
+  // Such an alpha plane also stays read-only until the first pass, which rewrites every
+  // byte of it into memory of its own: its bytes are never copied.
   m.StartR = KeptCopyOf(m.PlaneR);
   m.StartG = KeptCopyOf(m.PlaneG);
   m.StartB = KeptCopyOf(m.PlaneB);
   m.StartA = KeptCopyOf(m.PlaneA);
-  // Every pass rewrites the alpha plane in place.
-  if (IsReadOnlyPlane(m.PlaneA)) m.PlaneA = WritableCopyOf(m.PlaneA);
 
   link.Invoke(host_member::kAlphaon);
 

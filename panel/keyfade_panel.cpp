@@ -351,6 +351,14 @@ void KeyfadePanel::RunPass(const PassSettings& settings) {
   Module1& m = module1();
   if (!PlanesCoverBounds()) return;
   if (!pass_) pass_ = std::make_unique<AlphaPass>(m.PlaneR, m.PlaneG, m.PlaneB, m.MaxX, m.MaxY);
+  if (IsReadOnlyPlane(m.PlaneA)) {
+    // Start-up keeps the host's sealed alpha plane as it is. The pass rewrites every byte,
+    // so it goes into a new memfd, uncopied, which takes the plane's place once complete.
+    ChannelPlane own = NewMemfdPlane(m.PlaneA.columns(), m.PlaneA.rows());
+    pass_->Run(settings, own);
+    m.PlaneA = std::move(own);
+    return;
+  }
   pass_->Run(settings, m.PlaneA);
 }
 

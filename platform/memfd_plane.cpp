@@ -75,7 +75,7 @@ int MemfdOf(const ChannelPlane& plane) {
   return -1;
 }
 
-MappedPlane::MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd)
+MappedPlane::MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd, MapReading reading)
     : size_(std::size_t{columns} * rows) {
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -96,7 +96,8 @@ MappedPlane::MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd)
                       .arg(static_cast<qint64>(info.st_size)));
   }
   if (size_ == 0) return;
-  void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  const int populate = reading == MapReading::kAllAtOnce ? MAP_POPULATE : 0;
+  void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED | populate, fd, 0);
   if (map == MAP_FAILED) {
     throw Failure(failure::kBadPlane, QStringLiteral("cannot map the plane: %1").arg(ErrnoText()));
   }
@@ -114,7 +115,7 @@ SealedMemfdStorage::SealedMemfdStorage(std::uint32_t columns, std::uint32_t rows
                   QStringLiteral("cannot keep the plane's descriptor: %1").arg(ErrnoText()));
   }
   try {
-    mapped_ = std::make_unique<MappedPlane>(columns, rows, fd_);
+    mapped_ = std::make_unique<MappedPlane>(columns, rows, fd_, MapReading::kOnFirstRead);
   } catch (...) {
     close(fd_);
     throw;

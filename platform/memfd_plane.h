@@ -38,13 +38,18 @@ ChannelPlane NewMemfdPlane(std::uint32_t columns, std::uint32_t rows);
 // SealedMemfdStorage.
 int MemfdOf(const ChannelPlane& plane);
 
+// Whether a mapping reads its whole file in at once (to be copied straight away) or page
+// by page as its bytes are first read (to be kept, when much of it may never be read).
+enum class MapReading { kAllAtOnce, kOnFirstRead };
+
 // A received descriptor, checked and mapped read-only for as long as this object lives.
 // Checks before mapping: a regular file of exactly columns * rows bytes carrying the seals
 // F_SEAL_SHRINK and F_SEAL_GROW. Throws Failure (bad plane) otherwise. Does not take
 // ownership of the fd.
 class MappedPlane {
  public:
-  MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd);
+  MappedPlane(std::uint32_t columns, std::uint32_t rows, int fd,
+              MapReading reading = MapReading::kAllAtOnce);
   ~MappedPlane();
   MappedPlane(const MappedPlane&) = delete;
   MappedPlane& operator=(const MappedPlane&) = delete;
@@ -60,7 +65,9 @@ class MappedPlane {
 // Storage of a received plane whose memfd is also sealed against writing (F_SEAL_WRITE):
 // the kernel then keeps anyone, the sender included, from ever changing its bytes, so the
 // plane is mapped read-only and kept as it is, which is as good as a copy and costs no new
-// memory. Holds a descriptor of its own onto the file. Nothing may write through bytes().
+// memory. Holds a descriptor of its own onto the file, mapped page by page as it is read,
+// so keeping a plane costs no time for the pages nothing reads. Nothing may write through
+// bytes().
 class SealedMemfdStorage final : public PlaneStorage {
  public:
   // `fd` must pass MappedPlane's checks and carry F_SEAL_WRITE; it is duplicated, not taken.

@@ -1,4 +1,6 @@
 // Picking, the control events, the keying pass, Ok, Cancel and closing.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -247,6 +249,29 @@ class PanelInteractionTest : public QObject {
                           "pim_initmarquee", "Pim_Refresh"}));
     QVERIFY(f.host().LastSent("Pim_Setabuffer") == f.image().a);
     QVERIFY(f.panel().isUnloaded());
+  }
+
+  // Start-up leaves an alpha plane that the host sealed against writing read-only: the
+  // first pass writes into memory of its own and leaves the host's file as it was.
+  void aPassOverTheHostsReadOnlyAlphaWritesIntoMemoryOfItsOwn() {
+    PanelFixture f;
+    f.Start(RandomImage(9, 4, 14));
+    Module1& m = module1();
+    const int hostFd = SealedCopyOf(m.PlaneA);
+    m.PlaneA = ReceivePlane(m.PlaneA.columns(), m.PlaneA.rows(), hostFd);
+    const ChannelPlane hosts = ReceivePlane(m.PlaneA.columns(), m.PlaneA.rows(), hostFd);
+    close(hostFd);
+    QVERIFY(IsReadOnlyPlane(m.PlaneA));
+    f.panel().DoChange();
+    QCOMPARE(f.host().memberNames(), kPass);
+    const std::vector<std::uint8_t> keyed =
+        f.ExpectedAlpha(Settings(KeyType::RgbDifference, {}, 128, false));
+    QVERIFY(keyed != f.image().a);
+    QVERIFY(f.host().LastSent("Pim_Setabuffer") == keyed);
+    QVERIFY(!IsReadOnlyPlane(m.PlaneA));
+    QVERIFY(MemfdOf(m.PlaneA) >= 0);
+    QVERIFY(Bytes(m.PlaneA) == keyed);
+    QVERIFY(Bytes(hosts) == f.image().a);
   }
 
   // A Pim_Setabuffer that failed (it may have timed out with the host still reading the
