@@ -162,13 +162,16 @@ void Histogram(benchmark::State& state, KeyType type, int threads) {
 }
 
 void RegisterAll() {
-  const int threads = omp_get_num_procs();
-  const std::string tail =
-      "mp:" + std::to_string(kMegapixels) + "/threads:" + std::to_string(threads);
-  const auto add = [&](const std::string& name, auto function, auto... arguments) {
+  const auto addOn = [&](int threads, const std::string& name, auto function, auto... arguments) {
+    const std::string tail =
+        "mp:" + std::to_string(kMegapixels) + "/threads:" + std::to_string(threads);
     benchmark::RegisterBenchmark((name + "/" + tail).c_str(), function, arguments..., threads)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+  };
+  const int threads = omp_get_num_procs();
+  const auto add = [&](const std::string& name, auto function, auto... arguments) {
+    addOn(threads, name, function, arguments...);
   };
   add("Baseline", Baseline);
   add("Pass/RGB", Pass, KeyType::RgbDifference);
@@ -184,6 +187,12 @@ void RegisterAll() {
   add("Choke/R:20", DiscStep, false, 20);
   add("Histogram/RGB", Histogram, KeyType::RgbDifference);
   add("Histogram/HSV", Histogram, KeyType::HsvDifference);
+  // The whole entry on one core, where other work on the machine sways the ratios least.
+  addOn(1, "Baseline", Baseline);
+  addOn(1, "Pass/RGB", Pass, KeyType::RgbDifference);
+  addOn(1, "Key/RGB", Entry, 0);
+  addOn(1, "Key/RGB/unblend:6", Entry, 6);
+  addOn(1, "Key/RGB/unblend:30", Entry, 30);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "keying/disc_min_max.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,9 +74,14 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
   }
   const std::vector<Step> steps = StepsFor(halfWidth);
 
-  // Bands of output rows; each reads the radius's rows above and below it.
+  // Bands of output rows; each reads the radius's rows above and below it. Several bands a
+  // thread, handed out as threads come free, so that a thread the system holds back delays
+  // only its band, not a whole share; a band at least the disc's height keeps the rows read
+  // twice few.
   const int teams = ThreadCount(threads, height);
-  const std::int64_t band = (height + teams - 1) / teams;
+  const std::int64_t band =
+      std::max<std::int64_t>(2 * r + 1, (height + 4 * teams - 1) / (4 * teams));
+  const std::int64_t bands = (height + band - 1) / band;
   std::vector<Buffers> buffers(static_cast<std::size_t>(teams));
   for (Buffers& b : buffers) {
     b.current.resize(static_cast<std::size_t>(padded));
@@ -84,11 +91,10 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
   const std::uint8_t* source = in.data();
   std::uint8_t* target = out.data();
 
-#pragma omp parallel for num_threads(teams) schedule(static, 1)
-  for (int t = 0; t < teams; ++t) {
+#pragma omp parallel for num_threads(teams) schedule(dynamic)
+  for (std::int64_t t = 0; t < bands; ++t) {
     const std::int64_t y0 = t * band, y1 = std::min(height, y0 + band);
-    if (y0 >= y1) continue;
-    Buffers& b = buffers[static_cast<std::size_t>(t)];
+    Buffers& b = buffers[static_cast<std::size_t>(omp_get_thread_num())];
     const auto slot = [&](std::int64_t y) { return b.gathered.data() + (y % slots) * width; };
     const std::int64_t first = std::max<std::int64_t>(0, y0 - r);
     const std::int64_t last = std::min(height - 1, y1 - 1 + r);

@@ -6,7 +6,10 @@
 #include <array>
 #include <vector>
 
+#include "keying/avx2_kernel.h"
 #include "keying/disc_min_max.h"
+#include "keying/pixel_pieces.h"
+#include "keying/unblend_row.h"
 #include "keying/work_pieces.h"
 
 namespace keyfade {
@@ -51,22 +54,85 @@ std::int32_t OpacityFromColour(const std::uint8_t colour[3], const std::int32_t 
   return std::min(alpha, fromColour);
 }
 
-// Rows of the (4R + 1)^2 squares' interior counts and colour sums, column by column: what the
-// window of rows y - 2R .. y + 2R holds in each column.
-// Beside them, for the row at hand, each one's total over the columns before x (x 0..width).
-struct ColumnSums {
+// One thread's rows: the (4R + 1)^2 squares' interior counts and colour sums column by
+// column (what the window of rows y - 2R .. y + 2R holds in each column); for the row at hand,
+// their running totals along it, padded by the reach on both sides so that every pixel's
+// window is the difference of two of them; and room for a row's colours, split, and for what
+// the row's edge pixels become.
+struct RowSums {
+  std::size_t width, reach;
   std::vector<std::uint32_t> count, red, green, blue;
   std::vector<std::uint32_t> countBefore, redBefore, greenBefore, blueBefore;
-  explicit ColumnSums(std::size_t width)
-      : count(width),
-        red(width),
-        green(width),
-        blue(width),
-        countBefore(width + 1),
-        redBefore(width + 1),
-        greenBefore(width + 1),
-        blueBefore(width + 1) {}
+  std::vector<std::uint8_t> r, g, b, outR, outG, outB, changed;
+  RowSums(std::size_t w, std::size_t reachOf)
+      : width(w),
+        reach(reachOf),
+        count(w),
+        red(w),
+        green(w),
+        blue(w),
+        countBefore(w + 2 * reachOf + 2),
+        redBefore(w + 2 * reachOf + 2),
+        greenBefore(w + 2 * reachOf + 2),
+        blueBefore(w + 2 * reachOf + 2),
+        r(w),
+        g(w),
+        b(w),
+        outR(w),
+        outG(w),
+        outB(w),
+        changed(w) {}
+
+  // before[t] is the total over the columns before t - reach, that index held to 0..width.
+  void TotalsAlongTheRow() {
+    std::uint32_t n = 0, sr = 0, sg = 0, sb = 0;
+    std::size_t t = 0;
+    for (; t <= reach; ++t) countBefore[t] = redBefore[t] = greenBefore[t] = blueBefore[t] = 0;
+    for (std::size_t x = 0; x < width; ++x, ++t) {
+      n += count[x];
+      sr += red[x];
+      sg += green[x];
+      sb += blue[x];
+      countBefore[t] = n;
+      redBefore[t] = sr;
+      greenBefore[t] = sg;
+      blueBefore[t] = sb;
+    }
+    for (; t < countBefore.size(); ++t) {
+      countBefore[t] = n;
+      redBefore[t] = sr;
+      greenBefore[t] = sg;
+      blueBefore[t] = sb;
+    }
+  }
 };
+
+// With several keys each edge pixel's key is its own, so they go one by one.
+void UnblendEdgePixels(std::uint8_t* row, const PixelLayout& l, std::uint8_t* rowAlpha,
+                       const std::uint8_t* rowInterior, const RowSums& column, std::size_t span,
+                       const RequestKeys& keys,
+                       const std::array<UnblendKey, kMaxKeys>& unblendKeys) {
+  std::uint8_t* p = row;
+  for (std::size_t x = 0; x < column.width; ++x, p += l.bytesPerPixel) {
+    if (rowAlpha[x] == 0 || rowInterior[x] == 255) continue;
+    const std::uint32_t n = column.countBefore[x + span] - column.countBefore[x];
+    std::uint8_t colour[3] = {p[l.red], p[l.green], p[l.blue]};
+    const std::int64_t count = std::max<std::uint32_t>(n, 1);
+    const double reciprocal = 1.0 / static_cast<double>(2 * count);
+    const auto mean = [&](const std::vector<std::uint32_t>& before) {
+      const std::int64_t sum = before[x + span] - before[x];
+      return static_cast<std::int32_t>(FloorByReciprocal(2 * sum + count, reciprocal));
+    };
+    const std::int32_t estimate[3] = {mean(column.redBefore), mean(column.greenBefore),
+                                      mean(column.blueBefore)};
+    const UnblendKey& key = unblendKeys[static_cast<std::size_t>(
+        KeyIndexOfPixel(keys, colour[0], colour[1], colour[2]))];
+    rowAlpha[x] = UnblendPixel(colour, key, rowAlpha[x], n == 0 ? nullptr : estimate);
+    p[l.red] = colour[0];
+    p[l.green] = colour[1];
+    p[l.blue] = colour[2];
+  }
+}
 
 }  // namespace
 
@@ -105,48 +171,46 @@ std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& unblendKey, 
 }
 
 void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
-             std::int32_t radius, const RequestKeys& keys, int threads) {
+             std::int32_t radius, const RequestKeys& keys, int threads, bool vectorised) {
   const std::int64_t width = image.width, height = image.height;
   if (radius <= 0 || width <= 0 || height <= 0) return;
+  vectorised = vectorised && Avx2Available();
   DiscMin(matte, choked, radius, threads);
   std::array<UnblendKey, kMaxKeys> unblendKeys;
   for (std::int32_t k = 0; k < keys.count; ++k) {
     unblendKeys[static_cast<std::size_t>(k)] =
         UnblendKeyOf(keys.settings[static_cast<std::size_t>(k)].key);
   }
+  const UnblendRowKey rowKey = UnblendRowKeyOf(keys.settings[0].key);
+  const bool oneKey = keys.count <= 1;
   const PixelLayout& l = image.layout;
   const std::int64_t reach = 2 * std::int64_t{radius};
-  auto pixelAt = [&](std::int64_t x, std::int64_t y) {
-    return image.pixels + y * image.stride + x * l.bytesPerPixel;
-  };
+  const auto w = static_cast<std::size_t>(width);
+  const auto span = static_cast<std::size_t>(2 * reach + 1);
+  auto rowAt = [&](std::int64_t y) { return image.pixels + y * image.stride; };
   const std::uint8_t* interior = choked.data();
   std::uint8_t* alpha = matte.data();
 
-  // Bands of rows, each with sums of its own; a band of at least the square's height keeps the
-  // cost of starting them small.
+  // Bands of rows, each with sums of its own, several a thread so that a thread the system
+  // holds back delays little; a band of at least the square's height keeps the cost of
+  // starting them small.
   const int teams = ThreadCount(threads, height);
   const std::int64_t band =
-      std::max<std::int64_t>(2 * reach + 1, (height + 4 * teams - 1) / (4 * teams));
+      std::max<std::int64_t>(2 * reach + 1, (height + 8 * teams - 1) / (8 * teams));
   const std::int64_t bands = (height + band - 1) / band;
   // Had before the threads start, so that a failure is thrown to the caller.
-  std::vector<ColumnSums> sums(static_cast<std::size_t>(teams),
-                               ColumnSums(static_cast<std::size_t>(width)));
+  std::vector<RowSums> sums(static_cast<std::size_t>(teams),
+                            RowSums(w, static_cast<std::size_t>(reach)));
 #pragma omp parallel num_threads(teams)
   {
-    ColumnSums& column = sums[static_cast<std::size_t>(omp_get_thread_num())];
+    RowSums& column = sums[static_cast<std::size_t>(omp_get_thread_num())];
     // Adds (sign 1) or takes away (sign 2^32 - 1) the interior pixels of row y. Sums wrap
     // modulo 2^32, and a window's true total stays below it, so differences are exact.
     auto addRow = [&](std::int64_t y, std::uint32_t sign) {
-      const std::uint8_t* solid = interior + y * width;
-      const std::uint8_t* p = image.pixels + y * image.stride;
-      for (std::int64_t x = 0; x < width; ++x, p += l.bytesPerPixel) {
-        const std::uint32_t weight = solid[x] == 255 ? sign : 0u;
-        const auto i = static_cast<std::size_t>(x);
-        column.count[i] += weight;
-        column.red[i] += weight * p[l.red];
-        column.green[i] += weight * p[l.green];
-        column.blue[i] += weight * p[l.blue];
-      }
+      SplitColours(rowAt(y), l, column.r.data(), column.g.data(), column.b.data(), w, vectorised);
+      AddInteriorRow(interior + y * width, column.r.data(), column.g.data(), column.b.data(), sign,
+                     column.count.data(), column.red.data(), column.green.data(),
+                     column.blue.data(), w, vectorised);
     };
 #pragma omp for schedule(dynamic)
     for (std::int64_t b = 0; b < bands; ++b) {
@@ -160,54 +224,33 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
         addRow(y, 1u);
       }
       for (std::int64_t y = top; y < bottom; ++y) {
-        const std::uint8_t* rowAlpha = alpha + y * width;
+        std::uint8_t* rowAlpha = alpha + y * width;
         const std::uint8_t* rowInterior = interior + y * width;
         bool anyEdge = false;
         for (std::int64_t x = 0; x < width; ++x) {
           anyEdge |= rowAlpha[x] != 0 && rowInterior[x] != 255;
         }
         if (anyEdge) {
-          // Running totals along the row: a window's sums are two differences of them.
-          std::uint32_t n = 0, red = 0, green = 0, blue = 0;
-          for (std::int64_t x = 0; x < width; ++x) {
-            const auto i = static_cast<std::size_t>(x);
-            column.countBefore[i] = n;
-            column.redBefore[i] = red;
-            column.greenBefore[i] = green;
-            column.blueBefore[i] = blue;
-            n += column.count[i];
-            red += column.red[i];
-            green += column.green[i];
-            blue += column.blue[i];
+          column.TotalsAlongTheRow();
+          std::uint8_t* row = rowAt(y);
+          if (oneKey) {
+            SplitColours(row, l, column.r.data(), column.g.data(), column.b.data(), w, vectorised);
+            const UnblendRowIn in{column.r.data(),
+                                  column.g.data(),
+                                  column.b.data(),
+                                  rowInterior,
+                                  column.countBefore.data(),
+                                  column.redBefore.data(),
+                                  column.greenBefore.data(),
+                                  column.blueBefore.data(),
+                                  span};
+            const UnblendRowOut out{rowAlpha, column.outR.data(), column.outG.data(),
+                                    column.outB.data(), column.changed.data()};
+            UnblendRow(in, out, rowKey, w, vectorised);
+            StoreChangedColours(row, l, out, w, vectorised);
+          } else {
+            UnblendEdgePixels(row, l, rowAlpha, rowInterior, column, span, keys, unblendKeys);
           }
-          const auto w = static_cast<std::size_t>(width);
-          column.countBefore[w] = n;
-          column.redBefore[w] = red;
-          column.greenBefore[w] = green;
-          column.blueBefore[w] = blue;
-        }
-        for (std::int64_t x = 0; anyEdge && x < width; ++x) {
-          const std::int64_t at = y * width + x;
-          if (alpha[at] == 0 || interior[at] == 255) continue;
-          const auto lo = static_cast<std::size_t>(std::max<std::int64_t>(0, x - reach));
-          const auto hi = static_cast<std::size_t>(std::min(width, x + reach + 1));
-          const std::uint32_t n = column.countBefore[hi] - column.countBefore[lo];
-          std::uint8_t* p = pixelAt(x, y);
-          std::uint8_t colour[3] = {p[l.red], p[l.green], p[l.blue]};
-          const std::int64_t count = std::max<std::uint32_t>(n, 1);
-          const double reciprocal = 1.0 / static_cast<double>(2 * count);
-          const auto mean = [&](const std::vector<std::uint32_t>& before) {
-            const std::int64_t sum = before[hi] - before[lo];
-            return static_cast<std::int32_t>(FloorByReciprocal(2 * sum + count, reciprocal));
-          };
-          const std::int32_t estimate[3] = {mean(column.redBefore), mean(column.greenBefore),
-                                            mean(column.blueBefore)};
-          const UnblendKey& key = unblendKeys[static_cast<std::size_t>(
-              KeyIndexOfPixel(keys, colour[0], colour[1], colour[2]))];
-          alpha[at] = UnblendPixel(colour, key, alpha[at], n == 0 ? nullptr : estimate);
-          p[l.red] = colour[0];
-          p[l.green] = colour[1];
-          p[l.blue] = colour[2];
         }
         if (y + 1 < bottom) {
           if (y - reach >= 0) addRow(y - reach, ~0u);

@@ -40,7 +40,8 @@ std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& key, std::ui
 
 // Rewrites the edge of `matte` (the image's size) and the colours of the image's edge pixels.
 // Each pixel's key is KeyOfPixel's. `choked` is a scratch plane of the same size.
+// `vectorised` allows the AVX2 forms where the processor has them; the bytes are the same.
 void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
-             std::int32_t radius, const RequestKeys& keys, int threads = 0);
+             std::int32_t radius, const RequestKeys& keys, int threads = 0, bool vectorised = true);
 
 }  // namespace keyfade

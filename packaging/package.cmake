@@ -70,10 +70,27 @@ of every RGBA, BGRA, ARGB or ABGR video frame's pixels from their colour's
 distance to a key colour, exactly as keyfade-batch computes it, on every core,
 with settings that may change while the pipeline plays.]=])
 endif()
+# The Python package: the engine for numpy and Dask, for Debian's python3.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-keyfade)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The extension is built for the interpreter's version; numpy is imported, not linked, and
+# the image formats beyond PNG and JPEG that key_file reads are Qt plug-ins.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${KEYFADE_PYTHON_VERSION_DEPENDS}, python3-numpy, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-pil")
+if(NOT DEFINED CPACK_COMPONENT_PYTHON_DESCRIPTION)
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION [=[
+colour-key-to-alpha for numpy arrays and Dask
+The keyfade keying engine as the Python module keyfade: keyfade.key sets the
+alpha of every pixel of a numpy image from its colour's distance to a key
+colour, exactly as keyfade-batch computes it, and keyfade.key_file keys image
+files byte for byte as keyfade-batch does. keyfade.dask keys Dask arrays block
+by block and many files across a Dask cluster.]=])
+endif()
 # Every Debian package carries its own copyright file and changelog.
 get_cmake_property(components COMPONENTS)
-set(separate_components gimp gstreamer)
-set(separate_packages keyfade-gimp gstreamer1.0-keyfade)
+set(separate_components gimp gstreamer python)
+set(separate_packages keyfade-gimp gstreamer1.0-keyfade python3-keyfade)
 foreach(component package IN ZIP_LISTS separate_components separate_packages)
   if(component IN_LIST components)
     install(FILES ${KEYFADE_PACKAGING_BINARY_DIR}/copyright ${KEYFADE_PACKAGING_BINARY_DIR}/changelog.gz

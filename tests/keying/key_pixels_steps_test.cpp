@@ -135,5 +135,32 @@ TEST(KeyPixelsSteps, OneKeyerServesFramesOfChangingSizes) {
   }
 }
 
+// A plane of the image's width takes the steps in place; whichever plane the last step left
+// its result in, one keyer gives the same alphas as the image's own alpha bytes get, call
+// after call.
+TEST(KeyPixelsSteps, APlaneOfTheImagesWidthHoldsTheResultOfAnyStep) {
+  PixelKeyer keyer;
+  const struct {
+    std::int32_t unblend, grow, choke;
+  } steps[] = {{0, 2, 0}, {2, 0, 0}, {0, 2, 3}, {1, 0, 2}, {0, 3, 0}};
+  for (const auto& step : steps) {
+    KeyRequest request = TwoKeys();
+    request.unblend = step.unblend;
+    request.grow = step.grow;
+    request.choke = step.choke;
+    std::vector<std::uint8_t> inImage = Scene(4);
+    KeyPixels(request, PixelImage{inImage.data(), kWidth, kHeight, kWidth * 4, kRgbaLayout}, 2);
+    std::vector<std::uint8_t> rgba = Scene(4);
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(kWidth * kHeight));
+    keyer.KeyInto(request, PixelImage{rgba.data(), kWidth, kHeight, kWidth * 4, kRgbaLayout},
+                  AlphaTarget{alpha.data(), kWidth}, 2);
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+      ASSERT_EQ(alpha[i], inImage[i * 4 + 3])
+          << i << " unblend " << step.unblend << " grow " << step.grow << " choke " << step.choke;
+      ASSERT_EQ(std::memcmp(rgba.data() + i * 4, inImage.data() + i * 4, 3), 0) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace keyfade

@@ -199,19 +199,26 @@ TEST(Unblend, MatchesThePlainDefinitionForAnyThreads) {
   const struct {
     std::int32_t width, height, radius;
   } shapes[] = {{1, 1, 1}, {30, 1, 2}, {1, 25, 3}, {40, 33, 1}, {41, 37, 4}, {23, 60, 9}};
+  // The single key at 0 and 255 in a channel, and inside the range in every channel.
+  const KeyColor firsts[] = {kGreen, {200, 90, 30}};
   for (const auto& s : shapes) {
-    for (std::int32_t keys = 1; keys <= 2; ++keys) {
-      request.keyCount = keys;
+    for (std::int32_t keys = 1; keys <= 3; ++keys) {
+      request.keyCount = keys == 3 ? 1 : keys;
+      request.keys[0] = firsts[keys == 3 ? 1 : 0];
       const RequestKeys chosen = KeysOf(request, 100);
       Fixture expected = RandomFixture(s.width, s.height, static_cast<std::uint32_t>(s.width));
       PlainUnblend(expected, s.radius, chosen);
-      for (const int threads : {1, 3, 8}) {
-        Fixture f = RandomFixture(s.width, s.height, static_cast<std::uint32_t>(s.width));
-        ChannelPlane scratch(f.matte.columns(), f.matte.rows());
-        Unblend(f.image, f.matte, scratch, s.radius, chosen, threads);
-        EXPECT_EQ(f.pixels, expected.pixels) << s.width << "x" << s.height << " R " << s.radius;
-        EXPECT_EQ(std::memcmp(f.matte.data(), expected.matte.data(), f.matte.size()), 0)
-            << s.width << "x" << s.height << " R " << s.radius << " keys " << keys;
+      for (const bool vectorised : {false, true}) {
+        for (const int threads : {1, 3, 8}) {
+          Fixture f = RandomFixture(s.width, s.height, static_cast<std::uint32_t>(s.width));
+          ChannelPlane scratch(f.matte.columns(), f.matte.rows());
+          Unblend(f.image, f.matte, scratch, s.radius, chosen, threads, vectorised);
+          EXPECT_EQ(f.pixels, expected.pixels)
+              << s.width << "x" << s.height << " R " << s.radius << " vectorised " << vectorised;
+          EXPECT_EQ(std::memcmp(f.matte.data(), expected.matte.data(), f.matte.size()), 0)
+              << s.width << "x" << s.height << " R " << s.radius << " keys " << keys
+              << " vectorised " << vectorised;
+        }
       }
     }
   }

@@ -22,7 +22,8 @@ set(LAYERS
   "batch: imageio keying platform"
   "gimp: keying"
   "gstreamer: keying"
-  "bench: gimp host imageio keying platform platform/dbus"
+  "python: imageio keying platform"
+  "bench: batch gimp host imageio keying platform platform/dbus"
   "fuzz: batch imageio look platform"
   "packaging:"
 )

@@ -77,6 +77,24 @@ check_batch() {
   done
 }
 
+# The installed Python package, alone on the path, keys the sample as the built tool does.
+check_python() {
+  local out=$work/python
+  rm -rf "$out" && mkdir -p "$out"
+  [ -f "$work/deb/python3-keyfade_$(sed -n -E 's/^project\(keyfade VERSION ([0-9.]+).*/\1/p' "$source/CMakeLists.txt")_amd64.deb" ] ||
+    fail "no python3-keyfade package"
+  "$build/bin/keyfade-batch" "$source/assets/coffee.png" -o "$out/built.png" --pick 300,200 --type hsv --invert ||
+    fail "built keyfade-batch failed"
+  /usr/bin/python3 -I -B -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import keyfade
+assert keyfade.__file__.startswith(sys.argv[1]), keyfade.__file__
+keyfade.key_file(sys.argv[2], sys.argv[3], pick=(300, 200), type="hsv", invert=True)
+' "$root/usr/lib/python3/dist-packages" "$source/assets/coffee.png" "$out/installed.png" || fail "the installed package did not key the sample"
+  cmp "$out/installed.png" "$out/built.png" || fail "the installed package and the built tool differ"
+}
+
 # The installed host, on a display of its own and a private bus, starts the installed
 # filter from its Filter menu, and the filter's window comes up attached.
 check_host() {

@@ -1,0 +1,47 @@
+#include "python/key_pick.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "keying/sample_mean.h"
+
+namespace py = pybind11;
+
+namespace keyfade::python {
+
+py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std::int64_t size) {
+  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4) ||
+      !image.dtype().is(py::dtype::of<std::uint8_t>())) {
+    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array of uint8");
+  }
+  const py::ssize_t rows = image.shape(0), columns = image.shape(1);
+  if (x < 0 || y < 0 || x >= columns || y >= rows) {
+    throw py::value_error("the pick " + std::to_string(x) + "," + std::to_string(y) +
+                          " lies outside the " + std::to_string(columns) + " x " +
+                          std::to_string(rows) + " image");
+  }
+  if (size < 1 || size % 2 == 0 || size > INT32_MAX) {
+    throw py::value_error("sample must be an odd whole number from 1, not " + std::to_string(size));
+  }
+  const SampleSquare square = SampleSquareAround(
+      static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(size),
+      static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows));
+  // The square's pixels as RGBA rows, whatever the array's strides.
+  std::vector<std::uint8_t> block(std::size_t{4} * static_cast<std::uint32_t>(square.columns()) *
+                                  static_cast<std::uint32_t>(square.rows()));
+  const auto* data = static_cast<const std::uint8_t*>(image.data());
+  std::size_t at = 0;
+  for (std::int32_t row = square.top; row <= square.bottom; ++row) {
+    for (std::int32_t column = square.left; column <= square.right; ++column, at += 4) {
+      const std::uint8_t* pixel = data + row * image.strides(0) + column * image.strides(1);
+      for (int c = 0; c < 3; ++c) block[at + c] = pixel[c * image.strides(2)];
+    }
+  }
+  const KeyColor mean =
+      MeanColor(block.data(), std::size_t{4} * static_cast<std::uint32_t>(square.columns()),
+                square.columns(), square.rows());
+  return py::make_tuple(mean.red, mean.green, mean.blue);
+}
+
+}  // namespace keyfade::python
