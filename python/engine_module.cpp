@@ -93,6 +93,9 @@ PYBIND11_MODULE(_engine, module) {
   py::list typeTexts;
   for (const std::string_view text : kAllKeyTypeTexts) typeTexts.append(std::string(text));
   module.attr("KEY_TYPE_TEXTS") = typeTexts;
+  py::list typeShortForms;
+  for (const std::string_view form : kKeyTypeShortForms) typeShortForms.append(std::string(form));
+  module.attr("KEY_TYPE_SHORT_FORMS") = typeShortForms;
   py::list combineTexts;
   for (const std::string_view text : kCombineTexts) combineTexts.append(std::string(text));
   module.attr("COMBINE_TEXTS") = combineTexts;

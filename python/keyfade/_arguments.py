@@ -12,7 +12,7 @@ from keyfade import _engine
 
 # The batch tool's short names of the key types, by the type's number; the full names are the
 # engine's own texts ("RGB difference", ...). Any case is accepted.
-_TYPE_SHORT_NAMES = ("rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap")
+_TYPE_SHORT_NAMES = tuple(_engine.KEY_TYPE_SHORT_FORMS)
 _COMBINE_NAMES = tuple(_engine.COMBINE_TEXTS)
 _INT32 = (-(2**31), 2**31 - 1)
 
