@@ -187,8 +187,7 @@ class Run {
     }
     if (read.frames > 1) {
       outcome.messages.append(QStringLiteral("%1: holds %2 frames; only the first is keyed")
-                                  .arg(Shown(job.input))
-                                  .arg(read.frames));
+                                  .arg(Shown(job.input), QString::number(read.frames)));
     }
     if (read.precisionReduced) {
       outcome.messages.append(QStringLiteral("%1: has more than 8 bits a channel; it is keyed "

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <array>
 #include <climits>
+#include <cstdint>
 
 namespace keyfade::batch {
 namespace {
@@ -114,7 +115,8 @@ std::optional<std::uint64_t> ByteSizeOf(const QString& given) {
   }
   if (shift != 0) text.chop(1);
   const std::optional<int> number = WholeNumberOf(text, 1, INT_MAX);
-  if (!number) return std::nullopt;
+  // Terabytes beyond 2^24 would not fit 64 bits and would wrap round to a small size.
+  if (!number || std::uint64_t(*number) > (UINT64_MAX >> shift)) return std::nullopt;
   return std::uint64_t(*number) << shift;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 
+#include "imageio/shown_name.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -26,8 +27,8 @@ std::optional<int> SettleTolerance(KeyRequest& request, const PixelImage& pixels
     QSaveFile file(csvPath);
     const QByteArray csv = HistogramCsv(histogram);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-      throw Failure(failure::kFileAccess,
-                    QStringLiteral("%1: cannot be written: %2").arg(csvPath, file.errorString()));
+      throw Failure(failure::kFileAccess, QStringLiteral("%1: cannot be written: %2")
+                                              .arg(ShownFileName(csvPath), file.errorString()));
     }
   }
   if (!request.autoTolerance) return std::nullopt;

@@ -109,15 +109,16 @@ void BandKeyer::Key(const KeyRequest& request, const PixelImage& image, int thre
     own_.Key(request, image, 1);
     return;
   }
+  // A thread that cannot be started leaves workers_ as it was: every worker there has a
+  // thread, which the frames wait to be ready and the destructor joins.
+  workers_.reserve(helpers);
   while (workers_.size() < helpers) {
     auto worker = std::make_unique<Worker>();
     Worker& w = *worker;
     w.index = workers_.size();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      workers_.push_back(std::move(worker));
-    }
     w.thread = std::thread([this, &w] { Run(w); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers_.push_back(std::move(worker));
   }
   {
     std::unique_lock<std::mutex> lock(mutex_);

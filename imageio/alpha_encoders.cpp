@@ -11,14 +11,16 @@
 #include <new>
 #include <vector>
 
+#include "imageio/shown_name.h"
 #include "platform/failure.h"
 
 namespace keyfade {
 namespace {
 
 [[noreturn]] void CannotWrite(const QSaveFile& file, const QString& reason) {
-  throw Failure(failure::kFileAccess,
-                QStringLiteral("%1: cannot be written: %2").arg(file.fileName(), reason));
+  throw Failure(
+      failure::kFileAccess,
+      QStringLiteral("%1: cannot be written: %2").arg(ShownFileName(file.fileName()), reason));
 }
 
 int CollectTiffError(TIFF*, void* user, const char*, const char* format, va_list arguments) {

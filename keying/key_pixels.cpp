@@ -12,6 +12,7 @@
 #include "keying/pixel_pieces.h"
 #include "keying/portable_kernel.h"
 #include "keying/refine_matte.h"
+#include "keying/request_keys.h"
 #include "keying/work_pieces.h"
 
 namespace keyfade {
@@ -31,17 +32,6 @@ struct Scratch {
   std::uint8_t* keyed() { return bytes.get() + 3 * kPiece; }
   std::uint8_t* other() { return bytes.get() + 4 * kPiece; }
 };
-
-KernelSettings KernelSettingsFor(const PassSettings& pass) {
-  KernelSettings k;
-  k.type = pass.type;
-  k.key = pass.key;
-  k.keyHsv = ScaledHsvOf(pass.key.red, pass.key.green, pass.key.blue);
-  k.keyBrightness = BrightnessOf(pass.key.red, pass.key.green, pass.key.blue);
-  k.toleranceFactor = pass.toleranceFactor;
-  k.curve = pass.curve;
-  return k;
-}
 
 // Empty when the image and the target describe bytes the keyer may read and write.
 std::string ImageProblem(const PixelImage& image, const AlphaTarget& target) {
@@ -121,10 +111,7 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
   const bool inImage =
       l.alpha >= 0 && target.alpha == image.pixels + l.alpha && target.stride == image.stride;
 
-  KernelSettings keys[kMaxKeys];
-  for (std::int32_t k = 0; k < request.keyCount; ++k) {
-    keys[k] = KernelSettingsFor(PassSettingsFor(request, request.tolerance, k));
-  }
+  const RequestKeys keys = KeysOf(request, request.tolerance);
   const bool avx2 = s.avx2 && Avx2Keys(request.type);
   const KeptValuesFill fill = avx2 ? KeptValuesFor(request.type) : nullptr;
 
@@ -163,9 +150,9 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
     for (std::int32_t k = 0; k < request.keyCount; ++k) {
       run.a = k == 0 ? (direct ? plane : room.keyed()) : room.other();
       if (avx2) {
-        KeyRunAvx2(keys[k], run);
+        KeyRunAvx2(keys.settings[static_cast<std::size_t>(k)], run);
       } else {
-        KeyRunPortable(keys[k], run);
+        KeyRunPortable(keys.settings[static_cast<std::size_t>(k)], run);
       }
       if (k > 0) RaiseToHigher(room.keyed(), room.other(), count, s.avx2);
     }

@@ -231,6 +231,19 @@ TEST_F(BatchToolTest, SeveralFramesAreKeyedOnTheFirstWithAWarning) {
   }
 }
 
+// A file name is shown as it is, even when it reads like a placeholder of the message.
+TEST_F(BatchToolTest, TheFramesWarningShowsAPercentNameAsItIs) {
+  const QString input = Path("two%1frames.gif");
+  ASSERT_TRUE(QFile::copy(
+      qEnvironmentVariable("KEYFADE_SOURCE_DIR") + QStringLiteral("/tests/data/two_frames.gif"),
+      input));
+  const ToolRun run = RunTool({input, QStringLiteral("-o"), Path("out.png"),
+                               QStringLiteral("--key"), QStringLiteral("0,0,0")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardError, QStringLiteral("keyfade-batch: ") + input +
+                                   QStringLiteral(": holds 2 frames; only the first is keyed\n"));
+}
+
 TEST_F(BatchToolTest, HelpAndVersion) {
   const ToolRun help = RunTool(Words({"--help"}));
   EXPECT_EQ(help.exitCode, 0);
@@ -378,6 +391,11 @@ TEST_F(BatchToolTest, BadInputsFailClearlyAndWriteNothing) {
       {"output directory missing",
        [&] { return input_; },
        {"-o", "@dir/none/out.png"},
+       1,
+       "cannot be written"},
+      {"histogram name with a newline",
+       [&] { return input_; },
+       {"--histogram", "@dir/none/first\nsecond.csv"},
        1,
        "cannot be written"},
       {"output directory is a file",

@@ -125,6 +125,7 @@ TEST(BatchOptions, JobsMemoryCompressionAndRawFrames) {
       {{"--memory", "2g", "--compression", "0"}, 0, 2ull << 30, 0},
       {{"--memory", "3GiB", "--compression", "9"}, 0, 3ull << 30, 9},
       {{"--memory", "1000"}, 0, 1000, kDefaultCompression},
+      {{"--memory", "16777215T"}, 0, 16777215ull << 40, kDefaultCompression},
   };
   for (const auto& c : cases) {
     const BatchOptions options =
@@ -215,6 +216,7 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
       {{"i", "-o", "o", "--key", "0,0,0", "-j", "x"}, "-j"},
       {{"i", "-o", "o", "--key", "0,0,0", "--memory", "lots"}, "--memory"},
       {{"i", "-o", "o", "--key", "0,0,0", "--memory", "0"}, "--memory"},
+      {{"i", "-o", "o", "--key", "0,0,0", "--memory", "16777216T"}, "--memory"},
       {{"i", "-o", "o", "--key", "0,0,0", "--compression", "10"}, "--compression"},
       {{"--raw", "640", "--key", "0,0,0"}, "--raw \"640\""},
       {{"--raw", "0x10", "--key", "0,0,0"}, "--raw"},
