@@ -81,9 +81,23 @@ void BlurDown(const std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, st
   }
 }
 
+// `count` buffers of at least `length` values each.
+template <typename T>
+void Fit(std::vector<std::vector<T>>& buffers, std::size_t count, std::size_t length) {
+  if (buffers.size() < count) buffers.resize(count);
+  for (std::vector<T>& b : buffers) {
+    if (b.size() < length) b.resize(length);
+  }
+}
+
 }  // namespace
 
 void Feather(ChannelPlane& matte, std::int32_t radius, int threads) {
+  FeatherScratch scratch;
+  Feather(matte, radius, scratch, threads);
+}
+
+void Feather(ChannelPlane& matte, std::int32_t radius, FeatherScratch& scratch, int threads) {
   const std::int64_t width = matte.columns(), height = matte.rows();
   if (radius <= 0 || width == 0 || height == 0) return;
   const RoundedDivision divide(2 * std::int64_t{radius} + 1);
@@ -92,9 +106,8 @@ void Feather(ChannelPlane& matte, std::int32_t radius, int threads) {
   // Every thread's buffers are had before the threads start, so that a failure to get them
   // is thrown to the caller rather than inside a thread.
   const int rowTeams = ThreadCount(threads, height);
-  std::vector<std::vector<std::uint8_t>> rowBuffers(
-      static_cast<std::size_t>(2 * rowTeams),
-      std::vector<std::uint8_t>(static_cast<std::size_t>(width)));
+  std::vector<std::vector<std::uint8_t>>& rowBuffers = scratch.rows;
+  Fit(rowBuffers, static_cast<std::size_t>(2 * rowTeams), static_cast<std::size_t>(width));
 #pragma omp parallel num_threads(rowTeams)
   {
     const auto team = static_cast<std::size_t>(omp_get_thread_num());
@@ -111,11 +124,11 @@ void Feather(ChannelPlane& matte, std::int32_t radius, int threads) {
 
   const std::int64_t strips = (width + kStrip - 1) / kStrip;
   const int stripTeams = ThreadCount(threads, strips);
-  std::vector<std::vector<std::uint8_t>> stripBuffers(
-      static_cast<std::size_t>(2 * stripTeams),
-      std::vector<std::uint8_t>(static_cast<std::size_t>(height * kStrip)));
-  std::vector<std::vector<std::uint32_t>> stripSums(static_cast<std::size_t>(stripTeams),
-                                                    std::vector<std::uint32_t>(kStrip));
+  std::vector<std::vector<std::uint8_t>>& stripBuffers = scratch.strips;
+  Fit(stripBuffers, static_cast<std::size_t>(2 * stripTeams),
+      static_cast<std::size_t>(height * kStrip));
+  std::vector<std::vector<std::uint32_t>>& stripSums = scratch.sums;
+  Fit(stripSums, static_cast<std::size_t>(stripTeams), static_cast<std::size_t>(kStrip));
 #pragma omp parallel num_threads(stripTeams)
   {
     const auto team = static_cast<std::size_t>(omp_get_thread_num());

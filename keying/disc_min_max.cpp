@@ -25,17 +25,14 @@ struct Smaller {
 // x + h, e_(h+s)(x) = Op(e_h(x - s), e_h(x + s)) whenever s <= h, because the two windows then
 // meet; e_1 is the extreme of three neighbours. From e_1 the half-widths grow by at most
 // doubling, through every half-width that the disc needs, each step one pass of the row.
-struct Step {
-  std::int64_t shift;  // s; 0 for the three-neighbour step from e_0 to e_1
-  bool needed;         // whether the disc's rows at this half-width take the result
-  std::int64_t halfWidth;
-};
+using Step = DiscScratch::Step;
 
-std::vector<Step> StepsFor(const std::vector<std::int64_t>& halfWidths) {
-  std::vector<std::int64_t> wanted = halfWidths;
+void StepsFor(const std::vector<std::int64_t>& halfWidths, std::vector<std::int64_t>& wanted,
+              std::vector<Step>& steps) {
+  wanted.assign(halfWidths.begin(), halfWidths.end());
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-  std::vector<Step> steps;
+  steps.clear();
   std::int64_t h = 0;
   for (const std::int64_t target : wanted) {
     while (h < target) {
@@ -49,17 +46,11 @@ std::vector<Step> StepsFor(const std::vector<std::int64_t>& halfWidths) {
       steps.back().needed = true;
     }
   }
-  return steps;
 }
 
-// One thread's buffers: two rows padded by the radius on both sides, and the output rows still
-// being gathered, one slot per row offset.
-struct Buffers {
-  std::vector<std::uint8_t> current, next, gathered;
-};
-
 template <typename Op>
-void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads) {
+void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
+                 DiscScratch& scratch, int threads) {
   const std::int64_t width = in.columns(), height = in.rows();
   if (width == 0 || height == 0) return;
   if (radius <= 0) {
@@ -67,12 +58,18 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
     return;
   }
   const std::int64_t r = radius, slots = 2 * r + 1, padded = width + 2 * r;
-  std::vector<std::int64_t> halfWidth(static_cast<std::size_t>(slots));
+  std::vector<std::int64_t>& halfWidth = scratch.halfWidth;
+  halfWidth.resize(static_cast<std::size_t>(slots));
   for (std::int64_t dy = -r; dy <= r; ++dy) {
     halfWidth[static_cast<std::size_t>(dy + r)] =
         DiscHalfWidth(radius, static_cast<std::int32_t>(dy));
   }
-  const std::vector<Step> steps = StepsFor(halfWidth);
+  // Each step raises the half-width, which stays within the radius, and e_0 may come first:
+  // reserved so that no push_back reallocates on a later call of the same radius.
+  scratch.wanted.reserve(static_cast<std::size_t>(slots));
+  scratch.steps.reserve(static_cast<std::size_t>(r + 2));
+  StepsFor(halfWidth, scratch.wanted, scratch.steps);
+  const std::vector<Step>& steps = scratch.steps;
 
   // Bands of output rows; each reads the radius's rows above and below it. Several bands a
   // thread, handed out as threads come free, so that a thread the system holds back delays
@@ -82,8 +79,11 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
   const std::int64_t band =
       std::max<std::int64_t>(2 * r + 1, (height + 4 * teams - 1) / (4 * teams));
   const std::int64_t bands = (height + band - 1) / band;
-  std::vector<Buffers> buffers(static_cast<std::size_t>(teams));
-  for (Buffers& b : buffers) {
+  std::vector<DiscScratch::Rows>& buffers = scratch.rows;
+  if (buffers.size() < static_cast<std::size_t>(teams)) {
+    buffers.resize(static_cast<std::size_t>(teams));
+  }
+  for (DiscScratch::Rows& b : buffers) {
     b.current.resize(static_cast<std::size_t>(padded));
     b.next.resize(static_cast<std::size_t>(padded));
     b.gathered.resize(static_cast<std::size_t>(slots * width));
@@ -94,7 +94,7 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
 #pragma omp parallel for num_threads(teams) schedule(dynamic)
   for (std::int64_t t = 0; t < bands; ++t) {
     const std::int64_t y0 = t * band, y1 = std::min(height, y0 + band);
-    Buffers& b = buffers[static_cast<std::size_t>(omp_get_thread_num())];
+    DiscScratch::Rows& b = buffers[static_cast<std::size_t>(omp_get_thread_num())];
     const auto slot = [&](std::int64_t y) { return b.gathered.data() + (y % slots) * width; };
     const std::int64_t first = std::max<std::int64_t>(0, y0 - r);
     const std::int64_t last = std::min(height - 1, y1 - 1 + r);
@@ -162,11 +162,23 @@ std::int32_t DiscHalfWidth(std::int32_t radius, std::int32_t dy) {
 }
 
 void DiscMax(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads) {
-  DiscExtreme<Larger>(in, out, radius, threads);
+  DiscScratch scratch;
+  DiscExtreme<Larger>(in, out, radius, scratch, threads);
 }
 
 void DiscMin(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads) {
-  DiscExtreme<Smaller>(in, out, radius, threads);
+  DiscScratch scratch;
+  DiscExtreme<Smaller>(in, out, radius, scratch, threads);
+}
+
+void DiscMaxReusing(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
+                    DiscScratch& scratch, int threads) {
+  DiscExtreme<Larger>(in, out, radius, scratch, threads);
+}
+
+void DiscMinReusing(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
+                    DiscScratch& scratch, int threads) {
+  DiscExtreme<Smaller>(in, out, radius, scratch, threads);
 }
 
 }  // namespace keyfade

@@ -56,7 +56,7 @@ void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& r
     ChannelPlane matte(columns, rows, std::make_unique<OutsideBytes>(target.alpha));
     keyer.KeyInto(plain, image, target, threads);
     try {
-      RefineMatte(request, plain.tolerance, image, matte, scratch.spare, threads);
+      RefineMatte(request, plain.tolerance, image, matte, scratch, threads);
     } catch (...) {
       // The spare must never be left over the caller's bytes for the next call.
       if (scratch.spare.data() == target.alpha) scratch.spare = ChannelPlane();
@@ -70,7 +70,7 @@ void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& r
   }
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
   keyer.KeyInto(plain, image, AlphaTarget{matte.data(), image.width}, threads);
-  RefineMatte(request, plain.tolerance, image, matte, scratch.spare, threads);
+  RefineMatte(request, plain.tolerance, image, matte, scratch, threads);
   const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
   // The write-out is a whole pass over the image, so it is shared among the threads too, in
   // small runs of rows so that a thread the system holds back delays little of it.
@@ -87,23 +87,24 @@ void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& r
 }
 
 void RefineMatte(const KeyRequest& request, std::int32_t tolerance, const PixelImage& image,
-                 ChannelPlane& matte, ChannelPlane& spare, int threads) {
-  MatteScratch::Sized(spare, matte.columns(), matte.rows());
+                 ChannelPlane& matte, MatteScratch& scratch, int threads) {
+  ChannelPlane& spare = MatteScratch::Sized(scratch.spare, matte.columns(), matte.rows());
   if (request.unblend > 0) {
-    Unblend(image, matte, spare, request.unblend, KeysOf(request, tolerance), threads);
+    Unblend(image, matte, spare, request.unblend, KeysOf(request, tolerance), scratch.unblend,
+            threads);
   }
   if (request.levelsBlack != 0 || request.levelsWhite != 255) {
     ApplyLevels(matte, request.levelsBlack, request.levelsWhite, threads);
   }
   if (request.grow > 0) {
-    DiscMax(matte, spare, request.grow, threads);
+    DiscMaxReusing(matte, spare, request.grow, scratch.disc, threads);
     std::swap(matte, spare);
   }
   if (request.choke > 0) {
-    DiscMin(matte, spare, request.choke, threads);
+    DiscMinReusing(matte, spare, request.choke, scratch.disc, threads);
     std::swap(matte, spare);
   }
-  Feather(matte, request.feather, threads);
+  Feather(matte, request.feather, scratch.feather, threads);
 }
 
 }  // namespace keyfade

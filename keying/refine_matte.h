@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "keying/box_feather.h"
 #include "keying/channel_plane.h"
+#include "keying/disc_min_max.h"
 #include "keying/key_pixels.h"
 #include "keying/key_request.h"
+#include "keying/unblend.h"
 
 namespace keyfade {
 
@@ -14,6 +17,10 @@ namespace keyfade {
 struct MatteScratch {
   ChannelPlane matte;
   ChannelPlane spare;
+  // Each step's own buffers.
+  UnblendScratch unblend;
+  DiscScratch disc;
+  FeatherScratch feather;
   // A plane of columns x rows in `plane`, allocated again only when its size changes.
   static ChannelPlane& Sized(ChannelPlane& plane, std::uint32_t columns, std::uint32_t rows);
 };
@@ -26,7 +33,8 @@ void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& r
 
 // `matte` holds the image's combined alpha, rows of the image's width; `tolerance` is the one in
 // effect (the request's, or the one chosen for it). Unblend rewrites edge colours in `image`.
+// `scratch.matte` is not used; `scratch.spare` is the steps' second plane.
 void RefineMatte(const KeyRequest& request, std::int32_t tolerance, const PixelImage& image,
-                 ChannelPlane& matte, ChannelPlane& spare, int threads = 0);
+                 ChannelPlane& matte, MatteScratch& scratch, int threads = 0);
 
 }  // namespace keyfade

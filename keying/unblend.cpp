@@ -60,28 +60,20 @@ std::int32_t OpacityFromColour(const std::uint8_t colour[3], const std::int32_t 
 // window is the difference of two of them; and room for a row's colours, split, and for what
 // the row's edge pixels become.
 struct RowSums {
-  std::size_t width, reach;
+  std::size_t width = 0, reach = 0;
   std::vector<std::uint32_t> count, red, green, blue;
   std::vector<std::uint32_t> countBefore, redBefore, greenBefore, blueBefore;
   std::vector<std::uint8_t> r, g, b, outR, outG, outB, changed;
-  RowSums(std::size_t w, std::size_t reachOf)
-      : width(w),
-        reach(reachOf),
-        count(w),
-        red(w),
-        green(w),
-        blue(w),
-        countBefore(w + 2 * reachOf + 2),
-        redBefore(w + 2 * reachOf + 2),
-        greenBefore(w + 2 * reachOf + 2),
-        blueBefore(w + 2 * reachOf + 2),
-        r(w),
-        g(w),
-        b(w),
-        outR(w),
-        outG(w),
-        outB(w),
-        changed(w) {}
+  // Sized for rows of w pixels and a reach; the vectors keep their memory when they shrink.
+  void Fit(std::size_t w, std::size_t reachOf) {
+    width = w;
+    reach = reachOf;
+    for (auto* v : {&count, &red, &green, &blue}) v->resize(w);
+    for (auto* v : {&countBefore, &redBefore, &greenBefore, &blueBefore}) {
+      v->resize(w + 2 * reachOf + 2);
+    }
+    for (auto* v : {&r, &g, &b, &outR, &outG, &outB, &changed}) v->resize(w);
+  }
 
   // before[t] is the total over the columns before t - reach, that index held to 0..width.
   void TotalsAlongTheRow() {
@@ -136,6 +128,15 @@ void UnblendEdgePixels(std::uint8_t* row, const PixelLayout& l, std::uint8_t* ro
 
 }  // namespace
 
+struct UnblendScratch::Rows {
+  std::vector<RowSums> sums;  // one a thread
+};
+
+UnblendScratch::UnblendScratch() : rows(std::make_unique<Rows>()) {}
+UnblendScratch::~UnblendScratch() = default;
+UnblendScratch::UnblendScratch(UnblendScratch&&) noexcept = default;
+UnblendScratch& UnblendScratch::operator=(UnblendScratch&&) noexcept = default;
+
 UnblendKey UnblendKeyOf(const KeyColor& key) {
   UnblendKey u;
   u.key = key;
@@ -172,10 +173,17 @@ std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& unblendKey, 
 
 void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
              std::int32_t radius, const RequestKeys& keys, int threads, bool vectorised) {
+  UnblendScratch scratch;
+  Unblend(image, matte, choked, radius, keys, scratch, threads, vectorised);
+}
+
+void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
+             std::int32_t radius, const RequestKeys& keys, UnblendScratch& scratch, int threads,
+             bool vectorised) {
   const std::int64_t width = image.width, height = image.height;
   if (radius <= 0 || width <= 0 || height <= 0) return;
   vectorised = vectorised && Avx2Available();
-  DiscMin(matte, choked, radius, threads);
+  DiscMinReusing(matte, choked, radius, scratch.disc, threads);
   std::array<UnblendKey, kMaxKeys> unblendKeys;
   for (std::int32_t k = 0; k < keys.count; ++k) {
     unblendKeys[static_cast<std::size_t>(k)] =
@@ -199,8 +207,9 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
       std::max<std::int64_t>(2 * reach + 1, (height + 8 * teams - 1) / (8 * teams));
   const std::int64_t bands = (height + band - 1) / band;
   // Had before the threads start, so that a failure is thrown to the caller.
-  std::vector<RowSums> sums(static_cast<std::size_t>(teams),
-                            RowSums(w, static_cast<std::size_t>(reach)));
+  std::vector<RowSums>& sums = scratch.rows->sums;
+  if (sums.size() < static_cast<std::size_t>(teams)) sums.resize(static_cast<std::size_t>(teams));
+  for (RowSums& s : sums) s.Fit(w, static_cast<std::size_t>(reach));
 #pragma omp parallel num_threads(teams)
   {
     RowSums& column = sums[static_cast<std::size_t>(omp_get_thread_num())];

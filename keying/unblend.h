@@ -17,8 +17,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "keying/channel_plane.h"
+#include "keying/disc_min_max.h"
 #include "keying/key_distance.h"
 #include "keying/key_pixels.h"
 #include "keying/request_keys.h"
@@ -38,10 +40,25 @@ UnblendKey UnblendKeyOf(const KeyColor& key);
 std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& key, std::uint8_t alpha,
                           const std::int32_t* estimate);
 
+// The buffers Unblend keeps between calls: they only grow, so that images of one size allocate
+// only the first time, and they are had before the threads start.
+struct UnblendScratch {
+  UnblendScratch();
+  ~UnblendScratch();
+  UnblendScratch(UnblendScratch&&) noexcept;
+  UnblendScratch& operator=(UnblendScratch&&) noexcept;
+  struct Rows;
+  std::unique_ptr<Rows> rows;
+  DiscScratch disc;
+};
+
 // Rewrites the edge of `matte` (the image's size) and the colours of the image's edge pixels.
 // Each pixel's key is KeyOfPixel's. `choked` is a scratch plane of the same size.
 // `vectorised` allows the AVX2 forms where the processor has them; the bytes are the same.
 void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
              std::int32_t radius, const RequestKeys& keys, int threads = 0, bool vectorised = true);
+void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
+             std::int32_t radius, const RequestKeys& keys, UnblendScratch& scratch, int threads = 0,
+             bool vectorised = true);
 
 }  // namespace keyfade
