@@ -38,9 +38,12 @@ TEST(KeyfadeAllocationTest, FramesAfterTheFirstAllocateNothing) {
     const char* name;
     int threads;
     const char* keys;  // as gst-launch-1.0 writes an array
+    bool matte;        // unblend, grow, choke and feather on, which need invert
   };
-  for (const Case& c : {Case{"one key, every core", 0, "<>"},
-                        Case{"three keys, three threads", 3, "<0xff0000,0x0000ff>"}}) {
+  for (const Case& c : {Case{"one key, every core", 0, "<>", false},
+                        Case{"three keys, three threads", 3, "<0xff0000,0x0000ff>", false},
+                        Case{"matte steps, every core", 0, "<>", true},
+                        Case{"matte steps, two keys, two threads", 2, "<0xff0000>", true}}) {
     SCOPED_TRACE(c.name);
     GstHarness* h = gst_harness_new("keyfade");
     gst_harness_set_src_caps_str(h, "video/x-raw,format=BGRA,width=640,height=480,framerate=30/1");
@@ -51,6 +54,10 @@ TEST(KeyfadeAllocationTest, FramesAfterTheFirstAllocateNothing) {
     g_object_set_property(G_OBJECT(h->element), "keys", &keys);
     g_value_unset(&keys);
     g_object_set(h->element, "key", 0x00ff00u, "threads", c.threads, nullptr);
+    if (c.matte) {
+      g_object_set(h->element, "invert", TRUE, "unblend", 3, "grow", 2, "choke", 2, "feather", 2,
+                   nullptr);
+    }
 
     const auto push = [&] {
       GstBuffer* in = FrameBuffer(frame, order.format, kWidth, kHeight, kWidth * 4);
@@ -61,7 +68,8 @@ TEST(KeyfadeAllocationTest, FramesAfterTheFirstAllocateNothing) {
     const long before = allocations.load();
     for (int i = 0; i < 5; ++i) {
       // A change between frames is taken without allocating either.
-      g_object_set(h->element, "tolerance", 100 + i * 20, "invert", i % 2 == 0, nullptr);
+      g_object_set(h->element, "tolerance", 100 + i * 20, nullptr);
+      if (!c.matte) g_object_set(h->element, "invert", i % 2 == 0, nullptr);
       push();
     }
     EXPECT_EQ(allocations.load() - before, 0);
