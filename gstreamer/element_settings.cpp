@@ -88,8 +88,8 @@ constexpr KeyColor ColourOf(guint packed) {
                   static_cast<std::int32_t>(packed & 0xFF)};
 }
 
-// The extra keys' array: at most kMaxKeys - 1 of them. GLib has held each to the element
-// spec's range.
+// The extra keys' array: at most kMaxKeys - 1 of them. GLib has held each to the range
+// of the element's parameter.
 std::string SetExtraKeys(KeyRequest& request, const GValue* value) {
   const guint count = gst_value_array_get_size(value);
   if (count > kMaxKeys - 1) {

@@ -115,21 +115,21 @@ gboolean StartStream(GstBaseTransform* transform) {
   return TRUE;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   GstKeyfade* self = GST_KEYFADE(object);
   GST_OBJECT_LOCK(self);
   const std::string problem = keyfade::gst::SetSettingProperty(self->state->settings, id, value);
   GST_OBJECT_UNLOCK(self);
   // Where GLib itself refuses a value out of a property's range, it warns in the same way.
-  if (!problem.empty()) g_warning("%s; %s keeps its value", problem.c_str(), spec->name);
+  if (!problem.empty()) g_warning("%s; %s keeps its value", problem.c_str(), pspec->name);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   GstKeyfade* self = GST_KEYFADE(object);
   GST_OBJECT_LOCK(self);
   const bool known = keyfade::gst::GetSettingProperty(self->state->settings, id, value);
   GST_OBJECT_UNLOCK(self);
-  if (!known) G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  if (!known) G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void Finalize(GObject* object) {

@@ -27,11 +27,11 @@ void SetProperties(GstElement* element, const std::string& settings) {
     const std::size_t equals = pair.find('=');
     ASSERT_NE(equals, std::string::npos) << pair;
     const std::string name = pair.substr(0, equals);
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), name.c_str());
-    ASSERT_NE(spec, nullptr) << name;
+    GParamSpec* pspec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), name.c_str());
+    ASSERT_NE(pspec, nullptr) << name;
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
-    ASSERT_TRUE(gst_value_deserialize_with_pspec(&value, pair.substr(equals + 1).c_str(), spec))
+    g_value_init(&value, pspec->value_type);
+    ASSERT_TRUE(gst_value_deserialize_with_pspec(&value, pair.substr(equals + 1).c_str(), pspec))
         << pair;
     g_object_set_property(G_OBJECT(element), name.c_str(), &value);
     g_value_unset(&value);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # gst-inspect-1.0 finds the element in the build tree's plugin folder and says nothing on
 # standard error; its description of the element holds no warning.
-#   inspect_test.sh <plugin folder> <work dir>
+#   plugin_listing_test.sh <plugin folder> <work dir>
 set -euo pipefail
 plugins=$1 work=$2
 mkdir -p "$work"
