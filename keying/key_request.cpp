@@ -33,8 +33,10 @@ std::string RequestProblem(const KeyRequest& request) {
     return OutOfRange(kToleranceSetting, request.tolerance);
   }
   const auto combine = static_cast<std::int32_t>(request.combine);
-  if (combine < 0 || combine > 2) {
-    return "combine must be replace, multiply or min, not " + std::to_string(combine);
+  if (combine < 0 || static_cast<std::size_t>(combine) >= kCombineTexts.size()) {
+    return "combine must be " + std::string(kCombineTexts[0]) + ", " +
+           std::string(kCombineTexts[1]) + " or " + std::string(kCombineTexts[2]) + ", not " +
+           std::to_string(combine);
   }
   const struct {
     const IntSetting& setting;
