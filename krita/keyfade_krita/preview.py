@@ -68,7 +68,7 @@ class Preview(QWidget):
         self._checks = QBrush(_checkerboard())
         self.last_update_ms = 0.0
         self.setSizePolicy(QSizePolicy.Expanding, QSizePolicy.Expanding)
-        self.setMinimumSize(240, 180)
+        self.setMinimumSize(360, 270)
         self.setCursor(Qt.CrossCursor)
         self.setToolTip("Click to pick the selected key from the layer")
 
