@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gstreamer/setting_enums.h"
+#include "keying/packed_colour.h"
 
 namespace keyfade::gst {
 namespace {
@@ -32,7 +33,6 @@ constexpr auto kFlags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STA
                                                  GST_PARAM_MUTABLE_PLAYING);
 constexpr auto kControllable = static_cast<GParamFlags>(kFlags | GST_PARAM_CONTROLLABLE);
 
-constexpr guint kLargestColour = 0xFFFFFF;
 // The pass itself runs no more threads than the larger of 256 and the cores.
 constexpr int kMostThreads = 1024;
 
@@ -77,17 +77,6 @@ const RangedProperty* RangedPropertyOf(guint id) {
   return nullptr;
 }
 
-constexpr guint PackedColour(const KeyColor& c) {
-  return (static_cast<guint>(c.red) << 16) | (static_cast<guint>(c.green) << 8) |
-         static_cast<guint>(c.blue);
-}
-
-constexpr KeyColor ColourOf(guint packed) {
-  return KeyColor{static_cast<std::int32_t>((packed >> 16) & 0xFF),
-                  static_cast<std::int32_t>((packed >> 8) & 0xFF),
-                  static_cast<std::int32_t>(packed & 0xFF)};
-}
-
 // The extra keys' array: at most kMaxKeys - 1 of them. GLib has held each to the range
 // of the element's parameter.
 std::string SetExtraKeys(KeyRequest& request, const GValue* value) {
@@ -97,7 +86,7 @@ std::string SetExtraKeys(KeyRequest& request, const GValue* value) {
            std::to_string(count);
   }
   for (guint i = 0; i < count; ++i) {
-    request.keys[i + 1] = ColourOf(g_value_get_uint(gst_value_array_get_value(value, i)));
+    request.keys[i + 1] = ColourOfPacked(g_value_get_uint(gst_value_array_get_value(value, i)));
   }
   request.keyCount = static_cast<std::int32_t>(count) + 1;
   return {};
@@ -107,7 +96,7 @@ void GetExtraKeys(const KeyRequest& request, GValue* value) {
   GValue item = G_VALUE_INIT;
   g_value_init(&item, G_TYPE_UINT);
   for (std::int32_t i = 1; i < request.keyCount; ++i) {
-    g_value_set_uint(&item, PackedColour(request.keys[static_cast<std::size_t>(i)]));
+    g_value_set_uint(&item, PackedColourOf(request.keys[static_cast<std::size_t>(i)]));
     gst_value_array_append_value(value, &item);
   }
   g_value_unset(&item);
@@ -119,8 +108,8 @@ void InstallSettingProperties(GObjectClass* klass) {
   const KeyRequest defaults;
   g_object_class_install_property(
       klass, kKeyProperty,
-      g_param_spec_uint("key", "Key colour", "The key colour, as 0xRRGGBB", 0, kLargestColour,
-                        PackedColour(defaults.keys[0]), kControllable));
+      g_param_spec_uint("key", "Key colour", "The key colour, as 0xRRGGBB", 0, kLargestPackedColour,
+                        PackedColourOf(defaults.keys[0]), kControllable));
   g_object_class_install_property(
       klass, kKeyTypeProperty,
       g_param_spec_enum("key-type", "Key type", "How the distance to the key colour is measured",
@@ -128,7 +117,7 @@ void InstallSettingProperties(GObjectClass* klass) {
   for (const RangedProperty& p : kRangedProperties) {
     g_object_class_install_property(
         klass, p.id,
-        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max, p.setting.fallback,
+        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max, p.setting.byDefault,
                          kControllable));
   }
   g_object_class_install_property(
@@ -152,7 +141,7 @@ void InstallSettingProperties(GObjectClass* klass) {
           "More key colours beside key, as 0xRRGGBB (at most 7): each pixel takes the highest "
           "of their alphas",
           g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB", 0,
-                            kLargestColour, 0, kFlags),
+                            kLargestPackedColour, 0, kFlags),
           kFlags));
   g_object_class_install_property(
       klass, kThreadsProperty,
@@ -168,7 +157,7 @@ std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue
   }
   switch (id) {
     case kKeyProperty:
-      request.keys[0] = ColourOf(g_value_get_uint(value));
+      request.keys[0] = ColourOfPacked(g_value_get_uint(value));
       break;
     case kKeyTypeProperty:
       request.type = static_cast<KeyType>(g_value_get_enum(value));
@@ -201,7 +190,7 @@ bool GetSettingProperty(const ElementSettings& settings, guint id, GValue* value
   }
   switch (id) {
     case kKeyProperty:
-      g_value_set_uint(value, PackedColour(request.keys[0]));
+      g_value_set_uint(value, PackedColourOf(request.keys[0]));
       return true;
     case kKeyTypeProperty:
       g_value_set_enum(value, static_cast<gint>(request.type));
