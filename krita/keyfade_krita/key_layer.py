@@ -1,8 +1,10 @@
 """Keying a paint layer: the function behind OK, and the one scripts call.
 
 Krita 5.1's Python API writes pixels without an undo step, so the result goes on a new
-layer, made before it joins the image and added above the original as one undoable step;
-the original is then hidden, as a second step when Krita's own action can do it.
+layer, made before it joins the image and added above the original as one undoable step.
+The original is hidden first, with Krita's own undoable action where it acts on that layer
+alone: then Undo removes the new layer, and Undo again shows the original. (Hidden after the
+add, the action could meet the new layer, which Krita makes active in its own time.)
 """
 
 import keyfade
@@ -34,13 +36,23 @@ def keyed_pixels(document, node, **settings):
         before, after, layer_pixels.read_selection(document, width, height))
 
 
+def _acts_on_node_alone(document, node):
+    """Whether Krita's visibility action would act on this node and no other: it acts on the
+    layers selected in the active view, or on its active layer when none is."""
+    krita = _krita()
+    window = krita.activeWindow()
+    view = window.activeView() if window is not None else None
+    if view is None or view.document() != document or document.activeNode() != node:
+        return False
+    selected = view.selectedNodes() if hasattr(view, "selectedNodes") else []
+    return all(other == node for other in selected)
+
+
 def _hide(document, node):
-    """Hides the original: with Krita's own undoable action when it acts on this node (the
-    view's active layer), otherwise directly."""
+    """Hides the original: with Krita's own undoable action when it acts on this node alone,
+    otherwise directly."""
     action = _krita().action(_TOGGLE_VISIBILITY)
-    active = document.activeNode()
-    if (action is not None and active is not None and active == node
-            and _krita().activeDocument() == document and _krita().activeWindow() is not None):
+    if action is not None and _acts_on_node_alone(document, node):
         action.trigger()
         document.waitForDone()
         if not node.visible():
@@ -52,7 +64,8 @@ def key_layer(document, node, **settings):
     """Keys the paint layer `node` of `document` as the dialog's OK does, with the keywords of
     `keyfade.key` (key, pick, sample, type, tolerance, curve, invert, combine, unblend, levels,
     grow, choke, feather, threads): the result, a new paint layer named after the original
-    with " (keyed)", lies above it, and the original is hidden. Only the selection is keyed
+    with " (keyed)", lies above it, and the original is hidden (two steps of Undo: the layer
+    added, the original hidden). Only the selection is keyed
     where there is one. Returns the new layer once it holds the result.
 
     Raises LayerProblem (a ValueError) for a layer it cannot key, and keyfade's TypeError or
@@ -66,10 +79,11 @@ def key_layer(document, node, **settings):
     keyed.setOpacity(node.opacity())
     keyed.setBlendingMode(node.blendingMode())
     parent = node.parentNode()
-    if parent is None or not parent.addChildNode(keyed, node):
+    if parent is None:
+        raise RuntimeError("The layer is not part of the image.")
+    _hide(document, node)
+    if not parent.addChildNode(keyed, node):
+        node.setVisible(True)
         raise RuntimeError("Krita did not add the keyed layer.")
     document.waitForDone()
-    _hide(document, node)
-    document.setActiveNode(keyed)
-    document.refreshProjection()
     return keyed

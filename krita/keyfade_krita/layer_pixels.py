@@ -16,8 +16,29 @@ _MODEL_NAMES = {"GRAYA": "greyscale", "CMYKA": "CMYK", "LABA": "L*a*b*", "XYZA":
 _DEPTH_NAMES = {"U16": "16-bit", "F16": "16-bit float", "F32": "32-bit float",
                 "F64": "64-bit float"}
 
-# BGRA to RGBA and back: the same swap of the first and third channel.
-_SWAP = [2, 1, 0, 3]
+# BGRA to RGBA and back is the same swap of the first and third byte of each pixel, done on
+# whole pixels as 32-bit words (little-endian: the first byte is the lowest), which is several
+# times quicker on a large layer than numpy's indexing by channel.
+_KEPT = np.uint32(0xFF00FF00)
+_LOW = np.uint32(0x000000FF)
+_HIGH = np.uint32(0x00FF0000)
+
+
+def swapped_red_blue(pixels):
+    """A new H x W x 4 uint8 array: `pixels` (4 channels, uint8) with the first and third
+    channel swapped."""
+    pixels = np.ascontiguousarray(pixels)
+    words = pixels.view(np.uint32)
+    if np.little_endian:
+        result = np.bitwise_and(words, _KEPT)
+        moved = np.right_shift(words, 16)
+        np.bitwise_and(moved, _LOW, out=moved)
+        np.bitwise_or(result, moved, out=result)
+        np.left_shift(words, 16, out=moved)
+        np.bitwise_and(moved, _HIGH, out=moved)
+        np.bitwise_or(result, moved, out=result)
+        return result.view(np.uint8).reshape(pixels.shape)
+    return np.ascontiguousarray(pixels[:, :, [2, 1, 0, 3]])
 
 
 def problem_of(document, node):
@@ -56,12 +77,12 @@ def read_rgba(node, width, height):
     bgra = np.frombuffer(data, dtype=np.uint8)
     if bgra.size != width * height * 4:
         raise RuntimeError("Krita gave fewer pixels than the layer holds.")
-    return bgra.reshape(height, width, 4)[:, :, _SWAP]
+    return swapped_red_blue(bgra.reshape(height, width, 4))
 
 
 def bgra_bytes(rgba):
     """The bytes that Krita's setPixelData takes for an RGBA array."""
-    return np.ascontiguousarray(rgba[:, :, _SWAP]).tobytes()
+    return swapped_red_blue(rgba).tobytes()
 
 
 def read_selection(document, width, height):

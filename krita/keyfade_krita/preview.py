@@ -15,6 +15,9 @@ from keyfade_krita import layer_pixels
 
 # The largest side of the scaled copy, in pixels.
 PREVIEW_SIDE = 640
+# The copy is small enough for one thread to key in a few milliseconds; starting the engine's
+# threads for it costs more than it saves, and far more on a busy machine.
+PREVIEW_THREADS = 1
 _CHECK = 8
 
 
@@ -78,7 +81,7 @@ class Preview(QWidget):
     def update_keyed(self, keywords):
         """Keys the copy with keyfade.key's keywords and shows it; raises what keyfade raises."""
         start = time.perf_counter()
-        keyed = keyfade.key(self.source, **keywords)
+        keyed = keyfade.key(self.source, threads=PREVIEW_THREADS, **keywords)
         self._shown = layer_pixels.through_selection(self.source, keyed, self._selection)
         self.last_update_ms = (time.perf_counter() - start) * 1000.0
         self.update()

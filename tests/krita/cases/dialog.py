@@ -118,24 +118,13 @@ def run():
     check(np.array_equal(rgba_of(keyed, document), expected),
           "OK did not give keyfade-batch's bytes")
 
-    document.setActiveNode(node)
-
     def second_use(dialog):
         check(dialog.values() == at_ok, f"the dialog did not remember: {dialog.values()}")
         dialog.buttons.button(dialog.buttons.Reset).click()
         check(dialog.values() == dialog.start_values, "Reset did not go back to the start")
         dialog.reject()
 
-    # Back on the original, which the dialog works on when it is the active layer.
-    undo_to_original(document)
+    # On the image opened afresh, whose view's active layer is its own.
+    document = open_image(test_png("again.png"))
     with_dialog(second_use)
     check(len(layer_names(document)) == 1, "Cancel added a layer")
-
-
-def undo_to_original(document):
-    for _ in range(2):
-        Krita.instance().action("edit_undo").trigger()
-        document.waitForDone()
-        settle(0.1)
-    check(layer_names(document) == [("Background", True)],
-          f"after Undo the layers are {layer_names(document)}")

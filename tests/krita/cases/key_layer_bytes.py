@@ -5,7 +5,7 @@ import numpy as np
 from krita import Selection
 
 import keyfade_krita
-from kritacase import (batch_key, check, layer_names, open_image, rgba_of, test_png, undo)
+from kritacase import batch_key, check, layer_names, open_image, rgba_of, test_png, undo
 
 ROWS = [
     ("one key", {"key": (40, 200, 70), "type": "hsv", "tolerance": 200, "invert": True}),
@@ -40,19 +40,30 @@ def key_and_compare(document, node, name, settings, selection=None):
     check(keyed.name() == f"{node.name()} (keyed)", f"{name}: the new layer is {keyed.name()}")
     check(np.array_equal(rgba_of(node, document), original), f"{name}: the original changed")
     # Undo goes back to the original alone, visible.
-    undo(document, 2)
-    check(layer_names(document) == [(node.name(), True)],
-          f"{name}: after Undo the layers are {layer_names(document)}")
+    # Undo removes the new layer, and Undo again shows the original.
+    undo(document, until=lambda: layer_names(document) == [(node.name(), False)],
+         what=f"{name}: the new layer gone after Undo")
+    undo(document, until=lambda: layer_names(document) == [(node.name(), True)],
+         what=f"{name}: the original shown after a second Undo")
+
+
+def opened(path):
+    """The image opened afresh, and its layer: each row starts from a new view, whose active
+    layer is the image's own (after an Undo, Krita's may still name the removed layer)."""
+    document = open_image(path)
+    node = document.activeNode()
+    check(node is not None and node.type() == "paintlayer", "no paint layer after opening")
+    return document, node
 
 
 def run():
-    document = open_image(test_png())
-    node = document.activeNode()
-    check(node is not None and node.type() == "paintlayer", "no paint layer after opening")
+    path = test_png()
     for name, settings in ROWS:
+        document, node = opened(path)
         key_and_compare(document, node, name, settings)
 
     # Only the selection is keyed; the steps that look at neighbours see around it.
+    document, node = opened(path)
     rect = (20, 10, 90, 70)
     selection = Selection()
     selection.select(*rect, 255)

@@ -129,8 +129,11 @@ def layer_names(document):
             if n.type() != "selectionmask"]
 
 
-def undo(document, times=1):
+def undo(document, times=1, until=None, what="Undo"):
+    """Krita's Undo, `times` over; then waits (bounded) for until() where it is given."""
     for _ in range(times):
         Krita.instance().action("edit_undo").trigger()
         document.waitForDone()
         settle(0.1)
+    if until is not None:
+        wait_for(until, what, seconds=10.0)
