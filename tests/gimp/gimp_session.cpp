@@ -23,7 +23,7 @@ GimpSession::GimpSession(const QString& plugIn) {
   }
   const QString home = profile_.path();
   environment_ = QProcessEnvironment::systemEnvironment();
-  const QString gimpDirectory = home + QStringLiteral("/gimp");
+  const QString gimpDirectory = this->gimpDirectory();
   environment_.insert(QStringLiteral("HOME"), home);
   environment_.insert(QStringLiteral("GIMP2_DIRECTORY"), gimpDirectory);
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {

@@ -24,6 +24,8 @@ class GimpSession {
   const QString& error() const { return error_; }
   // A folder for the cases' images; scripts run with it as the working directory.
   QString folder() const { return work_.path(); }
+  // GIMP's own folder of the profile ($GIMP2_DIRECTORY), where it keeps its pluginrc.
+  QString gimpDirectory() const { return profile_.path() + QStringLiteral("/gimp"); }
 
   // One GIMP process that runs each command as a batch command of its own (so each has a
   // fresh interpreter), then quits. Waits `seconds` at most.
