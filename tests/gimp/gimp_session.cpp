@@ -65,6 +65,21 @@ GimpRun GimpSession::Run(const QStringList& commands, int seconds) const {
   return Start(arguments, seconds);
 }
 
+void GimpSession::StartWithDisplay(QProcess& gimp, const QStringList& commands,
+                                   const QString& display,
+                                   const QProcessEnvironment& environment) const {
+  QProcessEnvironment all = environment_;
+  all.insert(QStringLiteral("DISPLAY"), display);
+  all.insert(environment);
+  QStringList arguments = {QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("-s")};
+  for (const QString& command : commands) arguments << QStringLiteral("-b") << command;
+  arguments << QStringLiteral("-b") << QStringLiteral("(gimp-quit 0)");
+  gimp.setProcessEnvironment(all);
+  gimp.setWorkingDirectory(work_.path());
+  gimp.setProcessChannelMode(QProcess::MergedChannels);
+  gimp.start(QStringLiteral("gimp-2.10"), arguments);
+}
+
 GimpRun GimpSession::Start(const QStringList& arguments, int seconds) const {
   QProcess gimp;
   gimp.setProcessEnvironment(environment_);

@@ -2,6 +2,7 @@
 // A headless GIMP 2.10 with a profile of its own: a private home, GIMP directory and XDG
 // folders, set up once, with the plug-in installed the way the README tells a user to.
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,12 @@ class GimpSession {
   // One GIMP process that runs each command as a batch command of its own (so each has a
   // fresh interpreter), then quits. Waits `seconds` at most.
   GimpRun Run(const QStringList& commands, int seconds) const;
+
+  // GIMP with its windows on `display`, running `commands` as Run does, in `gimp` (started,
+  // its output channels merged); the caller waits for it and ends it. `environment` adds to
+  // the profile's environment.
+  void StartWithDisplay(QProcess& gimp, const QStringList& commands, const QString& display,
+                        const QProcessEnvironment& environment = {}) const;
 
  private:
   GimpRun Start(const QStringList& arguments, int seconds) const;
