@@ -62,17 +62,31 @@ struct Session {
   QString failure;  // why the session could not be run, if it could not
   QString output;   // everything GIMP and the plug-in wrote
   int updatesWhileChanging = -1;
-  QList<int> widths;  // the dialog's width: at first, after Invert off, after Invert on
+  // The controls above Invert: at first, after Invert off, after Invert on.
+  QList<QImage> controls;
   QImage dialogResult, scriptResult;
 };
 
-int Width(XDisplay& display, const QString& window) {
-  const QString shell =
-      display.xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-  for (const QString& line : shell.split(u'\n')) {
-    if (line.startsWith(u"WIDTH=")) return line.mid(6).toInt();
+// The window as the screen shows it, written to `path` too.
+QImage Shot(const XDisplay& display, const QString& window, const QString& path) {
+  QProcess import;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), display.name());
+  import.setProcessEnvironment(environment);
+  import.start(QStringLiteral("import"), {QStringLiteral("-window"), window, path});
+  if (!import.waitForFinished(20'000)) {
+    import.kill();
+    import.waitForFinished(5000);
+    return {};
   }
-  return -1;
+  return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// The controls above Invert (the keys, the key type, the tolerance): Invert changes nothing
+// in them, so they must not move. The preview lies to their left.
+QImage ControlsAboveInvert(const QImage& shot) {
+  if (shot.width() < 700 || shot.height() < 200) return {};
+  return shot.copy(shot.width() - 600, 0, 600, 170);
 }
 
 // Reads what GIMP wrote so far into `output`, for `ms`.
@@ -106,22 +120,17 @@ void Drive(Session& s, QProcess& gimp) {
   }
   Drain(gimp, s.output, 1000);  // the dialog settles
   x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+  const QString folder = s.gimp->folder() + QLatin1Char('/');
   const QString shot = qEnvironmentVariable("KEYFADE_GIMP_DIALOG_SHOT");
-  if (!shot.isEmpty()) {
-    QProcess import;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), x.name());
-    import.setProcessEnvironment(environment);
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), window, shot});
-    if (!import.waitForFinished(20'000)) import.kill(), import.waitForFinished(5000);
-  }
+  if (!shot.isEmpty()) Shot(x, window, shot);
 
   // Invert starts on; off, then on again.
-  s.widths << Width(x, window);
-  for (int i = 0; i < 2; ++i) {
+  s.controls << ControlsAboveInvert(Shot(x, window, folder + QStringLiteral("invert-0.png")));
+  for (int i = 1; i <= 2; ++i) {
     x.key(QStringLiteral("alt+i"));
     Drain(gimp, s.output, 700);
-    s.widths << Width(x, window);
+    s.controls << ControlsAboveInvert(
+        Shot(x, window, folder + QStringLiteral("invert-%1.png").arg(i)));
   }
 
   // The tolerance's value changes every 40 ms for 1.6 s, as under a dragging pointer.
@@ -204,11 +213,11 @@ TEST_F(GimpDialogTest, PreviewFollowsTheToleranceWhileItChanges) {
 }
 
 TEST_F(GimpDialogTest, TogglingInvertMovesNothing) {
-  const QList<int>& widths = TheSession().widths;
-  ASSERT_EQ(widths.size(), 3);
-  EXPECT_GT(widths[0], 0);
-  EXPECT_EQ(widths[1], widths[0]);
-  EXPECT_EQ(widths[2], widths[0]);
+  const QList<QImage>& controls = TheSession().controls;
+  ASSERT_EQ(controls.size(), 3);
+  ASSERT_FALSE(controls[0].isNull());
+  EXPECT_TRUE(controls[1] == controls[0]) << "Invert off moved the controls";
+  EXPECT_TRUE(controls[2] == controls[0]) << "Invert on again moved the controls";
 }
 
 // Auto and OK in the dialog give the bytes of a script's tolerance 0 with the same settings.
