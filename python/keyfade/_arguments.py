@@ -53,6 +53,54 @@ def flag(name, value):
     return bool(value)
 
 
+def settings_section():
+    """The numpydoc entries of the request's keywords, their ranges and defaults the engine's."""
+    ranges = _engine.SETTINGS
+    types = ", ".join(f'"{name}"' for name in _TYPE_SHORT_NAMES)
+    combines = ", ".join(f'"{name}"' for name in _COMBINE_NAMES)
+    tolerance, unblend, grow = ranges["tolerance"], ranges["unblend"], ranges["grow"]
+    black, white = ranges["levels_black"], ranges["levels_white"]
+    choke, feather = ranges["choke"], ranges["feather"]
+    return f"""\
+type : {{{types}}}, default "{REQUEST_KEYWORDS['type']}"
+    How the difference from a key colour is measured: in RGB, in HSV, in one of hue,
+    saturation or value alone, or with hue wrapping round the circle so that reds either
+    side of 0 degrees are near. The full names ("RGB difference", ...,
+    "HSV difference, wrapped") are taken too, in any case.
+tolerance : int or "auto", default {tolerance[2]}
+    From {tolerance[0]} to {tolerance[1]}: how far from the key a colour may lie and still get
+    some alpha. "auto" chooses it from the image, as `auto_tolerance` does.
+curve : bool, default False
+    The non-linear tolerance: alpha falls off along a curve rather than a straight line.
+invert : bool, default False
+    255 minus the keyed alpha: the key colour is removed and the rest kept.
+combine : {{{combines}}}, default "{REQUEST_KEYWORDS['combine']}"
+    How the keyed alpha meets the image's own alpha (255 for RGB).
+unblend : int, default {unblend[2]}
+    From {unblend[0]} to {unblend[1]}: takes the key colour out of soft edges up to this many
+    pixels wide, giving each edge pixel the colour that, over the key, gives it back. Needs
+    ``invert=True``; 0 is off.
+levels : (black, white), default ({black[2]}, {white[2]})
+    {black[0]} <= black < white <= {white[1]}: stretches the alpha, so that black and below
+    become 0 and white and above 255.
+grow, choke : int, default {grow[2]}
+    From {grow[0]} to {grow[1]} (choke {choke[0]} to {choke[1]}): the largest (grow) or the
+    smallest (choke) alpha within a disc of this radius in pixels, grow first.
+feather : int, default {feather[2]}
+    From {feather[0]} to {feather[1]}: softens the matte with three box blurs each way, close
+    to a Gaussian of about this many pixels."""
+
+
+def documented(function):
+    """Puts the request's keywords where the docstring says ``<settings>``."""
+    marker = "    <settings>\n"
+    if function.__doc__ and marker in function.__doc__:
+        entries = "".join(f"    {line}\n" if line else "\n"
+                          for line in settings_section().splitlines())
+        function.__doc__ = function.__doc__.replace(marker, entries)
+    return function
+
+
 def key_type_number(name):
     if not isinstance(name, str):
         raise TypeError(f"type must be a name such as 'rgb' or 'hsv', not {name!r}")
@@ -120,6 +168,50 @@ def request_of(keys, settings):
     if problem:
         raise ValueError(problem)
     return request
+
+
+def compression_of(compression):
+    """PNG's and TIFF's deflate level, from 0 to 9."""
+    level = whole_number("compression", compression)
+    if not 0 <= level <= 9:
+        raise ValueError(f"compression must be from 0 to 9, not {level}")
+    return level
+
+
+_CHANNEL_ORDERS = {"rgb": _engine.ChannelOrder.RGB, "bgr": _engine.ChannelOrder.BGR}
+
+
+def channel_order(channels):
+    """The engine's order of the colour channels: "rgb", or "bgr" as OpenCV holds images."""
+    if not isinstance(channels, str) or channels.casefold() not in _CHANNEL_ORDERS:
+        raise ValueError(f"channels must be 'rgb' or 'bgr' (OpenCV's order), not {channels!r}")
+    return _CHANNEL_ORDERS[channels.casefold()]
+
+
+def image_array(image, stacks=True):
+    """The image as a numpy array, checked for its shape and dtype; TypeError otherwise. A PIL
+    image in a mode other than RGB or RGBA is refused with what to do."""
+    mode = getattr(image, "mode", None)
+    if isinstance(mode, str) and type(image).__module__.startswith("PIL.") and \
+            mode not in ("RGB", "RGBA"):
+        raise TypeError(f"the image must be RGB or RGBA, not PIL's {mode!r} mode; convert it "
+                        f"first: image.convert('RGB'), or 'RGBA' to keep its transparency")
+    array = np.asarray(image)
+    _engine.check_image(array, stacks)
+    return array
+
+
+def target_array(out, image):
+    """``out`` as the target of a result: None, or a numpy array apart from the image (the
+    image itself keys in place where a result has its shape). TypeError otherwise."""
+    if out is None:
+        return None
+    if not isinstance(out, np.ndarray):
+        raise TypeError(f"out must be a numpy array of uint8, not {type(out).__name__}")
+    if out is not image and np.may_share_memory(out, image):
+        raise ValueError("out overlaps the image; give the image itself to key it in place, "
+                         "or an array of its own")
+    return out
 
 
 def threads_of(threads):
