@@ -108,7 +108,7 @@ FramesView ViewOf(const py::array& image, ChannelOrder order, bool stacks) {
     if (image.ndim() == 2 || (image.ndim() == 3 && (channels == 1 || channels == 2))) {
       message +=
           "; convert a greyscale or palette image to RGB first (with PIL, "
-          "image.convert(\"RGB\"), or \"RGBA\" to keep its transparency)";
+          "image.convert('RGB'), or 'RGBA' to keep its transparency)";
     }
     throw py::type_error(message);
   }
@@ -231,7 +231,8 @@ void KeyInBands(const KeyRequest& request, const ImageView& from, std::uint8_t* 
   }
   for (auto& room : kept.rooms) {
     if (!room) room = std::make_unique<KeptKeyers::Room>();
-    room->band.resize(std::max(room->band.size(), static_cast<std::size_t>(rowBytes * rowsPerBand)));
+    room->band.resize(
+        std::max(room->band.size(), static_cast<std::size_t>(rowBytes * rowsPerBand)));
   }
   const PixelLayout layout = KeyedLayoutOf(from.order);
   std::exception_ptr failure;
@@ -274,11 +275,11 @@ void KeyFrame(const KeyRequest& request, const ImageView& view, std::uint8_t* ou
 }
 
 // Keys one frame's alpha alone into `out`, C-contiguous rows of one byte a pixel.
-void AlphaOfFrame(const KeyRequest& request, const ImageView& view, std::uint8_t* out,
-                  int threads, KeptKeyers& kept) {
+void AlphaOfFrame(const KeyRequest& request, const ImageView& view, std::uint8_t* out, int threads,
+                  KeptKeyers& kept) {
   if (view.Empty()) return;
-  const std::size_t count = std::size_t{static_cast<std::uint32_t>(view.width)} *
-                            static_cast<std::uint32_t>(view.height);
+  const std::size_t count =
+      std::size_t{static_cast<std::uint32_t>(view.width)} * static_cast<std::uint32_t>(view.height);
   // Unblend rewrites colours, which must not reach the caller's array: key a copy then.
   if (!view.Interleaved() || request.unblend > 0) {
     kept.frame.resize(4 * count);
@@ -291,9 +292,7 @@ void AlphaOfFrame(const KeyRequest& request, const ImageView& view, std::uint8_t
 
 }  // namespace
 
-void CheckImage(const py::array& image, bool stacks) {
-  ViewOf(image, ChannelOrder::kRgb, stacks);
-}
+void CheckImage(const py::array& image, bool stacks) { ViewOf(image, ChannelOrder::kRgb, stacks); }
 
 py::array KeyArray(const KeyRequest& request, const py::array& image, int threads,
                    const std::optional<py::array>& into, ChannelOrder order) {
@@ -348,10 +347,10 @@ py::array_t<std::uint64_t> HistogramOfArray(const KeyRequest& request, const py:
       const std::int64_t rowBytes = std::int64_t{view.width} * 4;
       std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rowBytes * view.height));
       CopyToFourChannels(view, pixels.data(), 0, view.height);
-      histogram = FirstKeptHistogram(request,
-                                     PixelImage{pixels.data(), view.width, view.height, rowBytes,
-                                                KeyedLayoutOf(view.order)},
-                                     threads);
+      histogram = FirstKeptHistogram(
+          request,
+          PixelImage{pixels.data(), view.width, view.height, rowBytes, KeyedLayoutOf(view.order)},
+          threads);
     }
   }
   py::array_t<std::uint64_t> counts(static_cast<py::ssize_t>(histogram.size()));

@@ -77,9 +77,9 @@ invert : bool, default False
 combine : {{{combines}}}, default "{REQUEST_KEYWORDS['combine']}"
     How the keyed alpha meets the image's own alpha (255 for RGB).
 unblend : int, default {unblend[2]}
-    From {unblend[0]} to {unblend[1]}: takes the key colour out of soft edges up to this many
-    pixels wide, giving each edge pixel the colour that, over the key, gives it back. Needs
-    ``invert=True``; 0 is off.
+    From {unblend[0]} to {unblend[1]}, 0 off: takes the key colour out of soft edges up to
+    this many pixels wide, giving each edge pixel the colour that, over the key, gives it
+    back. Needs ``invert=True``.
 levels : (black, white), default ({black[2]}, {white[2]})
     {black[0]} <= black < white <= {white[1]}: stretches the alpha, so that black and below
     become 0 and white and above 255.
