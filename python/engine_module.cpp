@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "keying/auto_tolerance.h"
 #include "keying/key_request.h"
 #include "keying/tolerance_histogram.h"
 #include "python/array_keying.h"
