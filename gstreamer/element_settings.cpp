@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "gstreamer/setting_enums.h"
 
@@ -27,12 +28,15 @@ enum PropertyId : guint {
 };
 
 // Every property may change while the pipeline plays; the next frame takes it. A controller
-// may drive the numbers, which the base class brings up to date before each frame.
+// may drive the numbers: the element brings them to each frame's stream time before it reads
+// the frame's settings (GstBaseTransform and GstVideoFilter leave that to their subclasses).
 constexpr auto kFlags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                                  GST_PARAM_MUTABLE_PLAYING);
 constexpr auto kControllable = static_cast<GParamFlags>(kFlags | GST_PARAM_CONTROLLABLE);
 
-constexpr guint kLargestColour = 0xFFFFFF;
+// Colours come as 0xRRGGBB or as 0xAARRGGBB, the form videotestsrc, compositor and GStreamer's
+// ARGB control binding give; the alpha byte is ignored.
+constexpr guint kLargestColour = G_MAXUINT32;
 // The pass itself runs no more threads than the larger of 256 and the cores.
 constexpr int kMostThreads = 1024;
 
@@ -113,13 +117,27 @@ void GetExtraKeys(const KeyRequest& request, GValue* value) {
   g_value_unset(&item);
 }
 
+// The key's words, with its default in the hex form it is written in (gst-inspect-1.0 gives
+// a number's default in decimal).
+const char* KeyBlurb(const KeyColor& fallback) {
+  static const std::string blurb = [&] {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%06x", PackedColour(fallback));
+    return std::string(
+               "The key colour, as 0xRRGGBB or 0xAARRGGBB (the alpha byte is ignored); "
+               "default ") +
+           hex;
+  }();
+  return blurb.c_str();
+}
+
 }  // namespace
 
 void InstallSettingProperties(GObjectClass* klass) {
   const KeyRequest defaults;
   g_object_class_install_property(
       klass, kKeyProperty,
-      g_param_spec_uint("key", "Key colour", "The key colour, as 0xRRGGBB", 0, kLargestColour,
+      g_param_spec_uint("key", "Key colour", KeyBlurb(defaults.keys[0]), 0, kLargestColour,
                         PackedColour(defaults.keys[0]), kControllable));
   g_object_class_install_property(
       klass, kKeyTypeProperty,
@@ -149,9 +167,9 @@ void InstallSettingProperties(GObjectClass* klass) {
       klass, kKeysProperty,
       gst_param_spec_array(
           "keys", "Extra keys",
-          "More key colours beside key, as 0xRRGGBB (at most 7): each pixel takes the highest "
-          "of their alphas",
-          g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB", 0,
+          "More key colours beside key, as 0xRRGGBB or 0xAARRGGBB (at most 7): each pixel takes "
+          "the highest of their alphas",
+          g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB or 0xAARRGGBB", 0,
                             kLargestColour, 0, kFlags),
           kFlags));
   g_object_class_install_property(
