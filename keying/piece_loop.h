@@ -22,7 +22,9 @@ struct Piece {
 class PieceGrid {
  public:
   PieceGrid(std::int64_t width, std::int64_t height)
-      : width_(width), perRow_((width + kPieceLength - 1) / kPieceLength), count_(perRow_ * height) {}
+      : width_(width),
+        perRow_((width + kPieceLength - 1) / kPieceLength),
+        count_(perRow_ * height) {}
   std::int64_t count() const { return count_; }
   Piece operator[](std::int64_t index) const {
     const std::int64_t x = index % perRow_ * kPieceLength;
