@@ -1,7 +1,7 @@
 #include "keying/key_pass.h"
 
-#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
+#include "keying/avx2_pixel_measures.h"
 #include "keying/piece_loop.h"
 #include "keying/pixel_pieces.h"
 #include "keying/portable_kernel.h"
@@ -16,7 +16,7 @@ constexpr std::size_t kPiece = static_cast<std::size_t>(kPieceLength);
 
 KeyPassRoom::KeyPassRoom()
     : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(5 * kPiece)),
-      kept(std::make_unique_for_overwrite<float[]>(kPiece)) {}
+      measures(std::make_unique_for_overwrite<float[]>(kPiece)) {}
 
 // Each piece of a row goes through every step while it is in the core's cache: its colours
 // split into planes, what the vector kernel keeps per pixel, each key's alpha and the highest
@@ -25,9 +25,9 @@ void KeyPass(const KeyRequest& request, std::int32_t tolerance, const PixelImage
              const AlphaTarget& target, int threads, bool avx2, std::vector<KeyPassRoom>& rooms) {
   const PixelLayout& l = image.layout;
   const bool inImage = IsOwnAlpha(image, target);
-  const RequestKeys keys = KeysOf(request, tolerance);
+  const RequestKeys keys = RequestKeysOf(request, tolerance);
   const bool avx2Keys = avx2 && Avx2Keys(request.type);
-  const KeptValuesFill fill = avx2Keys ? KeptValuesFor(request.type) : nullptr;
+  const PixelMeasuresFill fill = avx2Keys ? PixelMeasuresFor(request.type) : nullptr;
 
   const PieceGrid grid(image.width, image.height);
   const int teams = ThreadCount(threads, grid.count());
@@ -57,8 +57,8 @@ void KeyPass(const KeyRequest& request, std::int32_t tolerance, const PixelImage
     run.count = piece.count;
     SplitColours(pixels, l, r, g, b, piece.count, avx2);
     if (fill != nullptr) {
-      fill(run.r, run.g, run.b, room.kept.get(), piece.count);
-      run.kept = room.kept.get();
+      fill(run.r, run.g, run.b, room.measures.get(), piece.count);
+      run.measures = room.measures.get();
     }
     for (std::int32_t k = 0; k < request.keyCount; ++k) {
       run.a = k == 0 ? (direct ? plane : keyed) : other;

@@ -17,7 +17,7 @@ namespace keyfade {
 struct KeyPassRoom {
   KeyPassRoom();
   std::unique_ptr<std::uint8_t[]> bytes;  // r, g, b, keyed, other: a piece each
-  std::unique_ptr<float[]> kept;          // what the vector kernel keeps per pixel
+  std::unique_ptr<float[]> measures;      // what the vector kernel measures per pixel
 };
 
 // Keys `image` (not empty, checked) with `tolerance` in place of the request's and none of its

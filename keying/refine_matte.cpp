@@ -21,8 +21,8 @@ void RefineMatte(const KeyRequest& request, std::int32_t tolerance, const PixelI
                  ChannelPlane& matte, MatteScratch& scratch, int threads) {
   ChannelPlane& spare = MatteScratch::Sized(scratch.spare, matte.columns(), matte.rows());
   if (request.unblend > 0) {
-    Unblend(image, matte, spare, request.unblend, KeysOf(request, tolerance), scratch.unblend,
-            threads);
+    Unblend(image, matte, spare, request.unblend, RequestKeysOf(request, tolerance),
+            scratch.unblend, threads);
   }
   if (request.levelsBlack != 0 || request.levelsWhite != 255) {
     ApplyLevels(matte, request.levelsBlack, request.levelsWhite, threads);

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
+#include "keying/avx2_pixel_measures.h"
 #include "keying/piece_loop.h"
 #include "keying/pixel_pieces.h"
 #include "keying/portable_kernel.h"
@@ -51,7 +51,7 @@ constexpr std::int32_t kLargestRgbDistance = 3 * 255 * 255;
 // and saturation of the piece worked out with AVX2 (exactly as ScaledHsvOf gives them), and
 // the scaled value, which depends on the largest byte alone, from a table.
 ToleranceHistogram CountHsvPieces(KeyType type, const RequestKeys& keys,
-                                  const std::array<float, 256>& kept, const PixelImage& image,
+                                  const std::array<float, 256>& thresholds, const PixelImage& image,
                                   int threads) {
   std::array<float, 256> scaledValue{};
   for (std::size_t c = 0; c < scaledValue.size(); ++c) {
@@ -60,7 +60,7 @@ ToleranceHistogram CountHsvPieces(KeyType type, const RequestKeys& keys,
   const bool hue = type != KeyType::SDifference;
   const bool saturation = type != KeyType::HDifference && type != KeyType::HDifferenceWrapped;
   const auto count = static_cast<std::size_t>(keys.count);
-  const FirstKeptTable firstKept(kept);
+  const FirstKeptTable firstKept(thresholds);
   const PieceGrid grid(image.width, image.height);
   const auto teams = static_cast<std::size_t>(ThreadCount(threads, grid.count()));
   constexpr auto kPiece = static_cast<std::size_t>(kPieceLength);
@@ -106,16 +106,16 @@ ToleranceHistogram CountHsvPieces(KeyType type, const RequestKeys& keys,
 ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImage& image,
                                       int threads) {
   if (image.width <= 0 || image.height <= 0) return {};
-  std::array<float, 256> kept = LargestKeptDistances(request.curve);
-  kept[0] = -std::numeric_limits<float>::infinity();
-  const RequestKeys keys = KeysOf(request, kToleranceDefault);
+  std::array<float, 256> thresholds = ThresholdDistances(request.curve);
+  thresholds[0] = -std::numeric_limits<float>::infinity();
+  const RequestKeys keys = RequestKeysOf(request, kToleranceDefault);
   const auto count = static_cast<std::size_t>(keys.count);
 
   if (request.type == KeyType::RgbDifference) {
     std::vector<std::uint8_t> firstOf(static_cast<std::size_t>(kLargestRgbDistance) + 1);
     std::size_t t = 1;
     for (std::size_t d = 0; d < firstOf.size(); ++d) {
-      while (kept[t] < static_cast<float>(d)) ++t;
+      while (thresholds[t] < static_cast<float>(d)) ++t;
       firstOf[d] = static_cast<std::uint8_t>(t);
     }
     return CountRows(image, threads, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -129,9 +129,9 @@ ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImag
     });
   }
   if (Avx2Available() && request.type != KeyType::VDifference) {
-    return CountHsvPieces(request.type, keys, kept, image, threads);
+    return CountHsvPieces(request.type, keys, thresholds, image, threads);
   }
-  const FirstKeptTable firstKept(kept);
+  const FirstKeptTable firstKept(thresholds);
   return CountRows(image, threads, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     float nearest = std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < count; ++k) {

@@ -8,9 +8,9 @@
 
 namespace keyfade {
 
-std::array<float, 256> LargestKeptDistances(bool curve) {
-  std::array<float, 256> kept{};
-  kept[255] = std::numeric_limits<float>::infinity();
+std::array<float, 256> ThresholdDistances(bool curve) {
+  std::array<float, 256> thresholds{};
+  thresholds[255] = std::numeric_limits<float>::infinity();
   // Non-negative floats order as their bit patterns do, and keeping falls with the distance:
   // search the patterns of 0 .. infinity for the last one still kept.
   for (std::int32_t t = kToleranceMin; t < 255; ++t) {
@@ -25,25 +25,25 @@ std::array<float, 256> LargestKeptDistances(bool curve) {
         high = middle;
       }
     }
-    kept[static_cast<std::size_t>(t)] = std::bit_cast<float>(low);
+    thresholds[static_cast<std::size_t>(t)] = std::bit_cast<float>(low);
   }
-  return kept;
+  return thresholds;
 }
 
-std::size_t FirstKept(const std::array<float, 256>& kept, float d) {
-  std::size_t below = 0;  // kept[below] < d
+std::size_t FirstKept(const std::array<float, 256>& thresholds, float d) {
+  std::size_t below = 0;  // thresholds[below] < d
   for (std::size_t step = 128; step > 0; step /= 2) {
-    below += kept[below + step] < d ? step : 0;
+    below += thresholds[below + step] < d ? step : 0;
   }
   return below + 1;
 }
 
-FirstKeptTable::FirstKeptTable(const std::array<float, 256>& kept)
-    : kept_(kept), smallAreFirst_(kept[1] >= std::bit_cast<float>(kFrom)) {
+FirstKeptTable::FirstKeptTable(const std::array<float, 256>& thresholds)
+    : thresholds_(thresholds), smallAreFirst_(thresholds[1] >= std::bit_cast<float>(kFrom)) {
   for (std::uint32_t span = 0; span < spans_.size(); ++span) {
     const std::uint32_t low = kFrom + (span << kShift);
-    const std::size_t first = FirstKept(kept, std::bit_cast<float>(low));
-    const std::size_t last = FirstKept(kept, std::bit_cast<float>(low + (1u << kShift) - 1));
+    const std::size_t first = FirstKept(thresholds, std::bit_cast<float>(low));
+    const std::size_t last = FirstKept(thresholds, std::bit_cast<float>(low + (1u << kShift) - 1));
     spans_[span] = static_cast<std::uint8_t>(first == last ? first : 0);
   }
 }
@@ -55,7 +55,7 @@ std::size_t FirstKeptTable::operator()(float d) const {
     const std::uint8_t t = spans_[(bits - kFrom) >> kShift];
     if (t != 0) return t;
   }
-  return FirstKept(kept_, d);
+  return FirstKept(thresholds_, d);
 }
 
 }  // namespace keyfade

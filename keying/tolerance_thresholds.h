@@ -8,14 +8,14 @@
 
 namespace keyfade {
 
-// kept[t] is the largest distance whose alpha is above 0 at tolerance t, with the curve or
-// without; it grows with t, and kept[255] is infinite. A pixel's first kept for one key is the
-// smallest t whose entry its distance does not exceed.
-std::array<float, 256> LargestKeptDistances(bool curve);
+// thresholds[t] is the largest distance whose alpha is above 0 at tolerance t, with the curve or
+// without; it grows with t, and thresholds[255] is infinite. A pixel's first kept for one key is
+// the smallest t whose entry its distance does not exceed.
+std::array<float, 256> ThresholdDistances(bool curve);
 
-// The smallest t in 1..255 whose kept[t] distance `d` does not exceed, by halving; `kept[0]`
-// must lie below every distance (-infinity).
-std::size_t FirstKept(const std::array<float, 256>& kept, float d);
+// The smallest t in 1..255 whose thresholds[t] distance `d` does not exceed, by halving;
+// `thresholds[0]` must lie below every distance (-infinity).
+std::size_t FirstKept(const std::array<float, 256>& thresholds, float d);
 
 // FirstKept by table for most distances. Between 128 and 2^18, where every tolerance's
 // threshold lies, distances that share their float's top 20 bits (a span of under 0.05 %)
@@ -23,8 +23,8 @@ std::size_t FirstKept(const std::array<float, 256>& kept, float d);
 // inside it, left to the search. Below 128 every distance is kept at tolerance 1.
 class FirstKeptTable {
  public:
-  // `kept` as FirstKept takes it; it must outlive the table.
-  explicit FirstKeptTable(const std::array<float, 256>& kept);
+  // `thresholds` as FirstKept takes them; it must outlive the table.
+  explicit FirstKeptTable(const std::array<float, 256>& thresholds);
   // For d from 0 to infinity.
   std::size_t operator()(float d) const;
 
@@ -32,7 +32,7 @@ class FirstKeptTable {
   static constexpr std::uint32_t kFrom = 0x43000000u;  // 128.0f
   static constexpr std::uint32_t kTo = 0x48800000u;    // 262144.0f
   static constexpr int kShift = 12;
-  const std::array<float, 256>& kept_;
+  const std::array<float, 256>& thresholds_;
   bool smallAreFirst_;
   std::array<std::uint8_t, ((kTo - kFrom) >> kShift)> spans_{};
 };
