@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "keying/auto_tolerance.h"
 #include "keying/key_request.h"
 #include "keying/tolerance_histogram.h"
 #include "python/array_keying.h"
@@ -44,7 +45,7 @@ std::int32_t OtsuOf(
 }
 
 py::tuple RangeOf(const IntSetting& setting) {
-  return py::make_tuple(setting.min, setting.max, setting.fallback);
+  return py::make_tuple(setting.min, setting.max, setting.byDefault);
 }
 
 }  // namespace
