@@ -11,6 +11,7 @@
 #include "imageio/output_format.h"
 #include "imageio/shown_name.h"
 #include "imageio/user_image_reader.h"
+#include "imageio/write_failure.h"
 #include "imageio/write_image.h"
 #include "keying/key_pixels.h"
 #include "keying/sample_mean.h"
@@ -116,6 +117,8 @@ Refusal Key(KeyRequest& request, const QString& source, const QString& target,
   settings.threads = how.threads > 0 ? how.threads : std::max(1, QThread::idealThreadCount());
   try {
     WriteImageAtomically(output, target, settings);
+  } catch (const WriteFailure& failure) {
+    return {PyExc_OSError, failure.description(), failure.systemError()};
   } catch (const Failure& failure) {
     return {PyExc_OSError, failure.description()};
   }
