@@ -5,6 +5,7 @@ request's fields and the engine's problem into a ValueError.
 """
 
 import numbers
+import textwrap
 
 import numpy as np
 
@@ -53,51 +54,61 @@ def flag(name, value):
     return bool(value)
 
 
-def settings_section():
-    """The numpydoc entries of the request's keywords, their ranges and defaults the engine's."""
+def _settings_entries():
+    """(name and type, description) of each of the request's keywords, their ranges and
+    defaults the engine's."""
     ranges = _engine.SETTINGS
     types = ", ".join(f'"{name}"' for name in _TYPE_SHORT_NAMES)
     combines = ", ".join(f'"{name}"' for name in _COMBINE_NAMES)
-    tolerance, unblend, grow = ranges["tolerance"], ranges["unblend"], ranges["grow"]
-    black, white = ranges["levels_black"], ranges["levels_white"]
-    choke, feather = ranges["choke"], ranges["feather"]
-    return f"""\
-type : {{{types}}}, default "{REQUEST_KEYWORDS['type']}"
-    How the difference from a key colour is measured: in RGB, in HSV, in one of hue,
-    saturation or value alone, or with hue wrapping round the circle so that reds either
-    side of 0 degrees are near. The full names ("RGB difference", ...,
-    "HSV difference, wrapped") are taken too, in any case.
-tolerance : int or "auto", default {tolerance[2]}
-    From {tolerance[0]} to {tolerance[1]}: how far from the key a colour may lie and still get
-    some alpha. "auto" chooses it from the image, as `auto_tolerance` does.
-curve : bool, default False
-    The non-linear tolerance: alpha falls off along a curve rather than a straight line.
-invert : bool, default False
-    255 minus the keyed alpha: the key colour is removed and the rest kept.
-combine : {{{combines}}}, default "{REQUEST_KEYWORDS['combine']}"
-    How the keyed alpha meets the image's own alpha (255 for RGB).
-unblend : int, default {unblend[2]}
-    From {unblend[0]} to {unblend[1]}, 0 off: takes the key colour out of soft edges up to
-    this many pixels wide, giving each edge pixel the colour that, over the key, gives it
-    back. Needs ``invert=True``.
-levels : (black, white), default ({black[2]}, {white[2]})
-    {black[0]} <= black < white <= {white[1]}: stretches the alpha, so that black and below
-    become 0 and white and above 255.
-grow, choke : int, default {grow[2]}
-    From {grow[0]} to {grow[1]} (choke {choke[0]} to {choke[1]}): the largest (grow) or the
-    smallest (choke) alpha within a disc of this radius in pixels, grow first.
-feather : int, default {feather[2]}
-    From {feather[0]} to {feather[1]}: softens the matte with three box blurs each way, close
-    to a Gaussian of about this many pixels."""
+
+    def span(setting):
+        return f"From {ranges[setting][0]} to {ranges[setting][1]}"
+
+    return [
+        (f'type : {{{types}}}, default "{REQUEST_KEYWORDS["type"]}"',
+         "How the difference from a key colour is measured: in RGB, in HSV, in one of hue, "
+         "saturation or value alone, or with hue wrapping round the circle so that reds "
+         'either side of 0 degrees are near. The full names ("RGB difference", ..., '
+         '"HSV difference, wrapped") are taken too, in any case.'),
+        (f'tolerance : int or "auto", default {ranges["tolerance"][2]}',
+         f"{span('tolerance')}: how far from the key a colour may lie and still get some "
+         'alpha. "auto" chooses it from the image, as `auto_tolerance` does.'),
+        ("curve : bool, default False",
+         "The non-linear tolerance: alpha falls off along a curve rather than a line."),
+        ("invert : bool, default False",
+         "255 minus the keyed alpha: the key colour is removed and the rest kept."),
+        (f'combine : {{{combines}}}, default "{REQUEST_KEYWORDS["combine"]}"',
+         "How the keyed alpha meets the image's own alpha (255 for RGB)."),
+        (f"unblend : int, default {ranges['unblend'][2]}",
+         f"{span('unblend')}, 0 off: takes the key colour out of soft edges up to this many "
+         "pixels wide, giving each edge pixel the colour that, over the key, gives it back. "
+         "Needs ``invert=True``."),
+        (f"levels : (black, white), default ({ranges['levels_black'][2]}, "
+         f"{ranges['levels_white'][2]})",
+         f"{ranges['levels_black'][0]} <= black < white <= {ranges['levels_white'][1]}: "
+         "stretches the alpha, so that black and below become 0 and white and above 255."),
+        (f"grow : int, default {ranges['grow'][2]}",
+         f"{span('grow')}: the largest alpha within a disc of this radius in pixels."),
+        (f"choke : int, default {ranges['choke'][2]}",
+         f"{span('choke')}: the smallest alpha within a disc of this radius in pixels, "
+         "after grow."),
+        (f"feather : int, default {ranges['feather'][2]}",
+         f"{span('feather')}: softens the matte with three box blurs each way, close to a "
+         "Gaussian of about this many pixels."),
+    ]
 
 
 def documented(function):
-    """Puts the request's keywords where the docstring says ``<settings>``."""
+    """Puts the numpydoc entries of the request's keywords where the docstring says
+    ``<settings>``, indented as the docstring is."""
     marker = "    <settings>\n"
     if function.__doc__ and marker in function.__doc__:
-        entries = "".join(f"    {line}\n" if line else "\n"
-                          for line in settings_section().splitlines())
-        function.__doc__ = function.__doc__.replace(marker, entries)
+        lines = []
+        for header, description in _settings_entries():
+            lines.append(f"    {header}\n")
+            lines += [f"{line}\n" for line in textwrap.wrap(
+                description, 88, initial_indent=" " * 8, subsequent_indent=" " * 8)]
+        function.__doc__ = function.__doc__.replace(marker, "".join(lines))
     return function
 
 

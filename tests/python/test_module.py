@@ -2,6 +2,7 @@
 
 import errno
 import os
+import re
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -367,7 +368,7 @@ def test_the_package_reads_as_a_typed_numpydoc_library():
             doc = inspect.getdoc(function)
             for section in ("Parameters", "Returns"):
                 assert f"\n{section}\n{'-' * len(section)}\n" in doc, (name, section)
-            assert "<settings>" not in doc and "Needs ``invert=True``" in doc, name
+            assert "<settings>" not in doc and re.search(r"Needs\s+``invert=True``", doc), name
 
 
 FULL_DISK_SCRIPT = """
