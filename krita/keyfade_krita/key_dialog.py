@@ -9,7 +9,7 @@ from PyQt5.QtWidgets import (QApplication, QCheckBox, QColorDialog, QComboBox, Q
                              QListWidget, QListWidgetItem, QMessageBox, QPushButton, QSlider,
                              QSpinBox, QVBoxLayout, QWidget)
 
-from keyfade import _engine
+from keyfade import _arguments, _engine
 
 from keyfade_krita import dialog_values, layer_pixels
 from keyfade_krita.key_layer import key_layer
@@ -320,9 +320,12 @@ class KeyDialog(QDialog):
             self._set_selected_key((chosen.red(), chosen.green(), chosen.blue()))
 
     def _pick(self, x, y):
-        # The engine's own pick, so that the key is the one keyfade-batch --pick takes.
-        key = _engine.pick(self.rgba, x, y, self.sample.value())
-        self._set_selected_key(tuple(int(c) for c in key))
+        try:
+            key = picked_key(self.rgba, x, y, self.sample.value())
+        except Exception as error:  # noqa: BLE001 - any failure is shown, never raised
+            QMessageBox.critical(self, TITLE, error_text(error))
+            return
+        self._set_selected_key(key)
 
     def _sample_changed(self, value):
         if value % 2 == 0:
@@ -371,6 +374,13 @@ class KeyDialog(QDialog):
         QApplication.restoreOverrideCursor()
         self._remember()
         super().accept()
+
+
+def picked_key(rgba, x, y, sample):
+    """The engine's own pick (the mean of the sample square), so that the key is the one
+    keyfade-batch --pick takes."""
+    key = _engine.pick(rgba, x, y, sample, _arguments.channel_order("rgb"))
+    return tuple(int(c) for c in key)
 
 
 def keyfade_auto_tolerance(rgba, keywords):

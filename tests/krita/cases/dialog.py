@@ -12,7 +12,6 @@ from PyQt5.QtTest import QTest
 from PyQt5.QtWidgets import QApplication, QMessageBox
 
 import keyfade
-from keyfade import _engine
 from keyfade_krita import dialog_values, key_dialog
 from keyfade_krita.extension import ACTION_ID
 from keyfade_krita.key_dialog import KeyDialog
@@ -75,7 +74,7 @@ def run():
         QTest.mouseClick(dialog.preview, Qt.LeftButton, Qt.NoModifier,
                          dialog.preview.rect().center())
         check(len(picks) == 1, "the click picked nothing")
-        expected = list(_engine.pick(original, *picks[0], 3))
+        expected = list(key_dialog.picked_key(original, *picks[0], 3))
         check(dialog.values()["keys"] == [expected],
               f"the click at {picks[0]} picked {dialog.values()['keys']}, not {expected}")
         dialog._set_selected_key((40, 200, 70))
