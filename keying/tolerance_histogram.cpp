@@ -13,6 +13,7 @@
 #include "keying/pixel_pieces.h"
 #include "keying/portable_kernel.h"
 #include "keying/request_keys.h"
+#include "keying/screen_gap_tolerance.h"
 #include "keying/work_pieces.h"
 
 namespace keyfade {
@@ -244,7 +245,7 @@ std::int32_t OtsuTolerance(const ToleranceHistogram& histogram) {
 
 std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads) {
   if (!request.autoTolerance) return request.tolerance;
-  return OtsuTolerance(FirstKeptHistogram(request, image, threads));
+  return AutoTolerance(request, image, threads);
 }
 
 }  // namespace keyfade

@@ -1,8 +1,8 @@
 #pragma once
 // A tolerance that finds itself. A pixel's "first kept" is the smallest tolerance 1..255 at
 // which its alpha from the keys (the highest of them, before invert and combine) is above 0;
-// 255 keeps every pixel, so it always exists. The histogram counts pixels by first kept, and
-// Otsu's split of it chooses a tolerance.
+// 255 keeps every pixel, so it always exists. The histogram counts pixels by first kept; the
+// gap between the screen and the subject in it chooses a tolerance (screen_gap_tolerance.h).
 
 #include <array>
 #include <cstdint>
@@ -29,7 +29,8 @@ ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImag
 // kept at or below v against those above it; the lowest v wins a tie.
 std::int32_t OtsuTolerance(const ToleranceHistogram& histogram);
 
-// The request's tolerance, or with autoTolerance the one Otsu's split chooses for this image.
+// The request's tolerance, or with autoTolerance the one AutoTolerance chooses for this image
+// (screen_gap_tolerance.h).
 std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads = 0);
 
 }  // namespace keyfade

@@ -77,11 +77,29 @@ def histogram(image, key=None, *, pick=None, sample=1, threads=None, **settings)
     return _engine.histogram(request, image, _arguments.threads_of(threads))
 
 
+def _border(image, concatenate=_np.concatenate):
+    """The image's outermost pixels, each once, as a 1 x N image: its first and last rows,
+    then the columns between them (a dask array's, with dask's concatenate)."""
+    height, width = image.shape[:2]
+    parts = [image[0]]
+    if height > 1:
+        parts.append(image[height - 1])
+    if height > 2:
+        parts.append(image[1:height - 1, 0])
+        if width > 1:
+            parts.append(image[1:height - 1, width - 1])
+    return concatenate(parts, axis=0)[None]
+
+
 def auto_tolerance(image, key=None, *, pick=None, sample=1, threads=None, **settings):
-    """The tolerance that ``tolerance="auto"`` chooses for the image: the split of its
-    histogram with the widest gap between the pixels kept and those not (Otsu's)."""
-    return _engine.otsu_tolerance(histogram(image, key, pick=pick, sample=sample,
-                                            threads=threads, **settings))
+    """The tolerance that ``tolerance="auto"`` chooses for the image: the image's border is
+    taken to hold the screen, and Otsu's split of the pixels first kept above what the border
+    holds (the subject and its soft edges) gives the tolerance in the gap between them."""
+    image, request = _prepared(image, key, pick, sample, settings)
+    threads = _arguments.threads_of(threads)
+    counts = _engine.histogram(request, image, threads)
+    border = _engine.histogram(request, _border(image), 1) if image.size else counts
+    return _engine.gap_tolerance(counts, border)
 
 
 def halo(**settings):

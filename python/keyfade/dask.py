@@ -51,11 +51,18 @@ def _summed(counts):
 
 def auto_tolerance(array, key, *, threads=1, **settings):
     """The tolerance that ``tolerance="auto"`` chooses for the whole array: the blocks'
-    histograms summed, then split as keyfade.auto_tolerance splits one image's."""
+    histograms summed, and the whole array's border, then chosen as keyfade.auto_tolerance
+    chooses one image's."""
     array = da.asarray(array)
     parts = [dask.delayed(_block_histogram)(block, key, threads, settings)
              for block in array.to_delayed().ravel()]
-    return keyfade._engine.otsu_tolerance(dask.delayed(_summed)(parts).compute())
+    if array.size == 0:
+        counts = dask.delayed(_summed)(parts).compute()
+        return keyfade._engine.gap_tolerance(counts, counts)
+    border = dask.delayed(_block_histogram)(keyfade._border(array, da.concatenate), key, 1,
+                                            settings)
+    counts, border = dask.compute(dask.delayed(_summed)(parts), border)
+    return keyfade._engine.gap_tolerance(counts, border)
 
 
 def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
