@@ -3,7 +3,7 @@
 #include <QSaveFile>
 
 #include "imageio/shown_name.h"
-#include "keying/screen_gap_tolerance.h"
+#include "keying/auto_tolerance.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "batch/tolerance_choice.h"
+#include "keying/auto_tolerance.h"
 #include "keying/key_parameters.h"
 #include "keying/key_pixels.h"
-#include "keying/screen_gap_tolerance.h"
 #include "tests/batch/batch_fixtures.h"
 
 namespace keyfade::batch {

@@ -1,8 +1,35 @@
-#include "keying/screen_gap_tolerance.h"
+#include "keying/auto_tolerance.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace keyfade {
+
+std::int32_t OtsuTolerance(const ToleranceHistogram& histogram) {
+  double pixels = 0, weighted = 0;
+  for (std::size_t t = 1; t < histogram.size(); ++t) {
+    pixels += static_cast<double>(histogram[t]);
+    weighted += static_cast<double>(histogram[t]) * static_cast<double>(t);
+  }
+  std::int32_t best = kToleranceMin;
+  double bestVariance = -1;
+  double below = 0, belowWeighted = 0;
+  for (std::int32_t v = kToleranceMin; v <= 254; ++v) {
+    below += static_cast<double>(histogram[static_cast<std::size_t>(v)]);
+    belowWeighted += static_cast<double>(histogram[static_cast<std::size_t>(v)]) * v;
+    const double above = pixels - below;
+    double variance = 0;
+    if (below > 0 && above > 0) {
+      const double gap = belowWeighted / below - (weighted - belowWeighted) / above;
+      variance = below * above * (gap * gap);
+    }
+    if (variance > bestVariance) {
+      bestVariance = variance;
+      best = v;
+    }
+  }
+  return best;
+}
 
 namespace {
 
@@ -24,8 +51,9 @@ ToleranceHistogram BorderFirstKeptHistogram(const KeyRequest& request, const Pix
   if (image.height > 2) {
     // The columns between the two rows: one pixel wide, a row's stride apart.
     const auto column = [&](std::int32_t x) {
-      return PixelImage{image.pixels + image.stride + std::ptrdiff_t{x} * image.layout.bytesPerPixel,
-                        1, image.height - 2, image.stride, image.layout};
+      return PixelImage{
+          image.pixels + image.stride + std::ptrdiff_t{x} * image.layout.bytesPerPixel, 1,
+          image.height - 2, image.stride, image.layout};
     };
     Add(border, FirstKeptHistogram(request, column(0), 1));
     if (image.width > 1) Add(border, FirstKeptHistogram(request, column(image.width - 1), 1));
@@ -86,7 +114,8 @@ std::int32_t ScreenGapTolerance(const ToleranceHistogram& image, const Tolerance
   return best;
 }
 
-std::int32_t AutoTolerance(const KeyRequest& request, const PixelImage& image, int threads) {
+std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads) {
+  if (!request.autoTolerance) return request.tolerance;
   return ScreenGapTolerance(FirstKeptHistogram(request, image, threads),
                             BorderFirstKeptHistogram(request, image));
 }

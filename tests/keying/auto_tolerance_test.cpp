@@ -1,9 +1,11 @@
 // --tolerance auto's choice: how far the border says the screen reaches, and the gap above it.
-#include "keying/screen_gap_tolerance.h"
+#include "keying/auto_tolerance.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "keying/key_pixels.h"
 
 namespace keyfade {
 namespace {
@@ -103,7 +105,6 @@ TEST(ScreenGapTolerance, AutoKeepsAnUnevenScreenAndLeavesTheSubject) {
   request.keys[0] = {0, 255, 0};
   request.autoTolerance = true;
   const std::int32_t chosen = ToleranceInEffect(request, image);
-  EXPECT_EQ(chosen, AutoTolerance(request, image));
 
   std::vector<std::uint8_t> alpha(static_cast<std::size_t>(size * size));
   request.autoTolerance = false;
@@ -131,7 +132,8 @@ TEST(ScreenGapTolerance, BorderCountsEachOutermostPixelOnce) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4), 0);
     // The inside is red, the border the key: every border pixel is first kept at 1.
     for (std::int32_t y = 1; y + 1 < height; ++y) {
-      for (std::int32_t x = 1; x + 1 < width; ++x) rgba[static_cast<std::size_t>((y * width + x) * 4)] = 255;
+      for (std::int32_t x = 1; x + 1 < width; ++x)
+        rgba[static_cast<std::size_t>((y * width + x) * 4)] = 255;
     }
     const PixelImage image{rgba.data(), width, height, width * 4, kRgbaLayout};
     KeyRequest request;

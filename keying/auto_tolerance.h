@@ -1,16 +1,21 @@
 #pragma once
-// The tolerance that --tolerance auto chooses: the gap between the screen and the subject in
-// the first-kept histogram. The image's border is taken to hold the screen, so the border's
-// own first kept values tell how far the screen reaches; the subject and its soft edges lie
-// above that, and the choice splits them.
+// The tolerance that auto chooses: the gap between the screen and the subject in the image's
+// histogram of first-kept tolerances (keying/tolerance_histogram.h). The image's border is
+// taken to hold the screen, so the border's own first kept values tell how far the screen
+// reaches; the subject and its soft edges lie above that, and the choice splits them.
 
 #include <cstdint>
 
-#include "keying/key_pixels.h"
 #include "keying/key_request.h"
+#include "keying/pixel_image.h"
 #include "keying/tolerance_histogram.h"
 
 namespace keyfade {
+
+// The tolerance v in 1..254 that maximises Otsu's between-class variance of the pixels first
+// kept at or below v against those above it; the lowest v wins a tie. What auto chooses when the
+// border is empty.
+std::int32_t OtsuTolerance(const ToleranceHistogram& histogram);
 
 // The first-kept histogram of the image's outermost pixels alone (its first and last rows and
 // columns, each pixel once).
@@ -31,7 +36,8 @@ std::int32_t ScreenReach(const ToleranceHistogram& border);
 // beyond the screen, 254. Otsu's split of the whole histogram when the border is empty.
 std::int32_t ScreenGapTolerance(const ToleranceHistogram& image, const ToleranceHistogram& border);
 
-// The tolerance auto chooses for this image: ScreenGapTolerance of its two histograms.
-std::int32_t AutoTolerance(const KeyRequest& request, const PixelImage& image, int threads = 0);
+// The request's tolerance, or with autoTolerance ScreenGapTolerance of the image's histogram
+// and its border's.
+std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads = 0);
 
 }  // namespace keyfade
