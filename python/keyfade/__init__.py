@@ -46,7 +46,8 @@ from typing import Optional as _Optional
 from typing import Union as _Union
 
 
-from keyfade import _arguments, _engine
+from keyfade import _arguments
+from keyfade import _engine  # type: ignore[attr-defined]  # compiled, without stubs
 from keyfade._typing import ByteArray, Counts, Keys, Picks
 
 __all__ = ["key", "alpha", "histogram", "auto_tolerance", "key_file", "halo"]

@@ -13,7 +13,7 @@ installed and, for files, the same paths. Without one, they run on this machine'
 
 import functools
 import os
-from typing import Any, List, Optional, Sequence, Union
+from typing import Any, Dict, List, Optional, Sequence, Union
 
 import dask
 import dask.array as da
@@ -260,20 +260,20 @@ def key_files(paths: Sequence[_PathLike], out_dir: _PathLike, key: Optional[Keys
     TypeError, ValueError
         For a bad setting, before any file is keyed.
     """
-    paths = [os.fspath(p) for p in paths]
+    sources = [os.fspath(p) for p in paths]
     keys, picks, _ = _arguments.keys_and_picks(key, pick, sample)
     _arguments.request_of(keys + [(0, 0, 0)] * len(picks), settings)
     _arguments.flag("mask", mask)
     _arguments.compression_of(compression)
     _arguments.threads_of(threads)
     os.makedirs(out_dir, exist_ok=True)
-    targets = [_output_path(p, out_dir) for p in paths]
-    seen = {}
-    for source, target in zip(paths, targets):
+    targets = [_output_path(p, out_dir) for p in sources]
+    seen: Dict[str, str] = {}
+    for source, target in zip(sources, targets):
         if target in seen:
             raise ValueError(f"{seen[target]} and {source} would both be written to {target}")
         seen[target] = source
-    if not paths:
+    if not sources:
         return []
-    bag = db.from_sequence(list(zip(paths, targets)), npartitions=len(paths))
+    bag = db.from_sequence(list(zip(sources, targets)), npartitions=len(sources))
     return _compute(bag.map(_key_one, key, pick, sample, mask, compression, threads, settings))
