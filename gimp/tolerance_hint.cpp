@@ -1,5 +1,6 @@
 #include "gimp/tolerance_hint.h"
 
+#include "keying/auto_tolerance.h"
 #include "keying/tolerance_histogram.h"
 
 namespace keyfade::gimp {
@@ -12,7 +13,7 @@ std::optional<ToleranceHint> HintFor(const KeyRequest& request, const std::uint8
   const PixelImage image{const_cast<std::uint8_t*>(rgba), columns, rows, stride, kRgbaLayout};
   ToleranceHint hint;
   hint.counts = FirstKeptHistogram(request, image, threads);
-  hint.chosen = OtsuTolerance(hint.counts);
+  hint.chosen = ScreenGapTolerance(hint.counts, BorderFirstKeptHistogram(request, image));
   return hint;
 }
 

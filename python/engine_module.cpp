@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "keying/auto_tolerance.h"
 #include "keying/key_request.h"
 #include "keying/tolerance_histogram.h"
 #include "python/array_keying.h"
@@ -32,15 +33,23 @@ void SetKeys(KeyRequest& request, const std::vector<std::array<std::int64_t, 3>>
   }
 }
 
-// The tolerance that Otsu's split chooses for 256 counts (a histogram, or several summed).
-std::int32_t OtsuOf(
-    const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& counts) {
+using Counts = py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>;
+
+ToleranceHistogram HistogramOf(const Counts& counts) {
   ToleranceHistogram histogram{};
   if (counts.ndim() != 1 || static_cast<std::size_t>(counts.shape(0)) != histogram.size()) {
     throw py::type_error("a histogram is 256 counts");
   }
   std::copy(counts.data(), counts.data() + histogram.size(), histogram.begin());
-  return OtsuTolerance(histogram);
+  return histogram;
+}
+
+// The tolerance that Otsu's split chooses for 256 counts (a histogram, or several summed).
+std::int32_t OtsuOf(const Counts& counts) { return OtsuTolerance(HistogramOf(counts)); }
+
+// The tolerance that auto chooses from the image's histogram and its border's.
+std::int32_t GapOf(const Counts& counts, const Counts& border) {
+  return ScreenGapTolerance(HistogramOf(counts), HistogramOf(border));
 }
 
 py::tuple RangeOf(const IntSetting& setting) {
@@ -100,15 +109,23 @@ PYBIND11_MODULE(_engine, module) {
   for (const std::string_view text : kCombineTexts) combineTexts.append(std::string(text));
   module.attr("COMBINE_TEXTS") = combineTexts;
 
+  module.attr("VERSION") = KEYFADE_VERSION;
+  py::enum_<python::ChannelOrder>(module, "ChannelOrder")
+      .value("RGB", python::ChannelOrder::kRgb)
+      .value("BGR", python::ChannelOrder::kBgr);
+  module.def("check_image", &python::CheckImage, py::arg("image"), py::arg("stacks"));
   module.def("key", &python::KeyArray, py::arg("request"), py::arg("image"), py::arg("threads"),
-             py::arg("out") = std::nullopt);
+             py::arg("out"), py::arg("order"));
   module.def("alpha", &python::AlphaOfArray, py::arg("request"), py::arg("image"),
-             py::arg("threads"));
+             py::arg("threads"), py::arg("out"), py::arg("order"));
   module.def("histogram", &python::HistogramOfArray, py::arg("request"), py::arg("image"),
-             py::arg("threads"));
+             py::arg("threads"), py::arg("order"));
   module.def("otsu_tolerance", &OtsuOf, py::arg("counts"));
+  module.def("gap_tolerance", &GapOf, py::arg("counts"), py::arg("border"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),
-             py::arg("size"));
+             py::arg("size"), py::arg("order"));
+  module.def("picked_square", &python::PickedSquare, py::arg("columns"), py::arg("rows"),
+             py::arg("x"), py::arg("y"), py::arg("size"));
   module.def("key_file", &python::KeyFile, py::arg("request"), py::arg("source"), py::arg("target"),
              py::arg("how"));
   py::class_<python::FileOutput>(module, "FileOutput")
