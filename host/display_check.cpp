@@ -49,12 +49,14 @@ std::optional<QString> MissingDisplay(int argc, char** argv) {
   const bool x = !qgetenv("DISPLAY").isEmpty();
   const bool wayland = !qgetenv("WAYLAND_DISPLAY").isEmpty();
   if (x || (name.isEmpty() && wayland)) return std::nullopt;
-  return name.isEmpty() ? QStringLiteral("no display was found: neither DISPLAY nor "
-                                         "WAYLAND_DISPLAY is set; start it in a desktop "
-                                         "session, or with QT_QPA_PLATFORM=offscreen to run "
-                                         "without a screen")
-                        : QStringLiteral("no display was found: QT_QPA_PLATFORM is xcb but "
-                                         "DISPLAY is not set");
+  return name.isEmpty() ? QStringLiteral(
+                              "no display was found: neither DISPLAY nor "
+                              "WAYLAND_DISPLAY is set; start it in a desktop "
+                              "session, or with QT_QPA_PLATFORM=offscreen to run "
+                              "without a screen")
+                        : QStringLiteral(
+                              "no display was found: QT_QPA_PLATFORM is xcb but "
+                              "DISPLAY is not set");
 }
 
 PlatformFailureGuard::PlatformFailureGuard() {
