@@ -135,8 +135,9 @@ std::vector<OptionRow> MakeTable() {
     row.valueName = QStringLiteral("N");
     row.help = QStringLiteral(
                    "%1 to %2, default %3; higher keeps more pixels opaque. auto\n"
-                   "chooses it for each image (Otsu's split of the histogram\n"
-                   "below) and says so on standard error")
+                   "chooses it for each image (the gap above what the image's\n"
+                   "border holds in the histogram below) and says so on standard\n"
+                   "error")
                    .arg(kToleranceSetting.min)
                    .arg(kToleranceSetting.max)
                    .arg(kToleranceSetting.byDefault);

@@ -96,10 +96,17 @@ def _summed(counts):
 
 
 def _whole_tolerance(array, keys, channels, threads, settings):
-    """Otsu's split of the blocks' histograms summed: the whole image's auto tolerance."""
+    """The whole image's auto tolerance: the blocks' histograms summed, and the whole array's
+    border, chosen from as keyfade.auto_tolerance chooses from one image's."""
     parts = [dask.delayed(_block_histogram)(block, keys, channels, threads, settings)
              for block in array.to_delayed().ravel()]
-    return keyfade._engine.otsu_tolerance(_compute(dask.delayed(_summed)(parts)))
+    if array.size == 0:
+        counts = _compute(dask.delayed(_summed)(parts))
+        return keyfade._engine.gap_tolerance(counts, counts)
+    border = dask.delayed(_block_histogram)(keyfade._border(array, da.concatenate), keys,
+                                            channels, 1, settings)
+    counts, border = _compute(dask.delayed(_summed)(parts)), _compute(border)
+    return keyfade._engine.gap_tolerance(counts, border)
 
 
 @_arguments.documented
@@ -108,8 +115,9 @@ def auto_tolerance(array: Any, key: Optional[Keys] = None, *, pick: Optional[Pic
                    **settings: Any) -> int:
     """The tolerance that ``tolerance="auto"`` chooses for the whole array.
 
-    The blocks' histograms are summed and split as ``keyfade.auto_tolerance`` splits one
-    image's, so the tolerance is the whole image's for any chunking. Computed at once.
+    The blocks' histograms are summed and, with the whole array's border, chosen from as
+    ``keyfade.auto_tolerance`` chooses from one image's, so the tolerance is the whole
+    image's for any chunking. Computed at once.
 
     Parameters
     ----------
