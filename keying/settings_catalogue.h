@@ -143,7 +143,7 @@ inline constexpr SettingEntry kEntries[] = {
      .names = {"sample", "sample", kNotOffered, "sample-size", "_Sample size:"},
      .range = {"sample", 1, kLargestInt32, 1},
      .title = "Sample size",
-     .description = "the side of the square of pixels that a pick averages, clipped at the "
+     .description = "the side of the square of pixels that each pick averages, clipped at the "
                     "image's edges",
      .odd = true,
      .needs = Setting::Pick,
@@ -160,8 +160,8 @@ inline constexpr SettingEntry kEntries[] = {
      .names = {"tolerance", "tolerance", "tolerance", "tolerance", "To_lerance:"},
      .range = {"tolerance", kToleranceMin, kToleranceMax, kToleranceDefault},
      .title = "Tolerance",
-     .description = "how far from the key colour a colour may lie and still keep some alpha: "
-                    "higher keeps more pixels opaque, or with invert removes more"},
+     .description = "how far a colour may lie from the key colour and still count as near it: "
+                    "higher keeps more pixels opaque without invert, and removes more with it"},
     {.id = Setting::Curve,
      .kind = ValueKind::Flag,
      .names = {"curve", "curve", "curve", "curve", "_Non-linear tolerance"},
@@ -223,8 +223,8 @@ inline constexpr SettingEntry kEntries[] = {
      .names = {"feather", "feather", "feather", "feather", "_Feather:"},
      .range = {"feather", 0, 100, 0},
      .title = "Feather",
-     .description = "soften the matte's edges over about this many pixels (three box blurs "
-                    "each way, close to a Gaussian)",
+     .description = "soften the matte's edges over about this many pixels, with three box "
+                    "blurs each way, close to a Gaussian",
      .zeroIsOff = true},
     {.id = Setting::Mask,
      .kind = ValueKind::Flag,
