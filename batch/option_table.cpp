@@ -163,8 +163,9 @@ std::vector<OptionRow> MakeTable() {
                    .arg(channel.max)
                    .arg(row.setting->most);
     row.repeatable = true;
-    const QString refusal =
-        QStringLiteral("is not R,G,B (bytes %1 to %2) or #RRGGBB").arg(channel.min).arg(channel.max);
+    const QString refusal = QStringLiteral("is not R,G,B (bytes %1 to %2) or #RRGGBB")
+                                .arg(channel.min)
+                                .arg(channel.max);
     row.read = [refusal](const QString& value, BatchOptions& options) {
       options.key = KeyColorOf(value);
       if (!options.key) return refusal;

@@ -3,6 +3,7 @@
 #include <libgimp/gimpui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "gimp/border_color.h"
@@ -19,11 +22,12 @@
 #include "gimp/tolerance_hint.h"
 #include "keying/key_parameters.h"
 #include "keying/packed_colour.h"
+#include "keying/setting_problem.h"
 
 namespace keyfade::gimp {
 namespace {
 
-constexpr gint kSampleMax = 101;
+constexpr gint kSampleMax = WidgetMax(EntryOf(Setting::Sample));
 constexpr gint kResponseReset = 1;
 // The preview's pixels are few: a few threads key them in about a millisecond, and only
 // those few spin on for a moment after each update (the OpenMP runtime's default), where
@@ -460,6 +464,19 @@ GtkObject* Scale(GtkWidget* table, gint row, const char* label, std::int32_t* va
   return adjustment;
 }
 
+// The dialogs' label of a setting, with its mnemonic.
+const char* Label(Setting setting) { return EntryOf(setting).names.dialogLabel.data(); }
+
+// The catalogue's words for the tolerance, as a tooltip in GIMP's spelling.
+const std::string& ToleranceTip() {
+  static const std::string tip = [] {
+    std::string text = AmericanSpelling(std::string(EntryOf(Setting::Tolerance).description));
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+  }();
+  return tip;
+}
+
 GtkWidget* KeyTypeCombo(Dialog& dialog) {
   GtkWidget* combo = gimp_int_combo_box_new(nullptr, 0, nullptr);
   for (std::size_t i = 0; i < kAllKeyTypeTexts.size(); ++i) {
@@ -474,7 +491,13 @@ GtkWidget* KeyTypeCombo(Dialog& dialog) {
 }
 
 GtkWidget* CombineCombo(Dialog& dialog) {
-  GtkWidget* combo = gimp_int_combo_box_new("Replace", 0, "Multiply", 1, "Minimum", 2, nullptr);
+  GtkWidget* combo = gimp_int_combo_box_new(nullptr, 0, nullptr);
+  const std::span<const std::string_view> labels = EntryOf(Setting::Combine).choiceLabels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::string text(labels[i]);
+    gimp_int_combo_box_append(GIMP_INT_COMBO_BOX(combo), GIMP_INT_STORE_VALUE, gint(i),
+                              GIMP_INT_STORE_LABEL, text.c_str(), -1);
+  }
   gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(combo), dialog.settings.combine,
                              G_CALLBACK(OnComboChanged), &dialog.settings.combine);
   ConnectInvalidate(combo, "changed", dialog);
@@ -563,26 +586,26 @@ GtkWidget* MatteFrame(Dialog& dialog) {
   g_signal_connect(dialog.unblendOn, "toggled", G_CALLBACK(OnUnblendToggled), &dialog);
   ConnectInvalidate(dialog.unblendOn, "toggled", dialog);
   gtk_table_attach(GTK_TABLE(table), dialog.unblendOn, 0, 3, 0, 1, GTK_FILL, GTK_FILL, 0, 0);
-  IntSetting width = kUnblendSetting;
-  width.min = 1;
-  dialog.unblend = gimp_scale_entry_new(GTK_TABLE(table), 0, 1, "Edge _width:", 160, 4,
+  const IntSetting width = OnRange(kUnblendSetting);
+  dialog.unblend = gimp_scale_entry_new(GTK_TABLE(table), 0, 1, Label(Setting::Unblend), 160, 4,
                                         dialog.unblendWidth, width.min, width.max, 1, 5, 0, TRUE, 0,
                                         0, "The width in pixels of the soft edges", nullptr);
   g_signal_connect(dialog.unblend, "value-changed", G_CALLBACK(OnUnblendWidthChanged), &dialog);
   ConnectInvalidate(dialog.unblend, "value-changed", dialog);
 
-  dialog.black = Scale(table, 2, "Levels _black:", &dialog.settings.black, kLevelsBlackSetting,
-                       "The alpha that becomes 0; lower alphas too", dialog);
-  dialog.white = Scale(table, 3, "Levels w_hite:", &dialog.settings.white, kLevelsWhiteSetting,
-                       "The alpha that becomes 255; higher alphas too", dialog);
+  dialog.black = Scale(table, 2, Label(Setting::LevelsBlack), &dialog.settings.black,
+                       kLevelsBlackSetting, "The alpha that becomes 0; lower alphas too", dialog);
+  dialog.white =
+      Scale(table, 3, Label(Setting::LevelsWhite), &dialog.settings.white, kLevelsWhiteSetting,
+            "The alpha that becomes 255; higher alphas too", dialog);
   g_signal_connect(dialog.black, "value-changed", G_CALLBACK(OnLevelsChanged), &dialog);
   g_signal_connect(dialog.white, "value-changed", G_CALLBACK(OnLevelsChanged), &dialog);
-  dialog.grow = Scale(table, 4, "_Grow:", &dialog.settings.grow, kGrowSetting,
+  dialog.grow = Scale(table, 4, Label(Setting::Grow), &dialog.settings.grow, kGrowSetting,
                       "Widen the kept parts by this many pixels", dialog);
-  dialog.choke = Scale(table, 5, "Cho_ke:", &dialog.settings.choke, kChokeSetting,
+  dialog.choke = Scale(table, 5, Label(Setting::Choke), &dialog.settings.choke, kChokeSetting,
                        "Then narrow them by this many pixels", dialog);
-  dialog.feather = Scale(table, 6, "_Feather:", &dialog.settings.feather, kFeatherSetting,
-                         "Soften the matte's edges over this many pixels", dialog);
+  dialog.feather = Scale(table, 6, Label(Setting::Feather), &dialog.settings.feather,
+                         kFeatherSetting, "Soften the matte's edges over this many pixels", dialog);
   return frame;
 }
 
@@ -689,16 +712,16 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool sto
   gtk_table_set_row_spacings(GTK_TABLE(table), 6);
   gtk_box_pack_start(GTK_BOX(controls), table, FALSE, FALSE, 0);
 
-  GtkWidget* keysLabel = gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, "Ke_ys:", 0.0, 0.0,
-                                                   KeysBox(dialog), 3, FALSE);
+  GtkWidget* keysLabel = gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, Label(Setting::Key), 0.0,
+                                                   0.0, KeysBox(dialog), 3, FALSE);
   gtk_label_set_mnemonic_widget(GTK_LABEL(keysLabel), dialog.keyList);
   dialog.typeCombo = KeyTypeCombo(dialog);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, "Key _type:", 0.0, 0.5, dialog.typeCombo, 2,
-                            FALSE);
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, Label(Setting::Type), 0.0, 0.5,
+                            dialog.typeCombo, 2, FALSE);
   // The histogram sits above the slider, on its axis; the slider comes first to be drawn on.
-  dialog.tolerance = gimp_scale_entry_new(
-      GTK_TABLE(table), 0, 3, "To_lerance:", 200, 4, dialog.settings.tolerance, kToleranceMin,
-      kToleranceMax, 1, 10, 0, TRUE, 0, 0, "A higher tolerance keeps more pixels opaque", nullptr);
+  dialog.tolerance = gimp_scale_entry_new(GTK_TABLE(table), 0, 3, Label(Setting::Tolerance), 200, 4,
+                                          dialog.settings.tolerance, kToleranceMin, kToleranceMax,
+                                          1, 10, 0, TRUE, 0, 0, ToleranceTip().c_str(), nullptr);
   g_signal_connect(dialog.tolerance, "value-changed", G_CALLBACK(OnScaleChanged),
                    &dialog.settings.tolerance);
   ConnectInvalidate(dialog.tolerance, "value-changed", dialog);
@@ -713,10 +736,10 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool sto
   g_signal_connect(dialog.autoButton, "clicked", G_CALLBACK(OnAuto), &dialog);
   gtk_table_attach(GTK_TABLE(table), dialog.autoButton, 3, 4, 3, 4, GTK_FILL, GTK_SHRINK, 0, 0);
 
-  dialog.curve = CheckBox("_Non-linear tolerance", &dialog.settings.curve, dialog);
+  dialog.curve = CheckBox(Label(Setting::Curve), &dialog.settings.curve, dialog);
   gtk_table_attach(GTK_TABLE(table), dialog.curve, 1, 4, 4, 5, GTK_FILL, GTK_FILL, 0, 0);
   GtkWidget* invertBox = gtk_vbox_new(FALSE, 2);
-  dialog.invert = CheckBox("_Invert", &dialog.settings.invert, dialog);
+  dialog.invert = CheckBox(Label(Setting::Invert), &dialog.settings.invert, dialog);
   g_signal_connect(dialog.invert, "toggled", G_CALLBACK(OnInvertToggled), &dialog);
   dialog.invertWords = gtk_label_new(nullptr);
   gtk_misc_set_alignment(GTK_MISC(dialog.invertWords), 0.0, 0.5);
@@ -726,11 +749,11 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool sto
   gtk_box_pack_start(GTK_BOX(invertBox), dialog.invertWords, FALSE, FALSE, 0);
   gtk_table_attach(GTK_TABLE(table), invertBox, 1, 4, 5, 6, GTK_FILL, GTK_FILL, 0, 0);
   dialog.combineCombo = CombineCombo(dialog);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 6, "Co_mbine with alpha:", 0.0, 0.5,
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 6, Label(Setting::Combine), 0.0, 0.5,
                             dialog.combineCombo, 2, FALSE);
   dialog.sample = SampleSpin(dialog);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 7, "_Sample size:", 0.0, 0.5, dialog.sample, 1,
-                            TRUE);
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 7, Label(Setting::Sample), 0.0, 0.5, dialog.sample,
+                            1, TRUE);
 
   gtk_box_pack_start(GTK_BOX(controls), MatteFrame(dialog), FALSE, FALSE, 0);
 

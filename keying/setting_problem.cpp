@@ -23,12 +23,6 @@ std::string Choices(const ProblemWords& words, const SettingEntry& entry) {
   return text;
 }
 
-// What a setting that another needs is, in a few words: its description up to the colon
-// ("the key colour made transparent").
-std::string_view Gloss(const SettingEntry& entry) {
-  return entry.description.substr(0, entry.description.find(':'));
-}
-
 std::string RangeSentence(const SettingProblem& problem, const ProblemWords& words) {
   const SettingEntry& entry = EntryOf(problem.setting);
   const std::string name = words.name(entry);
@@ -75,12 +69,11 @@ std::string Sentence(const SettingProblem& problem, const ProblemWords& words) {
       const SettingEntry& other = EntryOf(problem.other);
       if (entry.needsWhy.empty()) return words.name(entry) + " needs " + words.on(other);
       return words.name(entry) + " " + Text(entry.needsWhy) + ", so it needs " + words.on(other) +
-             " (" + Text(Gloss(other)) + ")";
+             " (" + Text(other.gloss) + ")";
     }
     case Rule::Below:
-      return words.name(entry) + " must be below " + words.name(EntryOf(problem.other)) +
-             ", not " + std::to_string(problem.values[0]) + " against " +
-             std::to_string(problem.values[1]);
+      return words.name(entry) + " must be below " + words.name(EntryOf(problem.other)) + ", not " +
+             std::to_string(problem.values[0]) + " against " + std::to_string(problem.values[1]);
   }
   return {};
 }

@@ -14,19 +14,19 @@
 namespace keyfade {
 
 enum class Rule : std::uint8_t {
-  Range,     // values[0] (each of values[0..count) for a colour) lies outside the range
-  Odd,       // values[0] is even
-  Count,     // values[0] values were given; 1..most may be
-  NeedsOn,   // the setting is given (or above 0) without `other` on
-  Below,     // values[0] is not below `other`'s values[1]
+  Range,    // values[0] (each of values[0..count) for a colour) lies outside the range
+  Odd,      // values[0] is even
+  Count,    // values[0] values were given; 1..most may be
+  NeedsOn,  // the setting is given (or above 0) without `other` on
+  Below,    // values[0] is not below `other`'s values[1]
 };
 
 struct SettingProblem {
   Setting setting = Setting::None;
   Rule rule = Rule::Range;
   std::array<std::int64_t, 3> values{};
-  std::int32_t count = 1;          // how many of `values` the rule is about
-  Setting other = Setting::None;   // NeedsOn, Below
+  std::int32_t count = 1;         // how many of `values` the rule is about
+  Setting other = Setting::None;  // NeedsOn, Below
 };
 
 // The problem of one value of a whole-number, flag or choice setting against its range and

@@ -94,15 +94,18 @@ struct SettingEntry {
   // Relations to other settings.
   bool odd = false;        // the value must be odd
   bool zeroIsOff = false;  // 0 switches the step off; a front end may offer 1..max and a switch
-  Setting needs = Setting::None;  // given, or above 0, only with this one on (or given)
+  Setting needs = Setting::None;   // given, or above 0, only with this one on (or given)
   std::string_view needsWhy = {};  // what it does that needs the other, "takes ... out of ..."
-  Setting below = Setting::None;  // the value must be below this setting's
+  Setting below = Setting::None;   // the value must be below this setting's
   // How many values a front end may give at most (the keys: kMaxKeys); 1 for the others.
   std::int32_t most = 1;
   // The largest value a dialog's control offers, for a range too wide to slide through.
   std::int32_t widgetMax = 0;  // 0: range.max
-  // Nothing: 0 means "the machine's choice" (every core, one file per core).
+  // What 0 means where it is the machine's choice ("every core"); empty: nothing special.
   std::string_view zeroMeans = {};
+  // The setting in a few words, where another setting needs it: "--unblend ... needs
+  // --invert (the key colour made transparent)".
+  std::string_view gloss = {};
 };
 
 inline constexpr std::size_t kMaxKeys = 8;
@@ -173,8 +176,9 @@ inline constexpr SettingEntry kEntries[] = {
      .names = {"invert", "invert", "invert", "invert", "_Invert"},
      .range = {"invert", 0, 1, 0},
      .title = "Invert",
-     .description = "the key colour made transparent: 255 minus the keyed alpha, before it is "
-                    "combined"},
+     .description = "make the key colour transparent: 255 minus the keyed alpha, before it is "
+                    "combined",
+     .gloss = "the key colour made transparent"},
     {.id = Setting::Combine,
      .kind = ValueKind::Choice,
      .names = {"combine", "combine", "combine", "combine", "Co_mbine with alpha:"},
