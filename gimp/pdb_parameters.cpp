@@ -70,7 +70,8 @@ std::vector<PdbParameter> ProcedureParameters(Procedure procedure) {
   const SettingEntry& type = EntryOf(Setting::Type);
   const SettingEntry& tolerance = EntryOf(Setting::Tolerance);
   std::vector<PdbParameter> parameters = {
-      {PdbType::Int32, "run-mode", "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }"},
+      {PdbType::Int32, "run-mode",
+       "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), RUN-WITH-LAST-VALS (2) }"},
       {PdbType::Image, "image", "Input image"},
       {PdbType::Drawable, "drawable", "Input drawable"},
       Of(PdbType::Color, Setting::Key, Capitalised(Description(EntryOf(Setting::Key)))),
@@ -95,9 +96,9 @@ std::vector<PdbParameter> ProcedureParameters(Procedure procedure) {
   parameters.push_back({PdbType::Int32, "num-extra-keys",
                         "0 to " + std::to_string(extra.most) + ": the number of keys besides " +
                             std::string(EntryOf(Setting::Key).names.pdbParameter)});
-  parameters.push_back(Of(PdbType::Int32Array, Setting::ExtraKeys,
-                          Capitalised(Description(extra)) +
-                              "; each red + 256 * green + 65536 * blue"));
+  parameters.push_back(
+      Of(PdbType::Int32Array, Setting::ExtraKeys,
+         Capitalised(Description(extra)) + "; each red + 256 * green + 65536 * blue"));
   return parameters;
 }
 

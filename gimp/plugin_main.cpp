@@ -52,6 +52,9 @@ std::vector<GimpParamDef> ParamDefs(const std::vector<keyfade::gimp::PdbParamete
 
 constexpr char kBlurb[] = "Make a key color and the colors near it transparent";
 constexpr char kMenuLabel[] = "Color _key to alpha...";
+// RGB layers with or without alpha: GIMP greys the menu entry out on greyscale and indexed
+// images, which the procedures refuse.
+constexpr char kImageTypes[] = "RGB*";
 
 void Query() {
   const auto parameters = keyfade::gimp::ProcedureParameters(Procedure::Keyfade);
@@ -62,7 +65,7 @@ void Query() {
       "hue, saturation or brightness difference and scaled by the tolerance, then inverted "
       "and combined with the layer's own alpha if asked. Colors are not changed. Adds an "
       "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
-      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, kImageTypes, GIMP_PLUGIN,
       static_cast<gint>(arguments.size()), 0, arguments.data(), nullptr);
 
   const auto parameters2 = keyfade::gimp::ProcedureParameters(Procedure::Keyfade2);
@@ -75,7 +78,7 @@ void Query() {
       "alpha if asked. Then, if asked: removes the key color from the soft edges, which "
       "changes their colors; sets the matte's levels; grows, chokes and feathers it. Adds an "
       "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
-      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, kImageTypes, GIMP_PLUGIN,
       static_cast<gint>(arguments2.size()), 0, arguments2.data(), nullptr);
   gimp_plugin_menu_register(kProcedure, "<Image>/Colors");
 }
