@@ -215,9 +215,10 @@ std::vector<OptionRow> MakeTable() {
   {
     OptionRow& row = SettingRow(rows, Setting::Tolerance);
     row.valueName = QStringLiteral("N");
-    row.help = SettingHelp(*row.setting, QStringLiteral(". auto chooses it for each image (Otsu's "
-                                                        "split of the histogram below) and says "
-                                                        "so on standard error"));
+    row.help = SettingHelp(*row.setting, QStringLiteral(". auto chooses it for each image (the gap "
+                                                        "above what the image's border holds in "
+                                                        "the histogram below) and says so on "
+                                                        "standard error"));
     row.read = [](const QString& value, BatchOptions& options) {
       if (value.compare(u"auto", Qt::CaseInsensitive) == 0) {
         options.autoTolerance = true;
