@@ -283,6 +283,8 @@ def test_bgr_arrays_key_as_their_rgb_twins_and_keep_their_order(channels):
     assert np.array_equal(keyfade.key(bgr[::-1, ::2], (30, 60, 90), channels="BGR"),
                           keyfade.key(rgb[::-1, ::2], (30, 60, 90))[:, :, [2, 1, 0, 3]])
     assert np.array_equal(keyfade.alpha(bgr, channels="bgr", **settings), expected[:, :, 3])
+    assert np.array_equal(keyfade.alpha(bgr, (30, 60, 90), channels="bgr", curve=True),
+                          keyfade.alpha(rgb, (30, 60, 90), curve=True))
     assert np.array_equal(keyfade.histogram(bgr, (30, 60, 90), channels="bgr"),
                           keyfade.histogram(rgb, (30, 60, 90)))
     if channels == 4:
