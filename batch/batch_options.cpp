@@ -109,7 +109,34 @@ QString ShapeProblem(const QCommandLineParser& parser, BatchOptions& options) {
   }
   const bool key = IsSet(parser, QStringLiteral("key"));
   const bool pick = IsSet(parser, QStringLiteral("pick"));
-  if (!key && !pick) return QStringLiteral("give the key colour with either --key or --pick");
+  const bool screen = IsSet(parser, QStringLiteral("screen"));
+  if (screen) {
+    if (IsSet(parser, QStringLiteral("type"))) {
+      return QStringLiteral(
+          "--screen measures how far each pixel lies from the screen behind it, so it takes "
+          "no --type");
+    }
+    if (IsSet(parser, QStringLiteral("unblend"))) {
+      return QStringLiteral(
+          "--screen takes the screen out of the edges itself, so it takes no --unblend");
+    }
+    if (parser.values(QStringLiteral("key")).size() + parser.values(QStringLiteral("pick")).size() >
+        1) {
+      return QStringLiteral("--screen keys one screen colour; give --key or --pick once at most");
+    }
+    if (parser.value(QStringLiteral("tolerance")).trimmed().compare(u"auto", Qt::CaseInsensitive) ==
+        0) {
+      return QStringLiteral(
+          "--screen measures the screen itself, so it takes a number for --tolerance, not auto");
+    }
+    if (IsSet(parser, QStringLiteral("histogram"))) {
+      return QStringLiteral(
+          "--histogram counts the tolerances of a colour key, which --screen does not use");
+    }
+  }
+  if (!key && !pick && !screen) {
+    return QStringLiteral("give the key colour with either --key or --pick, or give --screen");
+  }
   const auto keys =
       parser.values(QStringLiteral("key")).size() + parser.values(QStringLiteral("pick")).size();
   if (keys > static_cast<qsizetype>(kMaxKeys)) {

@@ -57,6 +57,18 @@ std::vector<OptionRow> MakeTable() {
   }
   {
     OptionRow& row = rows.emplace_back();
+    row.longName = QStringLiteral("screen");
+    row.help = QStringLiteral(
+        "key a photographed screen (green, blue, unevenly lit, noisy)\n"
+        "away: each pixel against the screen's own colour behind it,\n"
+        "its colour unmixed from it and green spill taken out. The\n"
+        "screen colour comes from the image's border unless --key or\n"
+        "--pick gives it; --tolerance above 128 removes more, below\n"
+        "less. Needs no --invert; not with --type or --unblend");
+    row.read = Set<&BatchOptions::screen>;
+  }
+  {
+    OptionRow& row = rows.emplace_back();
     row.longName = QStringLiteral("key");
     row.valueName = QStringLiteral("R,G,B");
     row.help = QStringLiteral(
@@ -134,9 +146,10 @@ std::vector<OptionRow> MakeTable() {
     row.longName = QStringLiteral("tolerance");
     row.valueName = QStringLiteral("N");
     row.help = QStringLiteral(
-                   "%1 to %2, default %3; higher keeps more pixels opaque. auto\n"
-                   "chooses it for each image (Otsu's split of the histogram\n"
-                   "below) and says so on standard error")
+                   "%1 to %2, default %3. Higher keeps more pixels opaque, or with\n"
+                   "--invert or --screen removes more. auto chooses it for each\n"
+                   "image (Otsu's split of the histogram below) and says so on\n"
+                   "standard error")
                    .arg(kToleranceSetting.min)
                    .arg(kToleranceSetting.max)
                    .arg(kToleranceSetting.fallback);

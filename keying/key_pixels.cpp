@@ -13,6 +13,7 @@
 #include "keying/portable_kernel.h"
 #include "keying/refine_matte.h"
 #include "keying/request_keys.h"
+#include "keying/screen_key.h"
 #include "keying/work_pieces.h"
 
 namespace keyfade {
@@ -72,6 +73,7 @@ struct PixelKeyer::State {
   // One per thread of the widest run so far; kept for the next image.
   std::vector<Scratch> scratch;
   MatteScratch matte;
+  ScreenScratch screen;
 };
 
 PixelKeyer::PixelKeyer() : state_(std::make_unique<State>()) {}
@@ -103,6 +105,10 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
     throw std::invalid_argument(problem);
   }
   if (image.width <= 0 || image.height <= 0) return;
+  if (request.screen) {
+    return KeyScreen(request, image, target, state_->screen, state_->matte, threads,
+                     state_->avx2);
+  }
   if (request.autoTolerance || RefinesMatte(request)) {
     return KeyThenRefine(*this, state_->matte, request, image, target, threads);
   }

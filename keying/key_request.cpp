@@ -13,7 +13,18 @@ bool IsByte(std::int32_t v) { return v >= 0 && v <= 255; }
 }  // namespace
 
 std::string RequestProblem(const KeyRequest& request) {
-  if (request.keyCount < 1 || static_cast<std::size_t>(request.keyCount) > kMaxKeys) {
+  if (request.screen && request.keyCount > 1) {
+    return "the screen key keys one screen colour, not " + std::to_string(request.keyCount);
+  }
+  if (request.screen && request.unblend > 0) {
+    return "the screen key takes the screen out of the edges itself, so it cannot be combined "
+           "with unblend";
+  }
+  if (request.screen && request.autoTolerance) {
+    return "the screen key measures the screen itself, so it takes no automatic tolerance";
+  }
+  const bool screenFound = request.screen && request.keyCount == 0;
+  if (!screenFound && (request.keyCount < 1 || static_cast<std::size_t>(request.keyCount) > kMaxKeys)) {
     return "there must be from 1 to " + std::to_string(kMaxKeys) + " keys, not " +
            std::to_string(request.keyCount);
   }
@@ -54,7 +65,7 @@ std::string RequestProblem(const KeyRequest& request) {
     return "levels black must be below levels white, not " + std::to_string(request.levelsBlack) +
            " against " + std::to_string(request.levelsWhite);
   }
-  if (request.unblend > 0 && !request.invert) {
+  if (request.unblend > 0 && !request.invert && !request.screen) {
     return "unblend takes the key colour out of the edges, so it needs invert (the key colour "
            "made transparent)";
   }
@@ -70,6 +81,8 @@ PassSettings PassSettingsFor(const KeyRequest& request, std::int32_t tolerance,
   settings.curve = request.curve;
   return settings;
 }
+
+bool NeedsWholeImage(const KeyRequest& request) { return request.screen; }
 
 bool RefinesMatte(const KeyRequest& request) {
   return request.unblend > 0 || request.levelsBlack != kLevelsBlackSetting.fallback ||

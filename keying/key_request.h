@@ -6,6 +6,7 @@
 //   2. with several keys, the highest of their alphas (the first key wins a tie);
 //   3. invert, then combine with the image's own alpha;
 //   4. unblend; 5. levels; 6. grow, then choke; 7. feather.
+// The screen key (`screen`) takes the place of steps 1 to 4 (keying/screen_key.h).
 
 #include <array>
 #include <cstddef>
@@ -42,7 +43,8 @@ inline constexpr IntSetting kFeatherSetting{"feather", 0, 100, 0};
 inline constexpr std::size_t kMaxKeys = 8;
 
 struct KeyRequest {
-  // keys[0] .. keys[keyCount - 1], in the order given; keyCount is 1..kMaxKeys.
+  // keys[0] .. keys[keyCount - 1], in the order given; keyCount is 1..kMaxKeys, or for the
+  // screen key 0 (the screen colour found from the image) or 1 (the screen colour).
   std::array<KeyColor, kMaxKeys> keys{};
   std::int32_t keyCount = 1;
   KeyType type = KeyType::RgbDifference;
@@ -59,6 +61,11 @@ struct KeyRequest {
   std::int32_t grow = kGrowSetting.fallback;
   std::int32_t choke = kChokeSetting.fallback;
   std::int32_t feather = kFeatherSetting.fallback;
+  // The screen key: a photographed screen keyed away against a plate of its own colour behind
+  // every pixel, the colours unmixed from it. It always removes the screen, so `invert` plays
+  // no part; `type` is not used, and unblend, several keys and an automatic tolerance are
+  // problems. The tolerance (128 by default) makes it remove more above 128, less below.
+  bool screen = false;
 };
 
 // Empty when the engine can run the request; otherwise one sentence in plain words that
@@ -70,6 +77,10 @@ std::string RequestProblem(const KeyRequest& request);
 // (the request's own, or the one chosen for it) made the pass's factor.
 PassSettings PassSettingsFor(const KeyRequest& request, std::int32_t tolerance,
                              std::int32_t index = 0);
+
+// Whether the result needs the whole image at once (the screen key's plate): a tile of it
+// keys differently, whatever its halo.
+bool NeedsWholeImage(const KeyRequest& request);
 
 // Whether any step after combine runs (unblend, levels, grow, choke, feather).
 bool RefinesMatte(const KeyRequest& request);
