@@ -106,8 +106,7 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
   }
   if (image.width <= 0 || image.height <= 0) return;
   if (request.screen) {
-    return KeyScreen(request, image, target, state_->screen, state_->matte, threads,
-                     state_->avx2);
+    return KeyScreen(request, image, target, state_->screen, state_->matte, threads, state_->avx2);
   }
   if (request.autoTolerance || RefinesMatte(request)) {
     return KeyThenRefine(*this, state_->matte, request, image, target, threads);

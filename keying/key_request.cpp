@@ -24,7 +24,8 @@ std::string RequestProblem(const KeyRequest& request) {
     return "the screen key measures the screen itself, so it takes no automatic tolerance";
   }
   const bool screenFound = request.screen && request.keyCount == 0;
-  if (!screenFound && (request.keyCount < 1 || static_cast<std::size_t>(request.keyCount) > kMaxKeys)) {
+  if (!screenFound &&
+      (request.keyCount < 1 || static_cast<std::size_t>(request.keyCount) > kMaxKeys)) {
     return "there must be from 1 to " + std::to_string(kMaxKeys) + " keys, not " +
            std::to_string(request.keyCount);
   }

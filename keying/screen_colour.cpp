@@ -42,7 +42,8 @@ std::int32_t LowerMedian(std::vector<std::uint8_t>& values) {
 KeyColor ScreenColourOf(const PixelImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.pixels == nullptr) return {};
   std::vector<std::uint32_t> count(kBins * kBins * kBins, 0);
-  EachBorderPixel(image, [&](int r, int g, int b) { ++count[static_cast<std::size_t>(BinOf(r, g, b))]; });
+  EachBorderPixel(image,
+                  [&](int r, int g, int b) { ++count[static_cast<std::size_t>(BinOf(r, g, b))]; });
   std::array<int, 3> best{0, 0, 0};
   std::uint64_t bestCount = 0;
   for (int r = 0; r < kBins; ++r) {

@@ -63,7 +63,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
   ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
   const int teams = ThreadCount(threads, rows);
-  if (s.rows.size() < static_cast<std::size_t>(teams)) s.rows.resize(static_cast<std::size_t>(teams));
+  if (s.rows.size() < static_cast<std::size_t>(teams))
+    s.rows.resize(static_cast<std::size_t>(teams));
   for (RowRoom& room : s.rows) room.Fit(w, static_cast<std::size_t>(s.plate.columns()));
   auto rowAt = [&](std::uint32_t y) {
     return image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;

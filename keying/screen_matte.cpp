@@ -39,7 +39,8 @@ void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
     const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
     const float difference = 1.0f - excess * scale / plateExcess;
     // The least opacity inside the cube, channel by channel.
-    const float belowScreen = Larger(ps[x] - vs - allowance, 0.0f) / Larger(ps[x] + 0.5f, kLeastRoom);
+    const float belowScreen =
+        Larger(ps[x] - vs - allowance, 0.0f) / Larger(ps[x] + 0.5f, kLeastRoom);
     const float up1 = Larger(v1 - p1[x] - allowance, 0.0f) / Larger(255.5f - p1[x], kLeastRoom);
     const float down1 = Larger(p1[x] - v1 - allowance, 0.0f) / Larger(p1[x] + 0.5f, kLeastRoom);
     const float up2 = Larger(v2 - p2[x] - allowance, 0.0f) / Larger(255.5f - p2[x], kLeastRoom);

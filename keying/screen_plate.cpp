@@ -25,8 +25,7 @@ void PlaceAmongCentres(std::int64_t at, std::int32_t count, std::int32_t& low, f
   }
 }
 
-std::int32_t ExcessOf(const std::uint8_t* p, const std::int32_t at[3],
-                      const ScreenChannels& c) {
+std::int32_t ExcessOf(const std::uint8_t* p, const std::int32_t at[3], const ScreenChannels& c) {
   return p[at[c.screen]] - std::max(p[at[c.first]], p[at[c.second]]);
 }
 
@@ -197,16 +196,18 @@ void ScreenPlate::FillUnknown(const KeyColor& screen) {
           for (std::int32_t di = 0; di < 2; ++di) {
             const std::int32_t fi = 2 * i + di, fj = 2 * j + dj;
             if (fi >= fine.columns || fj >= fine.rows) continue;
-            const std::size_t f = static_cast<std::size_t>(fj) * static_cast<std::size_t>(fine.columns) +
-                                  static_cast<std::size_t>(fi);
+            const std::size_t f =
+                static_cast<std::size_t>(fj) * static_cast<std::size_t>(fine.columns) +
+                static_cast<std::size_t>(fi);
             if (!fine.known[f]) continue;
             ++n;
             for (int k = 0; k < 3; ++k) sum[k] += fine.colour[3 * f + static_cast<std::size_t>(k)];
           }
         }
         if (n == 0) continue;
-        const std::size_t cIndex = static_cast<std::size_t>(j) * static_cast<std::size_t>(coarse.columns) +
-                                   static_cast<std::size_t>(i);
+        const std::size_t cIndex =
+            static_cast<std::size_t>(j) * static_cast<std::size_t>(coarse.columns) +
+            static_cast<std::size_t>(i);
         coarse.known[cIndex] = 1;
         for (int k = 0; k < 3; ++k) {
           coarse.colour[3 * cIndex + static_cast<std::size_t>(k)] = sum[k] / static_cast<float>(n);
@@ -229,10 +230,12 @@ void ScreenPlate::FillUnknown(const KeyColor& screen) {
         const std::size_t f = static_cast<std::size_t>(j) * static_cast<std::size_t>(fine.columns) +
                               static_cast<std::size_t>(i);
         if (fine.known[f]) continue;
-        const std::size_t p = static_cast<std::size_t>(j / 2) * static_cast<std::size_t>(coarse.columns) +
-                              static_cast<std::size_t>(i / 2);
+        const std::size_t p =
+            static_cast<std::size_t>(j / 2) * static_cast<std::size_t>(coarse.columns) +
+            static_cast<std::size_t>(i / 2);
         for (int k = 0; k < 3; ++k) {
-          fine.colour[3 * f + static_cast<std::size_t>(k)] = coarse.colour[3 * p + static_cast<std::size_t>(k)];
+          fine.colour[3 * f + static_cast<std::size_t>(k)] =
+              coarse.colour[3 * p + static_cast<std::size_t>(k)];
         }
         fine.known[f] = 1;
       }

@@ -60,8 +60,8 @@ class ScreenPlate {
   std::int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0, excess_ = 1;
   float noise_ = 0.0f;
   ScreenChannels channels_;
-  std::vector<float> colour_;      // 3 a block
-  std::vector<std::uint8_t> known_;  // 1 where the block's colour is the screen's own
+  std::vector<float> colour_;         // 3 a block
+  std::vector<std::uint8_t> known_;   // 1 where the block's colour is the screen's own
   std::vector<std::uint8_t> screen_;  // 1 where the block reaches the border's screen
   std::vector<float> spread_;
   std::vector<std::int32_t> queue_;

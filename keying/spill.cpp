@@ -2,8 +2,8 @@
 
 namespace keyfade {
 
-void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels,
-                const std::uint8_t* alpha, const std::uint8_t* keep, std::size_t n) {
+void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels, const std::uint8_t* alpha,
+                const std::uint8_t* keep, std::size_t n) {
   std::uint8_t* __restrict screen = c[channels.screen];
   const std::uint8_t* __restrict first = c[channels.first];
   const std::uint8_t* __restrict second = c[channels.second];

@@ -10,7 +10,7 @@
 
 namespace keyfade {
 
-void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels,
-                const std::uint8_t* alpha, const std::uint8_t* keep, std::size_t n);
+void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels, const std::uint8_t* alpha,
+                const std::uint8_t* keep, std::size_t n);
 
 }  // namespace keyfade
