@@ -24,7 +24,7 @@ inline constexpr IntSetting kJobsSetting{"jobs", 1, 1024, 0};
 // level 6 (zlib's own default) comes within 2 % of the size that ImageMagick writes, level
 // 5 within 4 % at two thirds of the time, and levels 1 to 4 are 6 to 22 % larger.
 inline constexpr IntSetting kCompressionSetting{"compression", 0, 9, 6};
-inline constexpr int kDefaultCompression = kCompressionSetting.fallback;
+inline constexpr int kDefaultCompression = kCompressionSetting.byDefault;
 // The side of the square averaged around --pick; odd.
 inline constexpr IntSetting kSampleSetting{"sample", 1, std::numeric_limits<std::int32_t>::max(),
                                            1};
@@ -39,18 +39,18 @@ struct KeySource {
 // The keying request (every setting but the key colours picked from each image) and what the
 // batch tool does around it.
 struct BatchOptions : KeyRequest {
-  QStringList inputs;                    // "-" is standard input; empty with --raw
-  QString output;                        // a file, "-", or a directory (several inputs)
-  std::optional<KeyColor> key;           // the last --key
-  std::optional<PixelPosition> pick;     // the last --pick
-  std::vector<KeySource> keySources;     // every --key and --pick in the order given, 1..kMaxKeys
-  QString histogram;                     // --histogram: where the first-kept histogram goes
-  int sample = kSampleSetting.fallback;  // odd; the side of the square averaged around pick
-  bool mask = false;                     // write the alpha alone, as a greyscale image
-  int jobs = kJobsSetting.fallback;      // -j: files side by side; 0 is one per core
-  std::uint64_t memory = 0;              // --memory in bytes; 0 is half of physical memory
-  int compression = kCompressionSetting.fallback;  // PNG deflate level
-  std::optional<QSize> raw;                        // --raw WxH: RGBA frames from stdin to stdout
+  QStringList inputs;                     // "-" is standard input; empty with --raw
+  QString output;                         // a file, "-", or a directory (several inputs)
+  std::optional<KeyColor> key;            // the last --key
+  std::optional<PixelPosition> pick;      // the last --pick
+  std::vector<KeySource> keySources;      // every --key and --pick in the order given, 1..kMaxKeys
+  QString histogram;                      // --histogram: where the first-kept histogram goes
+  int sample = kSampleSetting.byDefault;  // odd; the side of the square averaged around pick
+  bool mask = false;                      // write the alpha alone, as a greyscale image
+  int jobs = kJobsSetting.byDefault;      // -j: files side by side; 0 is one per core
+  std::uint64_t memory = 0;               // --memory in bytes; 0 is half of physical memory
+  int compression = kCompressionSetting.byDefault;  // PNG deflate level
+  std::optional<QSize> raw;                         // --raw WxH: RGBA frames from stdin to stdout
 };
 
 struct ParsedCommandLine {

@@ -104,7 +104,7 @@ std::vector<OptionRow> MakeTable() {
     row.help = QStringLiteral(
                    "with --pick: the average of the N x N square around X,Y,\n"
                    "N odd, clipped at the image's edges (default %1), for every pick")
-                   .arg(kSampleSetting.fallback);
+                   .arg(kSampleSetting.byDefault);
     row.needs = QStringLiteral("pick");
     row.read = [](const QString& value, BatchOptions& options) {
       const std::optional<int> n = WholeNumberOf(value, kSampleSetting.min, kSampleSetting.max);
@@ -152,7 +152,7 @@ std::vector<OptionRow> MakeTable() {
                    "standard error")
                    .arg(kToleranceSetting.min)
                    .arg(kToleranceSetting.max)
-                   .arg(kToleranceSetting.fallback);
+                   .arg(kToleranceSetting.byDefault);
     row.read = [](const QString& value, BatchOptions& options) {
       if (value.compare(u"auto", Qt::CaseInsensitive) == 0) {
         options.autoTolerance = true;
@@ -311,7 +311,7 @@ std::vector<OptionRow> MakeTable() {
     row.help = QStringLiteral("PNG's deflate level, %1 (none, fastest) to %2 (default %3)")
                    .arg(kCompressionSetting.min)
                    .arg(kCompressionSetting.max)
-                   .arg(kCompressionSetting.fallback);
+                   .arg(kCompressionSetting.byDefault);
     row.completion = ValueCompletion::Choices;
     row.choices = compressionLevels;
     row.read = [](const QString& value, BatchOptions& options) {

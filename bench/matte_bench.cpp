@@ -96,7 +96,7 @@ void Pass(benchmark::State& state, KeyType type, int threads) {
 
 void UnblendStep(benchmark::State& state, int radius, int threads) {
   Scene& s = TheScene();
-  const RequestKeys keys = KeysOf(s.request, s.request.tolerance);
+  const RequestKeys keys = RequestKeysOf(s.request, s.request.tolerance);
   // Each run starts from the keyed matte and the original colours.
   std::vector<std::uint8_t> original = s.rgba;
   for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "gimp/rgba_keyer.h"
 #include "gimp/tolerance_hint.h"
 #include "keying/key_parameters.h"
+#include "keying/packed_colour.h"
 
 namespace keyfade::gimp {
 namespace {
@@ -32,6 +33,7 @@ constexpr int kPreviewThreads = 4;
 constexpr gint kPreviewWidth = 520;
 constexpr gint kPreviewHeight = 520;
 
+// The packed column holds keying/packed_colour.h's form.
 enum KeyColumn { kPackedColumn, kSwatchColumn, kTextColumn, kColumns };
 constexpr gint kSwatchWidth = 28;
 constexpr gint kSwatchHeight = 14;
@@ -97,7 +99,7 @@ GimpRGB RgbOf(const KeyColor& key) {
 std::vector<KeyColor> KeysOf(const KeySettings& settings) {
   std::vector<KeyColor> keys = {KeyColor{settings.red, settings.green, settings.blue}};
   for (std::int32_t i = 0; i < settings.extraKeyCount; ++i) {
-    keys.push_back(UnpackKey(settings.extraKeys[static_cast<std::size_t>(i)]));
+    keys.push_back(KeyOfPdbColor(settings.extraKeys[static_cast<std::size_t>(i)]));
   }
   return keys;
 }
@@ -108,8 +110,8 @@ void SetRow(Dialog& dialog, GtkTreeIter* row, const KeyColor& key) {
                               (guint32(key.blue) << 8) | 0xff);
   char text[32];
   std::snprintf(text, sizeof text, "%d, %d, %d", key.red, key.green, key.blue);
-  gtk_list_store_set(dialog.keys, row, kPackedColumn, PackKey(key), kSwatchColumn, swatch,
-                     kTextColumn, text, -1);
+  gtk_list_store_set(dialog.keys, row, kPackedColumn, gint(PackedColourOf(key)), kSwatchColumn,
+                     swatch, kTextColumn, text, -1);
   g_object_unref(swatch);
 }
 
@@ -121,13 +123,14 @@ void KeysFromList(Dialog& dialog) {
        more = gtk_tree_model_iter_next(GTK_TREE_MODEL(dialog.keys), &row)) {
     gint packed = 0;
     gtk_tree_model_get(GTK_TREE_MODEL(dialog.keys), &row, kPackedColumn, &packed, -1);
-    keys.push_back(UnpackKey(packed));
+    keys.push_back(ColourOfPacked(guint(packed)));
   }
   dialog.settings.red = keys[0].red;
   dialog.settings.green = keys[0].green;
   dialog.settings.blue = keys[0].blue;
   dialog.settings.extraKeyCount = static_cast<std::int32_t>(keys.size()) - 1;
-  for (std::size_t i = 1; i < keys.size(); ++i) dialog.settings.extraKeys[i - 1] = PackKey(keys[i]);
+  for (std::size_t i = 1; i < keys.size(); ++i)
+    dialog.settings.extraKeys[i - 1] = PdbColorOf(keys[i]);
   gtk_widget_set_sensitive(dialog.addKey, dialog.settings.extraKeyCount < kExtraKeysMax);
   gtk_widget_set_sensitive(dialog.removeKey, dialog.settings.extraKeyCount > 0);
 }
@@ -269,7 +272,7 @@ void ShowSelectedKey(Dialog& dialog) {
   if (!SelectedRow(dialog, &row)) return;
   gint packed = 0;
   gtk_tree_model_get(GTK_TREE_MODEL(dialog.keys), &row, kPackedColumn, &packed, -1);
-  const GimpRGB rgb = RgbOf(UnpackKey(packed));
+  const GimpRGB rgb = RgbOf(ColourOfPacked(guint(packed)));
   const bool was = dialog.updating;
   dialog.updating = true;
   gimp_color_button_set_color(GIMP_COLOR_BUTTON(dialog.colorButton), &rgb);
@@ -342,7 +345,7 @@ void OnAddKey(GtkButton*, Dialog* dialog) {
   gint packed = 0;
   gtk_tree_model_get(GTK_TREE_MODEL(dialog->keys), &selected, kPackedColumn, &packed, -1);
   gtk_list_store_insert_after(dialog->keys, &added, &selected);
-  SetRow(*dialog, &added, UnpackKey(packed));
+  SetRow(*dialog, &added, ColourOfPacked(guint(packed)));
   KeysFromList(*dialog);
   gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(dialog->keyList)),
                                  &added);

@@ -100,11 +100,11 @@ KeyRequest RequestOf(const KeySettings& settings) {
   request.keyCount = 1 + settings.extraKeyCount;
   for (std::int32_t i = 0; i < settings.extraKeyCount; ++i) {
     request.keys[static_cast<std::size_t>(i) + 1] =
-        UnpackKey(settings.extraKeys[static_cast<std::size_t>(i)]);
+        KeyOfPdbColor(settings.extraKeys[static_cast<std::size_t>(i)]);
   }
   request.type = static_cast<KeyType>(settings.type);
   request.autoTolerance = settings.tolerance == 0;
-  request.tolerance = request.autoTolerance ? kToleranceSetting.fallback : settings.tolerance;
+  request.tolerance = request.autoTolerance ? kToleranceSetting.byDefault : settings.tolerance;
   request.curve = settings.curve != 0;
   request.invert = settings.invert != 0;
   request.combine = static_cast<Combine>(settings.combine);
@@ -117,9 +117,11 @@ KeyRequest RequestOf(const KeySettings& settings) {
   return request;
 }
 
-std::int32_t PackKey(const KeyColor& key) { return key.red + 256 * key.green + 65536 * key.blue; }
+std::int32_t PdbColorOf(const KeyColor& key) {
+  return key.red + 256 * key.green + 65536 * key.blue;
+}
 
-KeyColor UnpackKey(std::int32_t packed) {
+KeyColor KeyOfPdbColor(std::int32_t packed) {
   return KeyColor{packed & 0xff, (packed >> 8) & 0xff, (packed >> 16) & 0xff};
 }
 

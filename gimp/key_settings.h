@@ -26,12 +26,12 @@ struct KeySettings {
   std::int32_t combine = 0;  // Combine: 0 replace, 1 multiply, 2 min
   std::int32_t sample = 1;   // odd: the side of the square a pick averages
   // The matte settings of plug-in-keyfade2; plug-in-keyfade leaves them at these values.
-  std::int32_t unblend = kUnblendSetting.fallback;  // 0 off
-  std::int32_t black = kLevelsBlackSetting.fallback;
-  std::int32_t white = kLevelsWhiteSetting.fallback;
-  std::int32_t grow = kGrowSetting.fallback;
-  std::int32_t choke = kChokeSetting.fallback;
-  std::int32_t feather = kFeatherSetting.fallback;
+  std::int32_t unblend = kUnblendSetting.byDefault;  // 0 off
+  std::int32_t black = kLevelsBlackSetting.byDefault;
+  std::int32_t white = kLevelsWhiteSetting.byDefault;
+  std::int32_t grow = kGrowSetting.byDefault;
+  std::int32_t choke = kChokeSetting.byDefault;
+  std::int32_t feather = kFeatherSetting.byDefault;
   std::int32_t extraKeyCount = 0;
   // red + 256 * green + 65536 * blue, as plug-in-keyfade2 takes them
   std::array<std::int32_t, kExtraKeysMax> extraKeys{};
@@ -46,9 +46,11 @@ std::string SettingsProblem(const KeySettings& settings, Procedure procedure = P
 // The engine's request for settings without a problem.
 KeyRequest RequestOf(const KeySettings& settings);
 
-// A key packed as plug-in-keyfade2 takes it, and back; Unpack reads any value, so a packed
-// key out of range shows as one that the settings' check refuses.
-std::int32_t PackKey(const KeyColor& key);
-KeyColor UnpackKey(std::int32_t packed);
+// A key in the PDB's packed form, red + 256 x green + 65536 x blue, as plug-in-keyfade2's
+// extra keys take it, and back. The PDB's edge is the only place of this form; inside, a
+// packed colour is keying/packed_colour.h's. KeyOfPdbColor reads any value, so a packed key
+// out of range shows as one that the settings' check refuses.
+std::int32_t PdbColorOf(const KeyColor& key);
+KeyColor KeyOfPdbColor(std::int32_t packed);
 
 }  // namespace keyfade::gimp

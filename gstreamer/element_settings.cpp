@@ -3,8 +3,10 @@
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "gstreamer/setting_enums.h"
+#include "keying/packed_colour.h"
 
 namespace keyfade::gst {
 namespace {
@@ -27,12 +29,15 @@ enum PropertyId : guint {
 };
 
 // Every property may change while the pipeline plays; the next frame takes it. A controller
-// may drive the numbers, which the base class brings up to date before each frame.
+// may drive the numbers: the element brings them to each frame's stream time before it reads
+// the frame's settings (GstBaseTransform and GstVideoFilter leave that to their subclasses).
 constexpr auto kFlags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                                  GST_PARAM_MUTABLE_PLAYING);
 constexpr auto kControllable = static_cast<GParamFlags>(kFlags | GST_PARAM_CONTROLLABLE);
 
-constexpr guint kLargestColour = 0xFFFFFF;
+// Colours come as 0xRRGGBB or as 0xAARRGGBB, the form videotestsrc, compositor and GStreamer's
+// ARGB control binding give; the alpha byte is ignored.
+constexpr guint kLargestColour = G_MAXUINT32;
 // The pass itself runs no more threads than the larger of 256 and the cores.
 constexpr int kMostThreads = 1024;
 
@@ -77,17 +82,6 @@ const RangedProperty* RangedPropertyOf(guint id) {
   return nullptr;
 }
 
-constexpr guint PackedColour(const KeyColor& c) {
-  return (static_cast<guint>(c.red) << 16) | (static_cast<guint>(c.green) << 8) |
-         static_cast<guint>(c.blue);
-}
-
-constexpr KeyColor ColourOf(guint packed) {
-  return KeyColor{static_cast<std::int32_t>((packed >> 16) & 0xFF),
-                  static_cast<std::int32_t>((packed >> 8) & 0xFF),
-                  static_cast<std::int32_t>(packed & 0xFF)};
-}
-
 // The extra keys' array: at most kMaxKeys - 1 of them. GLib has held each to the range
 // of the element's parameter.
 std::string SetExtraKeys(KeyRequest& request, const GValue* value) {
@@ -97,7 +91,7 @@ std::string SetExtraKeys(KeyRequest& request, const GValue* value) {
            std::to_string(count);
   }
   for (guint i = 0; i < count; ++i) {
-    request.keys[i + 1] = ColourOf(g_value_get_uint(gst_value_array_get_value(value, i)));
+    request.keys[i + 1] = ColourOfPacked(g_value_get_uint(gst_value_array_get_value(value, i)));
   }
   request.keyCount = static_cast<std::int32_t>(count) + 1;
   return {};
@@ -107,10 +101,24 @@ void GetExtraKeys(const KeyRequest& request, GValue* value) {
   GValue item = G_VALUE_INIT;
   g_value_init(&item, G_TYPE_UINT);
   for (std::int32_t i = 1; i < request.keyCount; ++i) {
-    g_value_set_uint(&item, PackedColour(request.keys[static_cast<std::size_t>(i)]));
+    g_value_set_uint(&item, PackedColourOf(request.keys[static_cast<std::size_t>(i)]));
     gst_value_array_append_value(value, &item);
   }
   g_value_unset(&item);
+}
+
+// The key's words, with its default in the hex form it is written in (gst-inspect-1.0 gives
+// a number's default in decimal).
+const char* KeyBlurb(const KeyColor& byDefault) {
+  static const std::string blurb = [&] {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%06x", PackedColourOf(byDefault));
+    return std::string(
+               "The key colour, as 0xRRGGBB or 0xAARRGGBB (the alpha byte is ignored); "
+               "default ") +
+           hex;
+  }();
+  return blurb.c_str();
 }
 
 }  // namespace
@@ -119,8 +127,8 @@ void InstallSettingProperties(GObjectClass* klass) {
   const KeyRequest defaults;
   g_object_class_install_property(
       klass, kKeyProperty,
-      g_param_spec_uint("key", "Key colour", "The key colour, as 0xRRGGBB", 0, kLargestColour,
-                        PackedColour(defaults.keys[0]), kControllable));
+      g_param_spec_uint("key", "Key colour", KeyBlurb(defaults.keys[0]), 0, kLargestColour,
+                        PackedColourOf(defaults.keys[0]), kControllable));
   g_object_class_install_property(
       klass, kKeyTypeProperty,
       g_param_spec_enum("key-type", "Key type", "How the distance to the key colour is measured",
@@ -128,7 +136,7 @@ void InstallSettingProperties(GObjectClass* klass) {
   for (const RangedProperty& p : kRangedProperties) {
     g_object_class_install_property(
         klass, p.id,
-        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max, p.setting.fallback,
+        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max, p.setting.byDefault,
                          kControllable));
   }
   g_object_class_install_property(
@@ -149,9 +157,9 @@ void InstallSettingProperties(GObjectClass* klass) {
       klass, kKeysProperty,
       gst_param_spec_array(
           "keys", "Extra keys",
-          "More key colours beside key, as 0xRRGGBB (at most 7): each pixel takes the highest "
-          "of their alphas",
-          g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB", 0,
+          "More key colours beside key, as 0xRRGGBB or 0xAARRGGBB (at most 7): each pixel takes "
+          "the highest of their alphas",
+          g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB or 0xAARRGGBB", 0,
                             kLargestColour, 0, kFlags),
           kFlags));
   g_object_class_install_property(
@@ -168,7 +176,7 @@ std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue
   }
   switch (id) {
     case kKeyProperty:
-      request.keys[0] = ColourOf(g_value_get_uint(value));
+      request.keys[0] = ColourOfPacked(g_value_get_uint(value));
       break;
     case kKeyTypeProperty:
       request.type = static_cast<KeyType>(g_value_get_enum(value));
@@ -201,7 +209,7 @@ bool GetSettingProperty(const ElementSettings& settings, guint id, GValue* value
   }
   switch (id) {
     case kKeyProperty:
-      g_value_set_uint(value, PackedColour(request.keys[0]));
+      g_value_set_uint(value, PackedColourOf(request.keys[0]));
       return true;
     case kKeyTypeProperty:
       g_value_set_enum(value, static_cast<gint>(request.type));

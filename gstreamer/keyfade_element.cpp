@@ -108,6 +108,17 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
   return GST_FLOW_OK;
 }
 
+// A controller's values at the frame's stream time, set before the frame reads its settings,
+// as GStreamer's own filters do: neither base class does it.
+void SyncControlledValues(GstBaseTransform* transform, GstBuffer* buffer) {
+  if (transform->segment.format != GST_FORMAT_TIME) return;
+  const GstClockTime streamTime =
+      gst_segment_to_stream_time(&transform->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+  if (GST_CLOCK_TIME_IS_VALID(streamTime)) {
+    gst_object_sync_values(GST_OBJECT(transform), streamTime);
+  }
+}
+
 gboolean StartStream(GstBaseTransform* transform) {
   ElementState& state = *GST_KEYFADE(transform)->state;
   state.keyedBefore = false;
@@ -151,9 +162,10 @@ static void gst_keyfade_class_init(GstKeyfadeClass* klass) {
   GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(
       elementClass, "Colour key to alpha", "Filter/Effect/Video",
-      "Sets each pixel's alpha from its colour's distance to a key colour, exactly as "
-      "keyfade-batch keys it",
-      "The keyfade developers <keyfade@example.org>");
+      "Sets each pixel's alpha from its colour's distance to a key colour: the key colour "
+      "opaque and farther colours fading out, or, with invert=true, the key colour "
+      "transparent, as a green screen is keyed away",
+      "keyfade developers <https://keyfade.github.io/>");
   GstCaps* caps = gst_video_make_raw_caps(keyfade::gst::kKeyedFormats.data(),
                                           keyfade::gst::kKeyedFormats.size());
   gst_element_class_add_pad_template(
@@ -163,6 +175,7 @@ static void gst_keyfade_class_init(GstKeyfadeClass* klass) {
   gst_caps_unref(caps);
 
   GST_BASE_TRANSFORM_CLASS(klass)->start = StartStream;
+  GST_BASE_TRANSFORM_CLASS(klass)->before_transform = SyncControlledValues;
   GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = KeyFrame;
 }
 

@@ -1,31 +1,76 @@
 #include "imageio/alpha_encoders.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <webp/encode.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QFile>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "imageio/shown_name.h"
+#include "imageio/byte_sink.h"
+#include "imageio/write_failure.h"
 #include "platform/failure.h"
 
 namespace keyfade {
 namespace {
 
-[[noreturn]] void CannotWrite(const QSaveFile& file, const QString& reason) {
-  throw Failure(
-      failure::kFileAccess,
-      QStringLiteral("%1: cannot be written: %2").arg(ShownFileName(file.fileName()), reason));
+[[noreturn]] void CannotWrite(const QSaveFile& file, const QString& reason, int systemError = 0) {
+  throw WriteFailure(file.fileName(), reason, systemError);
 }
 
+// libtiff writes through these, on the save file's descriptor, so that a failed write keeps
+// its errno: libtiff itself says only "Write error at scanline N".
+struct TiffFile {
+  int fd = -1;
+  int systemError = 0;  // the first write's or seek's failure
+  char error[200] = {};
+};
+
+TiffFile* TiffFileOf(thandle_t handle) { return static_cast<TiffFile*>(handle); }
+
+tmsize_t ReadTiff(thandle_t handle, void* bytes, tmsize_t size) {
+  return ::read(TiffFileOf(handle)->fd, bytes, static_cast<std::size_t>(size));
+}
+
+tmsize_t WriteTiff(thandle_t handle, void* bytes, tmsize_t size) {
+  TiffFile* file = TiffFileOf(handle);
+  DescriptorSink sink(file->fd);
+  if (sink.Write(static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(size)))
+    return size;
+  if (file->systemError == 0) file->systemError = sink.systemError();
+  return -1;
+}
+
+toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
+  TiffFile* file = TiffFileOf(handle);
+  const off_t at = ::lseek(file->fd, static_cast<off_t>(offset), whence);
+  if (at < 0 && file->systemError == 0) file->systemError = errno;
+  return static_cast<toff_t>(at);
+}
+
+int CloseTiff(thandle_t) { return 0; }  // the save file closes its descriptor
+
+toff_t SizeOfTiff(thandle_t handle) {
+  struct stat info {};
+  return ::fstat(TiffFileOf(handle)->fd, &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
+}
+
+int MapTiff(thandle_t, void**, toff_t*) { return 0; }  // not mapped: read and written
+void UnmapTiff(thandle_t, void*, toff_t) {}
+
 int CollectTiffError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
-  char* message = static_cast<char*>(user);
-  if (message[0] == '\0') std::vsnprintf(message, 200, format, arguments);
+  char* message = static_cast<TiffFile*>(user)->error;
+  if (message[0] == '\0') std::vsnprintf(message, sizeof TiffFile::error, format, arguments);
   return 1;  // handled: libtiff prints nothing
 }
 
@@ -33,6 +78,12 @@ int CollectTiffError(TIFF*, void* user, const char*, const char* format, va_list
 constexpr int kQuickWebpLevel = 0;
 
 int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+void GiveFreedMemoryBack() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -65,15 +116,19 @@ void EncodeWebp(const QImage& given, QSaveFile& file, WebpEffort effort) {
   WebPPictureFree(&picture);
   if (!encoded) {
     WebPMemoryWriterClear(&memory);
+    GiveFreedMemoryBack();
     CannotWrite(file, error == VP8_ENC_ERROR_BAD_DIMENSION
                           ? QStringLiteral("WebP holds at most 16383 x 16383 pixels")
                           : QStringLiteral("the WebP encoder failed (error %1)").arg(error));
   }
-  const qint64 written =
-      file.write(reinterpret_cast<const char*>(memory.mem), static_cast<qint64>(memory.size));
-  const bool whole = written == static_cast<qint64>(memory.size);
+  // Straight to the descriptor (nothing is buffered yet), so that a failure keeps its errno.
+  DescriptorSink sink(file.handle());
+  const bool whole = file.flush() && sink.Write(memory.mem, memory.size);
   WebPMemoryWriterClear(&memory);
-  if (!whole) CannotWrite(file, file.errorString());
+  // The encoder's many medium blocks, freed on its threads' arenas, stay with the process
+  // until they are trimmed: a large image leaves hundreds of megabytes behind.
+  GiveFreedMemoryBack();
+  if (!whole) CannotWrite(file, sink.error(), sink.systemError());
 }
 
 void EncodeTiff(const QImage& image, int level, QSaveFile& file,
@@ -81,20 +136,17 @@ void EncodeTiff(const QImage& image, int level, QSaveFile& file,
   const bool grey = image.format() == QImage::Format_Grayscale8;
   // libtiff's predictor rewrites the row it is given, so it gets a copy.
   std::vector<uchar> row(static_cast<std::size_t>(image.width()) * (grey ? 1 : 4));
-  // libtiff closes the descriptor it is given, so it gets a copy of the save file's.
   if (!file.flush()) CannotWrite(file, file.errorString());
-  const int fd = ::dup(file.handle());
-  if (fd < 0) CannotWrite(file, QStringLiteral("no descriptor is left"));
-  char error[200] = {};
+  TiffFile out;
+  out.fd = file.handle();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, CollectTiffError, error);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, CollectTiffError, &out);
   TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreTiffWarning, nullptr);
-  TIFF* tiff = TIFFFdOpenExt(fd, QFile::encodeName(file.fileName()).constData(), "w", options);
+  TIFF* tiff =
+      TIFFClientOpenExt(QFile::encodeName(file.fileName()).constData(), "w", &out, ReadTiff,
+                        WriteTiff, SeekTiff, CloseTiff, SizeOfTiff, MapTiff, UnmapTiff, options);
   TIFFOpenOptionsFree(options);
-  if (tiff == nullptr) {
-    ::close(fd);
-    CannotWrite(file, QString::fromLocal8Bit(error));
-  }
+  if (tiff == nullptr) CannotWrite(file, QString::fromLocal8Bit(out.error));
   const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width()));
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height()));
@@ -123,9 +175,11 @@ void EncodeTiff(const QImage& image, int level, QSaveFile& file,
   }
   written = written && TIFFFlush(tiff) == 1;
   TIFFClose(tiff);
-  if (!written)
-    CannotWrite(file, error[0] != '\0' ? QString::fromLocal8Bit(error)
-                                       : QStringLiteral("the TIFF encoder failed"));
+  if (written) return;
+  // The system's reason, in its words, when a write failed; else libtiff's.
+  if (out.systemError != 0) CannotWrite(file, SystemErrorText(out.systemError), out.systemError);
+  CannotWrite(file, out.error[0] != '\0' ? QString::fromLocal8Bit(out.error)
+                                         : QStringLiteral("the TIFF encoder failed"));
 }
 
 }  // namespace keyfade

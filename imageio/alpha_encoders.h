@@ -14,8 +14,9 @@ namespace keyfade {
 enum class WebpEffort { Standard, Quick };
 
 // `image` is Format_RGBA8888, or Format_Grayscale8 (a mask: opaque grey in WebP, one grey
-// sample in TIFF). Each writes into the open `file` and throws Failure with a plain reason
-// ("path: cannot be written: ...") when it fails.
+// sample in TIFF). Each writes into the open `file`, on its descriptor, and throws
+// WriteFailure ("path: cannot be written: reason", with the errno behind a system's reason)
+// when it fails.
 void EncodeWebp(const QImage& image, QSaveFile& file, WebpEffort effort = WebpEffort::Standard);
 // Deflate at `level` 0..9 with the horizontal predictor. `rowsDone` is told as rows go.
 void EncodeTiff(const QImage& image, int level, QSaveFile& file,

@@ -3,24 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <QIODevice>
 #include <cerrno>
 #include <cstring>
 
 namespace keyfade {
-
-bool DeviceSink::Write(const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const qint64 written =
-        device_.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size));
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-QString DeviceSink::error() const { return device_.errorString(); }
 
 bool DescriptorSink::Write(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
@@ -37,8 +23,10 @@ bool DescriptorSink::Write(const std::uint8_t* bytes, std::size_t size) {
       ::poll(&ready, 1, -1);
       continue;
     }
-    readerGone_ = written < 0 && errno == EPIPE;
-    error_ = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : EIO));
+    // A regular file never takes nothing without saying why; should one, call it EIO.
+    systemError_ = written < 0 ? errno : EIO;
+    readerGone_ = systemError_ == EPIPE;
+    error_ = QString::fromLocal8Bit(std::strerror(systemError_));
     return false;
   }
   return true;

@@ -29,9 +29,11 @@ struct WriteSettings {
 // Writes `image` to a temporary file beside `path` and renames it over `path` once it is
 // complete. PNG is written by libpng at the settings' level, WebP losslessly by libwebp
 // and TIFF with deflate by libtiff, every byte kept; any other format by Qt's writers. Throws
-// Failure (kFileAccess, "path: reason") when the file cannot be created or written, or when `path`
-// (after links) names something other than a regular file, such as a device or a FIFO, which the
-// rename would replace; then no new file is left and whatever was at `path` is untouched.
+// WriteFailure (kFileAccess, "path: cannot be written: reason", with the errno behind the
+// reason, ENOSPC for a full disk, in every format alike) when the file cannot be created or
+// written, and Failure when `path` (after links) names something other than a regular file,
+// such as a device or a FIFO, which the rename would replace; then no new file is left and
+// whatever was at `path` is untouched.
 void WriteImageAtomically(const QImage& image, const QString& path, const WriteSettings& how);
 
 // Writes `image` as PNG to standard output. Throws OutputReaderGone when the reader has

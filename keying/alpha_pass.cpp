@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
+#include "keying/avx2_pixel_measures.h"
 #include "keying/portable_kernel.h"
 #include "keying/work_pieces.h"
 
@@ -31,8 +31,8 @@ template <typename Fill>
 std::unique_ptr<float[]> PerPixel(const ChannelPlane& r, const ChannelPlane& g,
                                   const ChannelPlane& b, std::int64_t width, std::int64_t height,
                                   int threads, Fill fill) {
-  auto kept = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width * height));
-  float* out = kept.get();
+  auto measures = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width * height));
+  float* out = measures.get();
   const std::uint8_t *pr = r.data(), *pg = g.data(), *pb = b.data();
   const std::int64_t rowR = r.columns(), rowG = g.columns(), rowB = b.columns();
   const std::int64_t piecesPerRow = (width + kChunk - 1) / kChunk;
@@ -43,7 +43,7 @@ std::unique_ptr<float[]> PerPixel(const ChannelPlane& r, const ChannelPlane& g,
     fill(pr + y * rowR + x, pg + y * rowG + x, pb + y * rowB + x, out + y * width + x,
          static_cast<std::size_t>(std::min(kChunk, width - x)));
   }
-  return kept;
+  return measures;
 }
 
 }  // namespace
@@ -122,11 +122,11 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
                       rowA = a.columns();
   const std::int64_t width = s.width;
 
-  // The vector kernel reads what is kept per pixel for every type but RGB difference. Memory
-  // for it that cannot be had leaves this run to the portable kernel, which needs none.
+  // The vector kernel reads the measures it works out per pixel for every type but RGB difference.
+  // Memory for it that cannot be had leaves this run to the portable kernel, which needs none.
   bool avx2 = s.avx2 && Avx2Keys(settings.type);
-  const float* kept = nullptr;
-  if (const KeptValuesFill fill = avx2 ? KeptValuesFor(settings.type) : nullptr) {
+  const float* measures = nullptr;
+  if (const PixelMeasuresFill fill = avx2 ? PixelMeasuresFor(settings.type) : nullptr) {
     std::unique_ptr<float[]>* plane = &s.brightness;
     if (NeedsHue(settings.type)) {
       plane = &s.hue;
@@ -135,7 +135,7 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
     }
     try {
       if (!*plane) *plane = PerPixel(s.r, s.g, s.b, width, s.height, teams, fill);
-      kept = plane->get();
+      measures = plane->get();
     } catch (const std::bad_alloc&) {
       avx2 = false;
     }
@@ -151,7 +151,7 @@ void AlphaPass::Run(const PassSettings& settings, ChannelPlane& a, int threads) 
     run.r = r + y * rowR + x;
     run.g = g + y * rowG + x;
     run.b = b + y * rowB + x;
-    run.kept = kept ? kept + y * width + x : nullptr;
+    run.measures = measures ? measures + y * width + x : nullptr;
     run.a = out + y * rowA + x;
     run.count = static_cast<std::size_t>(std::min(kChunk, width - x));
     if (avx2) {

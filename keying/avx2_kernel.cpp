@@ -126,23 +126,23 @@ KEYFADE_AVX2 __m256i AlphaOf(__m256 d, __m256 factor) {
 
 template <KeyType Type>
 KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, const std::uint8_t* pg,
-                               const std::uint8_t* pb, const float* kept) {
+                               const std::uint8_t* pb, const float* measures) {
   if constexpr (Type == KeyType::HDifference) {
-    const __m256 h = _mm256_loadu_ps(kept);
+    const __m256 h = _mm256_loadu_ps(measures);
     return Join(Square(_mm256_sub_pd(k.hue, Low(h))), Square(_mm256_sub_pd(k.hue, High(h))));
   } else if constexpr (Type == KeyType::SDifference) {
-    const __m256 sat = _mm256_loadu_ps(kept);
+    const __m256 sat = _mm256_loadu_ps(measures);
     return Join(Square(_mm256_sub_pd(k.saturation, Low(sat))),
                 Square(_mm256_sub_pd(k.saturation, High(sat))));
   } else if constexpr (Type == KeyType::VDifference) {
-    const __m256 l = _mm256_loadu_ps(kept);
+    const __m256 l = _mm256_loadu_ps(measures);
     return Join(Square(_mm256_sub_pd(k.brightness, Low(l))),
                 Square(_mm256_sub_pd(k.brightness, High(l))));
   } else {
-    // HSV difference: three quantities kept would read more memory than the colour bytes,
-    // so only the hue is kept; S' and V' follow from the bytes.
+    // HSV difference: three measures per pixel would read more memory than the colour bytes,
+    // so only the hue is measured beforehand; S' and V' follow from the bytes.
     const ScaledSv sv = ScaledSvOf(LoadBytes(pr), LoadBytes(pg), LoadBytes(pb));
-    const __m256 h = _mm256_loadu_ps(kept);
+    const __m256 h = _mm256_loadu_ps(measures);
     return Join(
         SumOfSquares(_mm256_sub_pd(k.hue, Low(h)), _mm256_sub_pd(k.saturation, Low(sv.saturation)),
                      _mm256_sub_pd(k.value, Low(sv.value))),
@@ -162,8 +162,8 @@ KEYFADE_AVX2 __m256 DistanceOf(const KeyVectors& k, const std::uint8_t* pr, cons
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t* pr,
                                         const std::uint8_t* pg, const std::uint8_t* pb,
-                                        const float* kept) {
-  const __m256 q = _mm256_loadu_ps(kept);
+                                        const float* measures) {
+  const __m256 q = _mm256_loadu_ps(measures);
   if constexpr (Type == KeyType::HDifference) {
     return Square(_mm256_sub_ps(k.hueSingle, q));
   } else if constexpr (Type == KeyType::SDifference) {
@@ -184,15 +184,15 @@ KEYFADE_AVX2 __m256 EstimatedDistanceOf(const KeyVectors& k, const std::uint8_t*
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 __m256i EstimatedAlphaOf(const KeyVectors& k, const std::uint8_t* pr,
                                       const std::uint8_t* pg, const std::uint8_t* pb,
-                                      const float* kept) {
-  __m256 estimate =
-      EstimatedLinearAlpha<M>(EstimatedDistanceOf<Type, M>(k, pr, pg, pb, kept), k.factorOver255);
+                                      const float* measures) {
+  __m256 estimate = EstimatedLinearAlpha<M>(EstimatedDistanceOf<Type, M>(k, pr, pg, pb, measures),
+                                            k.factorOver255);
   if constexpr (M.curve) estimate = CurveEstimate(estimate);
   if (!NearMidpoint(estimate)) return _mm256_cvtps_epi32(estimate);
-  return AlphaOf<M>(DistanceOf<Type>(k, pr, pg, pb, kept), k.factor);
+  return AlphaOf<M>(DistanceOf<Type>(k, pr, pg, pb, measures), k.factor);
 }
 
-constexpr bool UsesKept(KeyType type) { return type != KeyType::RgbDifference; }
+constexpr bool UsesMeasures(KeyType type) { return type != KeyType::RgbDifference; }
 
 // 32 pixels of RGB difference in whole numbers, with no curve and a factor F from 0 to 254.
 // The alpha is then 255 - round(d F / 255), or 0 from d F / 255 = 254.5 on: d F / 255 is never
@@ -260,7 +260,7 @@ KEYFADE_AVX2 void RgbBlock(const KeyVectors& k, const std::uint8_t* r, const std
 // 32 pixels: four groups of 8, packed to bytes in pixel order.
 template <KeyType Type, Mode M>
 KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std::uint8_t* g,
-                           const std::uint8_t* b, const float* kept, std::uint8_t* a) {
+                           const std::uint8_t* b, const float* measures, std::uint8_t* a) {
   if constexpr (Type == KeyType::RgbDifference && M.smallFactor) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), WholeRgbBlock(k, r, g, b));
   } else if constexpr (Type == KeyType::RgbDifference) {
@@ -268,7 +268,7 @@ KEYFADE_AVX2 void KeyBlock(const KeyVectors& k, const std::uint8_t* r, const std
   } else {
     __m256i alpha[4];
     for (int i = 0; i < 4; ++i) {
-      alpha[i] = EstimatedAlphaOf<Type, M>(k, r + 8 * i, g + 8 * i, b + 8 * i, kept + 8 * i);
+      alpha[i] = EstimatedAlphaOf<Type, M>(k, r + 8 * i, g + 8 * i, b + 8 * i, measures + 8 * i);
     }
     // Packing works within 128-bit halves, so the 4-byte quarters come out as
     // 0a 1a 2a 3a | 0b 1b 2b 3b (group, half); the permutation puts them back in pixel order.
@@ -286,20 +286,20 @@ template <KeyType Type, Mode M>
   constexpr std::size_t kBlock = 32;
   const std::size_t whole = run.count - run.count % kBlock;
   for (std::size_t i = 0; i < whole; i += kBlock) {
-    KeyBlock<Type, M>(k, run.r + i, run.g + i, run.b + i, UsesKept(Type) ? run.kept + i : nullptr,
-                      run.a + i);
+    KeyBlock<Type, M>(k, run.r + i, run.g + i, run.b + i,
+                      UsesMeasures(Type) ? run.measures + i : nullptr, run.a + i);
   }
   const std::size_t rest = run.count - whole;
   if (rest == 0) return;
   // The last pixels go through one padded block on the stack, so nothing is read or written
   // beyond the run.
   alignas(32) std::uint8_t r[kBlock] = {}, g[kBlock] = {}, b[kBlock] = {}, a[kBlock];
-  alignas(32) float kept[kBlock] = {};
+  alignas(32) float measures[kBlock] = {};
   std::memcpy(r, run.r + whole, rest);
   std::memcpy(g, run.g + whole, rest);
   std::memcpy(b, run.b + whole, rest);
-  if (UsesKept(Type)) std::memcpy(kept, run.kept + whole, rest * sizeof(float));
-  KeyBlock<Type, M>(k, r, g, b, kept, a);
+  if (UsesMeasures(Type)) std::memcpy(measures, run.measures + whole, rest * sizeof(float));
+  KeyBlock<Type, M>(k, r, g, b, measures, a);
   std::memcpy(run.a + whole, a, rest);
 }
 

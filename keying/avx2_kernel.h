@@ -15,7 +15,7 @@ bool Avx2Available();
 // Whether KeyRunAvx2 takes a type; any other goes to the portable kernel.
 bool Avx2Keys(KeyType type);
 
-// Every type but RGB difference needs run.kept (see KeptValuesFor).
+// Every type but RGB difference needs run.measures (see PixelMeasuresFor).
 void KeyRunAvx2(const KernelSettings& settings, const PixelRun& run);
 
 // The kernels' division by 255, in single precision and (from singles) in double, so that a

@@ -27,10 +27,10 @@ struct PixelRun {
   const std::uint8_t* r = nullptr;
   const std::uint8_t* g = nullptr;
   const std::uint8_t* b = nullptr;
-  // What the pass keeps per pixel, for the vector kernel: the scaled hue for HsvDifference
+  // What the pass measures per pixel, for the vector kernel: the scaled hue for HsvDifference
   // and HDifference, the scaled saturation for SDifference, the weighted brightness for
   // VDifference; unused for RgbDifference.
-  const float* kept = nullptr;
+  const float* measures = nullptr;
   std::uint8_t* a = nullptr;
   std::size_t count = 0;
 };

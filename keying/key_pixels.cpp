@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
+#include "keying/avx2_pixel_measures.h"
 #include "keying/pixel_pieces.h"
 #include "keying/portable_kernel.h"
 #include "keying/refine_matte.h"
@@ -21,12 +21,12 @@ namespace {
 
 constexpr std::size_t kPiece = static_cast<std::size_t>(kPieceLength);
 
-// One thread's room for a piece: its colours as planes, what is kept per pixel, the keyed
+// One thread's room for a piece: its colours as planes, the measures per pixel, the keyed
 // alpha and, with several keys, the next key's alpha.
 struct Scratch {
   std::unique_ptr<std::uint8_t[]> bytes =
       std::make_unique_for_overwrite<std::uint8_t[]>(5 * kPiece);
-  std::unique_ptr<float[]> kept = std::make_unique_for_overwrite<float[]>(kPiece);
+  std::unique_ptr<float[]> measures = std::make_unique_for_overwrite<float[]>(kPiece);
   std::uint8_t* r() { return bytes.get(); }
   std::uint8_t* g() { return bytes.get() + kPiece; }
   std::uint8_t* b() { return bytes.get() + 2 * kPiece; }
@@ -116,9 +116,9 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
   const bool inImage =
       l.alpha >= 0 && target.alpha == image.pixels + l.alpha && target.stride == image.stride;
 
-  const RequestKeys keys = KeysOf(request, request.tolerance);
+  const RequestKeys keys = RequestKeysOf(request, request.tolerance);
   const bool avx2 = s.avx2 && Avx2Keys(request.type);
-  const KeptValuesFill fill = avx2 ? KeptValuesFor(request.type) : nullptr;
+  const PixelMeasuresFill fill = avx2 ? PixelMeasuresFor(request.type) : nullptr;
 
   const std::int64_t width = image.width;
   const std::int64_t piecesPerRow = (width + kPieceLength - 1) / kPieceLength;
@@ -149,8 +149,8 @@ void PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& image,
     run.count = count;
     SplitColours(pixels, l, room.r(), room.g(), room.b(), count, s.avx2);
     if (fill != nullptr) {
-      fill(run.r, run.g, run.b, room.kept.get(), count);
-      run.kept = room.kept.get();
+      fill(run.r, run.g, run.b, room.measures.get(), count);
+      run.measures = room.measures.get();
     }
     for (std::int32_t k = 0; k < request.keyCount; ++k) {
       run.a = k == 0 ? (direct ? plane : room.keyed()) : room.other();

@@ -86,8 +86,8 @@ PassSettings PassSettingsFor(const KeyRequest& request, std::int32_t tolerance,
 bool NeedsWholeImage(const KeyRequest& request) { return request.screen; }
 
 bool RefinesMatte(const KeyRequest& request) {
-  return request.unblend > 0 || request.levelsBlack != kLevelsBlackSetting.fallback ||
-         request.levelsWhite != kLevelsWhiteSetting.fallback || request.grow > 0 ||
+  return request.unblend > 0 || request.levelsBlack != kLevelsBlackSetting.byDefault ||
+         request.levelsWhite != kLevelsWhiteSetting.byDefault || request.grow > 0 ||
          request.choke > 0 || request.feather > 0;
 }
 

@@ -27,7 +27,7 @@ struct IntSetting {
   std::string_view name;
   std::int32_t min = 0;
   std::int32_t max = 0;
-  std::int32_t fallback = 0;
+  std::int32_t byDefault = 0;
   constexpr bool Holds(std::int64_t value) const { return value >= min && value <= max; }
 };
 
@@ -48,19 +48,19 @@ struct KeyRequest {
   std::array<KeyColor, kMaxKeys> keys{};
   std::int32_t keyCount = 1;
   KeyType type = KeyType::RgbDifference;
-  std::int32_t tolerance = kToleranceSetting.fallback;
+  std::int32_t tolerance = kToleranceSetting.byDefault;
   // Chooses the tolerance from the image (the histogram of first-kept tolerances); the
   // value of `tolerance` is then ignored.
   bool autoTolerance = false;
   bool curve = false;   // "Non-linear tolerance"
   bool invert = false;  // 255 - keyed alpha, before it is combined
   Combine combine = Combine::Replace;
-  std::int32_t unblend = kUnblendSetting.fallback;
-  std::int32_t levelsBlack = kLevelsBlackSetting.fallback;
-  std::int32_t levelsWhite = kLevelsWhiteSetting.fallback;
-  std::int32_t grow = kGrowSetting.fallback;
-  std::int32_t choke = kChokeSetting.fallback;
-  std::int32_t feather = kFeatherSetting.fallback;
+  std::int32_t unblend = kUnblendSetting.byDefault;
+  std::int32_t levelsBlack = kLevelsBlackSetting.byDefault;
+  std::int32_t levelsWhite = kLevelsWhiteSetting.byDefault;
+  std::int32_t grow = kGrowSetting.byDefault;
+  std::int32_t choke = kChokeSetting.byDefault;
+  std::int32_t feather = kFeatherSetting.byDefault;
   // The screen key: a photographed screen keyed away against a plate of its own colour behind
   // every pixel, the colours unmixed from it. It always removes the screen, so `invert` plays
   // no part; `type` is not used, and unblend, several keys and an automatic tolerance are

@@ -40,8 +40,8 @@ void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& r
   plain.tolerance = ToleranceInEffect(request, image, threads);
   plain.autoTolerance = false;
   plain.unblend = 0;
-  plain.levelsBlack = kLevelsBlackSetting.fallback;
-  plain.levelsWhite = kLevelsWhiteSetting.fallback;
+  plain.levelsBlack = kLevelsBlackSetting.byDefault;
+  plain.levelsWhite = kLevelsWhiteSetting.byDefault;
   plain.grow = plain.choke = plain.feather = 0;
   if (!RefinesMatte(request)) return keyer.KeyInto(plain, image, target, threads);
 
@@ -90,8 +90,8 @@ void RefineMatte(const KeyRequest& request, std::int32_t tolerance, const PixelI
                  ChannelPlane& matte, MatteScratch& scratch, int threads) {
   ChannelPlane& spare = MatteScratch::Sized(scratch.spare, matte.columns(), matte.rows());
   if (request.unblend > 0) {
-    Unblend(image, matte, spare, request.unblend, KeysOf(request, tolerance), scratch.unblend,
-            threads);
+    Unblend(image, matte, spare, request.unblend, RequestKeysOf(request, tolerance),
+            scratch.unblend, threads);
   }
   if (request.levelsBlack != 0 || request.levelsWhite != 255) {
     ApplyLevels(matte, request.levelsBlack, request.levelsWhite, threads);

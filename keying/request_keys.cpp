@@ -5,7 +5,7 @@
 
 namespace keyfade {
 
-RequestKeys KeysOf(const KeyRequest& request, std::int32_t tolerance) {
+RequestKeys RequestKeysOf(const KeyRequest& request, std::int32_t tolerance) {
   RequestKeys keys;
   keys.count = request.keyCount;
   for (std::int32_t i = 0; i < request.keyCount; ++i) {

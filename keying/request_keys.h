@@ -16,7 +16,7 @@ struct RequestKeys {
 };
 
 // For a request without a problem.
-RequestKeys KeysOf(const KeyRequest& request, std::int32_t tolerance);
+RequestKeys RequestKeysOf(const KeyRequest& request, std::int32_t tolerance);
 
 std::int32_t KeyIndexOfPixel(const RequestKeys& keys, std::uint8_t r, std::uint8_t g,
                              std::uint8_t b);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "keying/alpha_from_distance.h"
-#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
+#include "keying/avx2_pixel_measures.h"
 #include "keying/pixel_pieces.h"
 #include "keying/portable_kernel.h"
 #include "keying/request_keys.h"
@@ -17,9 +17,9 @@
 
 namespace keyfade {
 
-std::array<float, 256> LargestKeptDistances(bool curve) {
-  std::array<float, 256> kept{};
-  kept[255] = std::numeric_limits<float>::infinity();
+std::array<float, 256> ThresholdDistances(bool curve) {
+  std::array<float, 256> thresholds{};
+  thresholds[255] = std::numeric_limits<float>::infinity();
   // Non-negative floats order as their bit patterns do, and keeping falls with the distance:
   // search the patterns of 0 .. infinity for the last one still kept.
   for (std::int32_t t = kToleranceMin; t < 255; ++t) {
@@ -34,19 +34,19 @@ std::array<float, 256> LargestKeptDistances(bool curve) {
         high = middle;
       }
     }
-    kept[static_cast<std::size_t>(t)] = std::bit_cast<float>(low);
+    thresholds[static_cast<std::size_t>(t)] = std::bit_cast<float>(low);
   }
-  return kept;
+  return thresholds;
 }
 
 namespace {
 
-// The smallest t in 1..255 whose kept distance `d` does not exceed, by halving: `kept[0]` is
-// below every distance and kept[255] above every one.
-std::size_t FirstKept(const std::array<float, 256>& kept, float d) {
-  std::size_t below = 0;  // kept[below] < d
+// The smallest t in 1..255 whose threshold distance `d` does not exceed, by halving:
+// `thresholds[0]` is below every distance and thresholds[255] above every one.
+std::size_t FirstKept(const std::array<float, 256>& thresholds, float d) {
+  std::size_t below = 0;  // thresholds[below] < d
   for (std::size_t step = 128; step > 0; step /= 2) {
-    below += kept[below + step] < d ? step : 0;
+    below += thresholds[below + step] < d ? step : 0;
   }
   return below + 1;
 }
@@ -57,12 +57,13 @@ std::size_t FirstKept(const std::array<float, 256>& kept, float d) {
 // inside it, left to the search. Below 128 every distance is kept at tolerance 1.
 class FirstKeptTable {
  public:
-  explicit FirstKeptTable(const std::array<float, 256>& kept)
-      : kept_(kept), smallAreFirst_(kept[1] >= std::bit_cast<float>(kFrom)) {
+  explicit FirstKeptTable(const std::array<float, 256>& thresholds)
+      : thresholds_(thresholds), smallAreFirst_(thresholds[1] >= std::bit_cast<float>(kFrom)) {
     for (std::uint32_t span = 0; span < spans_.size(); ++span) {
       const std::uint32_t low = kFrom + (span << kShift);
-      const std::size_t first = FirstKept(kept, std::bit_cast<float>(low));
-      const std::size_t last = FirstKept(kept, std::bit_cast<float>(low + (1u << kShift) - 1));
+      const std::size_t first = FirstKept(thresholds, std::bit_cast<float>(low));
+      const std::size_t last =
+          FirstKept(thresholds, std::bit_cast<float>(low + (1u << kShift) - 1));
       spans_[span] = static_cast<std::uint8_t>(first == last ? first : 0);
     }
   }
@@ -74,14 +75,14 @@ class FirstKeptTable {
       const std::uint8_t t = spans_[(bits - kFrom) >> kShift];
       if (t != 0) return t;
     }
-    return FirstKept(kept_, d);
+    return FirstKept(thresholds_, d);
   }
 
  private:
   static constexpr std::uint32_t kFrom = 0x43000000u;  // 128.0f
   static constexpr std::uint32_t kTo = 0x48800000u;    // 262144.0f
   static constexpr int kShift = 12;
-  const std::array<float, 256>& kept_;
+  const std::array<float, 256>& thresholds_;
   bool smallAreFirst_;
   std::array<std::uint8_t, ((kTo - kFrom) >> kShift)> spans_{};
 };
@@ -120,7 +121,7 @@ constexpr std::int32_t kLargestRgbDistance = 3 * 255 * 255;
 // and saturation of the piece worked out with AVX2 (exactly as ScaledHsvOf gives them), and
 // the scaled value, which depends on the largest byte alone, from a table.
 ToleranceHistogram CountHsvPieces(KeyType type, const RequestKeys& keys,
-                                  const std::array<float, 256>& kept, const PixelImage& image,
+                                  const std::array<float, 256>& thresholds, const PixelImage& image,
                                   int threads) {
   std::array<float, 256> scaledValue{};
   for (std::size_t c = 0; c < scaledValue.size(); ++c) {
@@ -129,7 +130,7 @@ ToleranceHistogram CountHsvPieces(KeyType type, const RequestKeys& keys,
   const bool hue = type != KeyType::SDifference;
   const bool saturation = type != KeyType::HDifference && type != KeyType::HDifferenceWrapped;
   const auto count = static_cast<std::size_t>(keys.count);
-  const FirstKeptTable firstKept(kept);
+  const FirstKeptTable firstKept(thresholds);
   const std::int64_t width = image.width, height = image.height;
   const std::int64_t piecesPerRow = (width + kPieceLength - 1) / kPieceLength;
   const std::int64_t pieces = piecesPerRow * height;
@@ -180,16 +181,16 @@ ToleranceHistogram CountHsvPieces(KeyType type, const RequestKeys& keys,
 ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImage& image,
                                       int threads) {
   if (image.width <= 0 || image.height <= 0) return {};
-  std::array<float, 256> kept = LargestKeptDistances(request.curve);
-  kept[0] = -std::numeric_limits<float>::infinity();
-  const RequestKeys keys = KeysOf(request, kToleranceDefault);
+  std::array<float, 256> thresholds = ThresholdDistances(request.curve);
+  thresholds[0] = -std::numeric_limits<float>::infinity();
+  const RequestKeys keys = RequestKeysOf(request, kToleranceDefault);
   const auto count = static_cast<std::size_t>(keys.count);
 
   if (request.type == KeyType::RgbDifference) {
     std::vector<std::uint8_t> firstOf(static_cast<std::size_t>(kLargestRgbDistance) + 1);
     std::size_t t = 1;
     for (std::size_t d = 0; d < firstOf.size(); ++d) {
-      while (kept[t] < static_cast<float>(d)) ++t;
+      while (thresholds[t] < static_cast<float>(d)) ++t;
       firstOf[d] = static_cast<std::uint8_t>(t);
     }
     return CountRows(image, threads, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -203,9 +204,9 @@ ToleranceHistogram FirstKeptHistogram(const KeyRequest& request, const PixelImag
     });
   }
   if (Avx2Available() && request.type != KeyType::VDifference) {
-    return CountHsvPieces(request.type, keys, kept, image, threads);
+    return CountHsvPieces(request.type, keys, thresholds, image, threads);
   }
-  const FirstKeptTable firstKept(kept);
+  const FirstKeptTable firstKept(thresholds);
   return CountRows(image, threads, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     float nearest = std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < count; ++k) {

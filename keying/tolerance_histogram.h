@@ -15,10 +15,10 @@ namespace keyfade {
 // counts[t]: the pixels first kept at tolerance t, for t 1..255 (counts[0] is always 0).
 using ToleranceHistogram = std::array<std::uint64_t, 256>;
 
-// kept[t] is the largest distance whose alpha is above 0 at tolerance t, with the curve or
-// without; it grows with t, and kept[255] is infinite. A pixel's first kept for one key is the
-// smallest t whose entry its distance does not exceed.
-std::array<float, 256> LargestKeptDistances(bool curve);
+// thresholds[t] is the largest distance whose alpha is above 0 at tolerance t, with the curve
+// or without; it grows with t, and thresholds[255] is infinite. A pixel's first kept for one key is
+// the smallest t whose entry its distance does not exceed.
+std::array<float, 256> ThresholdDistances(bool curve);
 
 // One pass over the image's colours: each key's distance once per pixel, solved for the
 // threshold. For a request without a problem (its tolerance is not read).

@@ -37,7 +37,7 @@ KEYFADE_ROW_BODY void AddInteriorRowBody(const std::uint8_t* solid, const std::u
   }
 }
 
-// Every lane computes every step, with values kept in range (divisors at least 1, dot
+// Every lane computes every step, with values held in range (divisors at least 1, dot
 // products clamped to where they are used) so that no lane's arithmetic can overflow; the
 // selects at the end keep only what the definition's branches would have given.
 KEYFADE_ROW_BODY void UnblendRowBody(const UnblendRowIn& in, const UnblendRowOut& out,
@@ -106,9 +106,9 @@ KEYFADE_ROW_BODY void UnblendRowBody(const UnblendRowIn& in, const UnblendRowOut
     const std::int32_t f2 =
         Smaller(Larger(FloorBy(2 * (k2 * blended + i2 * 255) + blended, perBlended), 0), 255);
 
-    const bool kept = (opacity == 0) | (opacity == 255);
-    const bool changed = edge & !kept;
-    alphaOut[x] = static_cast<std::uint8_t>(edge ? (kept ? opacity : blended) : alpha);
+    const bool solidOrClear = (opacity == 0) | (opacity == 255);
+    const bool changed = edge & !solidOrClear;
+    alphaOut[x] = static_cast<std::uint8_t>(edge ? (solidOrClear ? opacity : blended) : alpha);
     rOut[x] = static_cast<std::uint8_t>(f0);
     gOut[x] = static_cast<std::uint8_t>(f1);
     bOut[x] = static_cast<std::uint8_t>(f2);
@@ -253,11 +253,11 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
       StoreBytes(outColours[c] + x, _mm256_min_epi32(_mm256_max_epi32(f, zero), full));
     }
 
-    const __m256i kept =
+    const __m256i solidOrClear =
         _mm256_or_si256(_mm256_cmpeq_epi32(opacity, zero), _mm256_cmpeq_epi32(opacity, full));
-    const __m256i changed = _mm256_andnot_si256(kept, edge);
+    const __m256i changed = _mm256_andnot_si256(solidOrClear, edge);
     StoreBytes(out.alpha + x,
-               _mm256_blendv_epi8(alpha, _mm256_blendv_epi8(blended, opacity, kept), edge));
+               _mm256_blendv_epi8(alpha, _mm256_blendv_epi8(blended, opacity, solidOrClear), edge));
     StoreBytes(out.changed + x, _mm256_and_si256(changed, one));
   }
   UnblendRowBody(in, out, key, x, width);

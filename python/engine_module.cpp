@@ -44,7 +44,7 @@ std::int32_t OtsuOf(
 }
 
 py::tuple RangeOf(const IntSetting& setting) {
-  return py::make_tuple(setting.min, setting.max, setting.fallback);
+  return py::make_tuple(setting.min, setting.max, setting.byDefault);
 }
 
 }  // namespace

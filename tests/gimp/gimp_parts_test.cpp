@@ -89,7 +89,7 @@ TEST(Request, CarriesEverySettingAndTheExtraKeysInOrder) {
   s.red = 1, s.green = 2, s.blue = 3, s.type = 4, s.tolerance = 0, s.curve = 1, s.invert = 1,
   s.combine = 2, s.unblend = 5, s.black = 6, s.white = 7, s.grow = 8, s.choke = 9, s.feather = 10;
   s.extraKeyCount = 2;
-  s.extraKeys = {PackKey({10, 20, 30}), PackKey({255, 0, 128})};
+  s.extraKeys = {PdbColorOf({10, 20, 30}), PdbColorOf({255, 0, 128})};
   const KeyRequest r = RequestOf(s);
   ASSERT_EQ(r.keyCount, 3);
   EXPECT_EQ(r.keys[0].red + r.keys[0].green + r.keys[0].blue, 6);
@@ -97,7 +97,7 @@ TEST(Request, CarriesEverySettingAndTheExtraKeysInOrder) {
   EXPECT_EQ(r.keys[2].red, 255);
   EXPECT_EQ(r.keys[2].green, 0);
   EXPECT_EQ(r.keys[2].blue, 128);
-  EXPECT_EQ(PackKey({10, 20, 30}), 10 + 256 * 20 + 65536 * 30);
+  EXPECT_EQ(PdbColorOf({10, 20, 30}), 10 + 256 * 20 + 65536 * 30);
   EXPECT_EQ(r.type, KeyType::VDifference);
   EXPECT_TRUE(r.autoTolerance);
   EXPECT_TRUE(r.curve && r.invert);
@@ -184,7 +184,7 @@ TEST(Strips, GiveTheWholeLayersBytes) {
       {"plain", [](KeySettings&) {}},
       {"two_keys",
        [](KeySettings& s) {
-         s.extraKeyCount = 1, s.extraKeys[0] = PackKey({200, 100, 60});
+         s.extraKeyCount = 1, s.extraKeys[0] = PdbColorOf({200, 100, 60});
        }},
       {"grow_choke", [](KeySettings& s) { s.grow = 3, s.choke = 5; }},
       {"feather", [](KeySettings& s) { s.feather = 4; }},

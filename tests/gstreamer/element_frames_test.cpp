@@ -1,9 +1,12 @@
 // The element in a harness: each frame's bytes against keyfade-batch --raw and the engine,
 // settings changed between frames, and the frames and caps it refuses.
 #include <gst/check/gstharness.h>
+#include <gst/controller/gstdirectcontrolbinding.h>
+#include <gst/controller/gstinterpolationcontrolsource.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -290,6 +293,66 @@ TEST(KeyfadeElementTest, SettingsChangedBetweenFramesReachTheNextFrame) {
   second.levelsWhite = 200;
   EXPECT_EQ(key(), engine(second));
   EXPECT_TRUE(keyfade.Messages(GST_MESSAGE_ERROR).empty());
+}
+
+// A controller bound to tolerance moves it from frame to frame, by each frame's stream time.
+TEST(KeyfadeElementTest, AControllerDrivesTheToleranceFrameByFrame) {
+  constexpr int kWidth = 16, kHeight = 8;
+  const ByteOrder& rgba = kByteOrders[0];
+  const Bytes frame = TestPixels(kWidth, kHeight, {40, 90, 200}, 7);
+  Keyfade keyfade(CapsText("RGBA", kWidth, kHeight));
+  SetProperties(keyfade.element(), "key=0x285ac8");
+
+  // 1 at 0 s to 201 at 2 s: 1 + 100 per second, whole numbers at every half second.
+  GstControlSource* source = gst_interpolation_control_source_new();
+  g_object_set(source, "mode", GST_INTERPOLATION_MODE_LINEAR, nullptr);
+  GstTimedValueControlSource* timed = GST_TIMED_VALUE_CONTROL_SOURCE(source);
+  ASSERT_TRUE(gst_timed_value_control_source_set(timed, 0, 1.0));
+  ASSERT_TRUE(gst_timed_value_control_source_set(timed, 2 * GST_SECOND, 201.0));
+  ASSERT_TRUE(gst_object_add_control_binding(
+      GST_OBJECT(keyfade.element()),
+      gst_direct_control_binding_new_absolute(GST_OBJECT(keyfade.element()), "tolerance", source)));
+  gst_object_unref(source);
+
+  for (int half = 0; half <= 5; ++half) {
+    const int tolerance = std::min(201, 1 + 50 * half);
+    SCOPED_TRACE(tolerance);
+    GstBuffer* in = FrameBuffer(frame, rgba.format, kWidth, kHeight, kWidth * 4);
+    GST_BUFFER_PTS(in) = half * GST_SECOND / 2;
+    ASSERT_EQ(gst_harness_push(keyfade.harness(), in), GST_FLOW_OK);
+    GstBuffer* out = gst_harness_pull(keyfade.harness());
+    ASSERT_NE(out, nullptr);
+    Bytes data(gst_buffer_get_size(out));
+    gst_buffer_extract(out, 0, data.data(), data.size());
+    gst_buffer_unref(out);
+    EXPECT_EQ(
+        AlphaOf(data),
+        AlphaOf(EngineKeyed(RequestWith({40, 90, 200}, KeyType::RgbDifference, tolerance, false),
+                            frame, kWidth, kHeight)));
+    gint now = 0;
+    g_object_get(keyfade.element(), "tolerance", &now, nullptr);
+    EXPECT_EQ(now, tolerance);
+  }
+}
+
+// The key colour may come as 0xAARRGGBB, as videotestsrc and compositor give colours: the
+// alpha byte is ignored, for the key and for the extra keys.
+TEST(KeyfadeElementTest, KeyColoursTakeTheArgbFormAndIgnoreItsAlpha) {
+  constexpr int kWidth = 12, kHeight = 6;
+  const ByteOrder& rgba = kByteOrders[0];
+  const Bytes frame = TestPixels(kWidth, kHeight, {48, 192, 80}, 9);
+  Keyfade keyfade(CapsText("RGBA", kWidth, kHeight));
+  PluginWarnings warnings;
+  SetProperties(keyfade.element(), "key=0xff30c050 keys=<0x80c03050> tolerance=150");
+  KeyRequest request = RequestWith({48, 192, 80}, KeyType::RgbDifference, 150, false);
+  request.keys[1] = {192, 48, 80};
+  request.keyCount = 2;
+  EXPECT_EQ(AlphaOf(keyfade.Key(frame, rgba, kWidth, kHeight, kWidth * 4)),
+            AlphaOf(EngineKeyed(request, frame, kWidth, kHeight)));
+  guint key = 0;
+  g_object_get(keyfade.element(), "key", &key, nullptr);
+  EXPECT_EQ(key, 0x30c050u);
+  EXPECT_TRUE(warnings.texts().empty());
 }
 
 // Extra keys: each pixel takes the highest alpha; more keys than the request holds are

@@ -17,6 +17,15 @@ for property in key key-type tolerance curve invert combine unblend levels-black
                 grow choke feather keys threads; do
   grep -qE "^  $property +:" "$work/inspect.out" || fail "no property $property"
 done
+# The key colour reads in hex, with the ARGB form that videotestsrc and compositor give.
+key=$(sed -n '/^  key  *:/,/^  [a-z]/p' "$work/inspect.out")
+grep -q '0xAARRGGBB' <<<"$key" || fail "the key's description names no 0xAARRGGBB form: $key"
+grep -qE 'default 0x[0-9a-f]{6}' <<<"$key" || fail "the key's default is not given in hex: $key"
+# What the element does, in a GStreamer user's words, and an author one can write to.
+description=$(grep -E '^  Description ' "$work/inspect.out") || fail "no description"
+if grep -q 'keyfade-batch' <<<"$description"; then fail "the description names keyfade-batch: $description"; fi
+author=$(grep -E '^  Author ' "$work/inspect.out") || fail "no author"
+if grep -qiE 'example\.(org|com)' <<<"$author"; then fail "the author's address is a placeholder: $author"; fi
 # The plugin as a whole, as GStreamer's own checks read it.
 timeout 60 gst-inspect-1.0 --print-plugin-auto-install-info "$plugins/libgstkeyfade.so" \
   >"$work/plugin.out" 2>"$work/plugin.err" || fail "gst-inspect-1.0 could not read the plugin"

@@ -96,7 +96,7 @@ TEST(KeyPixelsSteps, RefinementIsTheStepsInTheirOrder) {
   request.feather = 2;
   ChannelPlane spare(kWidth, kHeight);
   Unblend(PixelImage{plain.data(), kWidth, kHeight, kWidth * 4, kRgbaLayout}, matte, spare, 3,
-          KeysOf(request, request.tolerance), 1);
+          RequestKeysOf(request, request.tolerance), 1);
   ApplyLevels(matte, 20, 230, 1);
   DiscMax(matte, spare, 2, 1);
   DiscMin(spare, matte, 4, 1);

@@ -28,16 +28,16 @@ std::vector<std::uint8_t> RandomRgb(std::int32_t pixels, std::uint32_t seed) {
   return rgb;
 }
 
-TEST(ToleranceHistogram, LargestKeptDistancesAreExactThresholds) {
+TEST(ToleranceHistogram, ThresholdDistancesAreExact) {
   for (const bool curve : {false, true}) {
-    const auto kept = LargestKeptDistances(curve);
+    const auto thresholds = ThresholdDistances(curve);
     for (std::int32_t t = 1; t < 255; ++t) {
-      const float d = kept[static_cast<std::size_t>(t)];
+      const float d = thresholds[static_cast<std::size_t>(t)];
       EXPECT_GT(AlphaFromDistance(d, ToleranceFactor(t), curve), 0) << t;
       EXPECT_EQ(AlphaFromDistance(std::nextafter(d, 1e30f), ToleranceFactor(t), curve), 0) << t;
-      EXPECT_LE(kept[static_cast<std::size_t>(t - 1)], d) << t;
+      EXPECT_LE(thresholds[static_cast<std::size_t>(t - 1)], d) << t;
     }
-    EXPECT_TRUE(std::isinf(kept[255]));
+    EXPECT_TRUE(std::isinf(thresholds[255]));
   }
 }
 

@@ -205,7 +205,7 @@ TEST(Unblend, MatchesThePlainDefinitionForAnyThreads) {
     for (std::int32_t keys = 1; keys <= 3; ++keys) {
       request.keyCount = keys == 3 ? 1 : keys;
       request.keys[0] = firsts[keys == 3 ? 1 : 0];
-      const RequestKeys chosen = KeysOf(request, 100);
+      const RequestKeys chosen = RequestKeysOf(request, 100);
       Fixture expected = RandomFixture(s.width, s.height, static_cast<std::uint32_t>(s.width));
       PlainUnblend(expected, s.radius, chosen);
       for (const bool vectorised : {false, true}) {
@@ -230,7 +230,7 @@ TEST(Unblend, ThePixelsKeyIsTheFirstOfTheHighest) {
   request.keys[0] = {100, 0, 0};
   request.keys[1] = {0, 0, 100};
   request.keys[2] = {0, 0, 110};
-  const RequestKeys keys = KeysOf(request, 128);
+  const RequestKeys keys = RequestKeysOf(request, 128);
   const struct {
     Rgb pixel;
     int key;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "keying/alpha_pass.h"
-#include "keying/avx2_kept_values.h"
 #include "keying/avx2_kernel.h"
+#include "keying/avx2_pixel_measures.h"
 #include "keying/key_distance.h"
 #include "keying/smooth_ramp.h"
 #include "tests/keying/plane_views.h"
@@ -71,7 +71,7 @@ TEST(VectorShortcuts, CurvedByteIsExactForEveryValueThatOccurs) {
 
 // The hue, saturation and brightness of every colour (a stride of them in the sample build),
 // bit for bit.
-TEST(VectorShortcuts, KeptValuesAreExactForEveryColour) {
+TEST(VectorShortcuts, PixelMeasuresAreExactForEveryColour) {
   if (!Avx2Available()) GTEST_SKIP() << "no AVX2 and FMA here";
   const std::int64_t stride = KEYFADE_FULL_SWEEP ? 1 : 61;
   std::int64_t mismatches[3] = {};

@@ -1,4 +1,4 @@
-#include "keying/avx2_kept_values.h"
+#include "keying/avx2_pixel_measures.h"
 
 #include <cstring>
 
@@ -51,7 +51,7 @@ using namespace avx2;
   }
 }
 
-KeptValuesFill KeptValuesFor(KeyType type) {
+PixelMeasuresFill PixelMeasuresFor(KeyType type) {
   switch (type) {
     case KeyType::HsvDifference:
     case KeyType::HDifference:
