@@ -14,7 +14,7 @@ namespace keyfade {
 
 inline constexpr std::uint8_t kCoreClear = 5;
 inline constexpr std::int32_t kCoreReach = 5;
-inline constexpr std::int32_t kCoreFrom = 64;
+inline constexpr std::int32_t kCoreFrom = 112;
 inline constexpr std::int32_t kCoreRamp = 64;
 
 // clear[x]: 255 where alpha[x] <= kCoreClear, else 0.

@@ -37,13 +37,18 @@ TEST(UnblendPixel, WorkedValues) {
       // Halfway between green and red: a = 52385 / 105025, 255 a = 127.19; g = 127.
       {"half-blend", {100, 128, 0}, kGreen, 255, true, red, {201, 0, 0}, 127},
       {"alpha-254", {100, 128, 0}, kGreen, 254, true, red, {201, 0, 0}, 127},
-      // A1 = 1, but no colour in the cube blends with green to it below 127.
-      {"alpha-1", {100, 128, 0}, kGreen, 1, true, red, {201, 0, 0}, 127},
+      // A1 = 1; no colour in the cube blends with green to it below 127, but unblend never
+      // raises the matte's alpha, so the colour is held at the cube's face.
+      {"alpha-1", {100, 128, 0}, kGreen, 1, true, red, {255, 0, 0}, 1},
+      // A noisy screen pixel a step beyond a key byte at 0 (and at 255), far from a subject:
+      // it stays as clear as the matte has it, colour and all.
+      {"noise-beyond-the-key", {0, 253, 1}, {1, 254, 1}, 1, false, red, {0, 253, 1}, 1},
       {"alpha-0", {100, 128, 0}, kGreen, 0, true, red, {100, 128, 0}, 0},
       {"the-estimate-itself", {200, 0, 0}, kGreen, 255, true, red, {200, 0, 0}, 255},
       {"the-key-itself", {0, 255, 0}, kGreen, 200, true, red, {0, 255, 0}, 0},
-      // No interior in reach, or an estimate equal to the key: A1 = A, then g and F.
-      {"no-interior", {100, 128, 0}, kGreen, 200, false, red, {128, 93, 0}, 200},
+      // No interior in reach: no soft edge of a subject, so it is left alone. An estimate
+      // equal to the key: A1 = A, then g and F.
+      {"no-interior", {100, 128, 0}, kGreen, 200, false, red, {100, 128, 0}, 200},
       {"estimate-is-key", {100, 128, 0}, kGreen, 200, true, {0, 255, 0}, {128, 93, 0}, 200},
       // 255 a = 7.95 gives 8, but the red channel needs 10: F = 255, 127.5 and 127.5 up.
       {"raised-to-the-cube", {10, 250, 5}, kGreen, 180, true, red, {255, 128, 128}, 10},
@@ -67,13 +72,15 @@ TEST(UnblendPixel, WorkedValues) {
 
 // The definition in integer divisions, rounding down also below 0.
 int PlainUnblendPixel(std::uint8_t colour[3], const KeyColor& keyColour, int alpha,
-                      const std::int32_t* estimate) {
+                      const std::int32_t* estimate, bool* capped = nullptr) {
+  if (capped != nullptr) *capped = false;
   const auto floorDivide = [](std::int64_t n, std::int64_t d) {
     return n / d - ((n % d != 0 && n < 0) ? 1 : 0);
   };
   const std::int64_t key[3] = {keyColour.red, keyColour.green, keyColour.blue};
   std::int64_t a1 = alpha;
-  if (estimate != nullptr) {
+  if (estimate == nullptr) return alpha;
+  {
     std::int64_t dot = 0, square = 0;
     for (int c = 0; c < 3; ++c) {
       dot += (colour[c] - key[c]) * (estimate[c] - key[c]);
@@ -94,7 +101,8 @@ int PlainUnblendPixel(std::uint8_t colour[3], const KeyColor& keyColour, int alp
       g = std::max(g, -floorDivide(-255 * (colour[c] - key[c]), 255 - key[c]));
     if (colour[c] < key[c]) g = std::max(g, -floorDivide(-255 * (key[c] - colour[c]), key[c]));
   }
-  const std::int64_t blended = std::max(a1, g);
+  const std::int64_t blended = std::min<std::int64_t>(alpha, std::max(a1, g));
+  if (capped != nullptr) *capped = std::max(a1, g) > alpha;
   for (int c = 0; c < 3; ++c) {
     const std::int64_t f =
         floorDivide(2 * (key[c] * blended + (colour[c] - key[c]) * 255) + blended, 2 * blended);
@@ -120,9 +128,11 @@ TEST(UnblendPixel, MatchesIntegerDivisionsAndCompositesBackOverTheKey) {
     const auto given = static_cast<std::uint8_t>(byte(random));
     const std::int32_t* reach = i % 7 == 0 ? nullptr : estimate;
     const int alpha = UnblendPixel(colour, UnblendKeyOf(key), given, reach);
-    ASSERT_EQ(alpha, PlainUnblendPixel(plain, key, given, reach)) << i;
+    bool capped = false;
+    ASSERT_EQ(alpha, PlainUnblendPixel(plain, key, given, reach, &capped)) << i;
     ASSERT_EQ(std::memcmp(colour, plain, 3), 0) << i;
-    if (alpha == 0 || alpha == 255) continue;
+    // Held at the matte's alpha, the colour is the cube's nearest, not the pixel's blend.
+    if (alpha == 0 || alpha == 255 || capped || reach == nullptr) continue;
     ++partial;
     const int k[3] = {key.red, key.green, key.blue};
     for (int c = 0; c < 3; ++c) {
