@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "keying/auto_tolerance.h"
 #include "keying/key_pixels.h"
 #include "keying/tolerance_histogram.h"
 

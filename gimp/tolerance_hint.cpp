@@ -1,5 +1,6 @@
 #include "gimp/tolerance_hint.h"
 
+#include "keying/auto_tolerance.h"
 #include "keying/tolerance_histogram.h"
 
 namespace keyfade::gimp {

@@ -3,30 +3,13 @@
 // (in any byte order) or RGB bytes, any row stride. The filter keeps its planar pass
 // (keying/alpha_pass.h) with the host's bounds.
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "keying/key_request.h"
-#include "keying/pixel_layout.h"
+#include "keying/pixel_image.h"
 
 namespace keyfade {
-
-// width x height pixels; row y starts at pixels + y * stride, and stride >= width *
-// bytesPerPixel.
-struct PixelImage {
-  std::uint8_t* pixels = nullptr;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::ptrdiff_t stride = 0;
-  PixelLayout layout = kRgbaLayout;
-};
-
-// A separate alpha plane: width x height bytes of the image's size, rows `stride` apart.
-struct AlphaTarget {
-  std::uint8_t* alpha = nullptr;
-  std::ptrdiff_t stride = 0;
-};
 
 // Keys images again and again, keeping what it needs between calls (the scratch planes of the
 // steps that look at neighbours), so that a stream of frames of one size allocates only for
@@ -44,12 +27,13 @@ class PixelKeyer {
   // with a sentence of its own for an image whose layout has no alpha byte or does not
   // describe its pixels (bytes per pixel other than 3 or 4, channels outside the pixel or on
   // the same byte, a stride shorter than a row, no pixels or no alpha plane), and
-  // std::bad_alloc when scratch memory cannot be had.
-  void Key(const KeyRequest& request, const PixelImage& image, int threads = 0);
+  // std::bad_alloc when scratch memory cannot be had. Gives the tolerance it keyed with: the
+  // request's, or the one it chose for this image.
+  std::int32_t Key(const KeyRequest& request, const PixelImage& image, int threads = 0);
   // The same, with the alpha written into `target`; the image's alpha byte, if any, is only
   // read (as its own alpha) and colours change only where unblend asks for it.
-  void KeyInto(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
-               int threads = 0);
+  std::int32_t KeyInto(const KeyRequest& request, const PixelImage& image,
+                       const AlphaTarget& target, int threads = 0);
 
   // Whether the keyer uses the processor's vector instructions (AVX2) where it has them; on
   // by default. Off, every step runs its portable form, which the tests compare as well.

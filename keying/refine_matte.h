@@ -1,14 +1,15 @@
 #pragma once
 // The steps after combine, in their order: unblend, levels, grow, choke, feather. They look at
-// neighbours, so they run on a whole matte.
+// neighbours, so they run on a whole matte, which the interleaved entry
+// (keying/key_pixels.h) keys first.
 
 #include <cstdint>
 
 #include "keying/box_feather.h"
 #include "keying/channel_plane.h"
 #include "keying/disc_min_max.h"
-#include "keying/key_pixels.h"
 #include "keying/key_request.h"
+#include "keying/pixel_image.h"
 #include "keying/unblend.h"
 
 namespace keyfade {
@@ -24,12 +25,6 @@ struct MatteScratch {
   // A plane of columns x rows in `plane`, allocated again only when its size changes.
   static ChannelPlane& Sized(ChannelPlane& plane, std::uint32_t columns, std::uint32_t rows);
 };
-
-// The entry's path for a request that refines its matte or chooses its tolerance: `keyer` keys
-// the image with the tolerance in effect and no refinement into `scratch.matte`, the steps run
-// there, and the result goes into `target` as KeyInto's does.
-void KeyThenRefine(PixelKeyer& keyer, MatteScratch& scratch, const KeyRequest& request,
-                   const PixelImage& image, const AlphaTarget& target, int threads);
 
 // `matte` holds the image's combined alpha, rows of the image's width; `tolerance` is the one in
 // effect (the request's, or the one chosen for it). Unblend rewrites edge colours in `image`.

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "keying/key_distance.h"
-#include "keying/key_pixels.h"
+#include "keying/pixel_image.h"
 
 namespace keyfade {
 

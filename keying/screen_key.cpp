@@ -54,8 +54,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   const auto rows = static_cast<std::uint32_t>(image.height);
   const std::size_t w = columns;
   const PixelLayout& l = image.layout;
-  const bool inImage =
-      l.alpha >= 0 && target.alpha == image.pixels + l.alpha && target.stride == image.stride;
+  const bool inImage = IsOwnAlpha(image, target);
 
   s.plate.Build(image, ScreenColourFor(request, image), threads);
   const ScreenMatteSettings settings = ScreenMatteSettingsOf(s.plate, request.tolerance);

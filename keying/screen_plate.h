@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "keying/key_distance.h"
-#include "keying/key_pixels.h"
+#include "keying/pixel_image.h"
 #include "keying/screen_colour.h"
 
 namespace keyfade {

@@ -25,7 +25,7 @@
 #include "keying/channel_plane.h"
 #include "keying/disc_min_max.h"
 #include "keying/key_distance.h"
-#include "keying/key_pixels.h"
+#include "keying/pixel_image.h"
 #include "keying/request_keys.h"
 
 namespace keyfade {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "keying/alpha_from_distance.h"
+#include "keying/auto_tolerance.h"
 #include "keying/key_pixels.h"
+#include "keying/tolerance_thresholds.h"
 
 namespace keyfade {
 namespace {
