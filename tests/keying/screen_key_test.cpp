@@ -26,14 +26,18 @@ struct Picture {
   int width, height;
   std::vector<std::uint8_t> rgba;
   Picture(int w, int h) : width(w), height(h), rgba(std::size_t(w) * std::size_t(h) * 4, 255) {}
-  std::uint8_t* at(int x, int y) { return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4]; }
+  std::uint8_t* at(int x, int y) {
+    return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+  }
   void Set(int x, int y, Rgb c) {
     std::uint8_t* p = at(x, y);
     p[0] = static_cast<std::uint8_t>(c.r);
     p[1] = static_cast<std::uint8_t>(c.g);
     p[2] = static_cast<std::uint8_t>(c.b);
   }
-  PixelImage image() { return PixelImage{rgba.data(), width, height, std::ptrdiff_t{width} * 4, kRgbaLayout}; }
+  PixelImage image() {
+    return PixelImage{rgba.data(), width, height, std::ptrdiff_t{width} * 4, kRgbaLayout};
+  }
 };
 
 // A lit green: brighter towards the top left, with a little red and blue that change across.
@@ -116,7 +120,8 @@ TEST(Unmix, GivesThePixelBackOverThePlate) {
     const int f[3] = {byte(random), byte(random), byte(random)};
     const float p[3] = {plateByte(random), plateByte(random), plateByte(random)};
     std::uint8_t c[3];
-    for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>(Byte((f[k] * a + p[k] * (255 - a)) / 255.0));
+    for (int k = 0; k < 3; ++k)
+      c[k] = static_cast<std::uint8_t>(Byte((f[k] * a + p[k] * (255 - a)) / 255.0));
     const std::uint8_t given[3] = {c[0], c[1], c[2]};
     std::uint8_t* const planes[3] = {&c[0], &c[1], &c[2]};
     const float* const platePlanes[3] = {&p[0], &p[1], &p[2]};
@@ -146,15 +151,17 @@ TEST(Spill, LimitsTheScreenChannelOfKeptPixels) {
   } cases[] = {
       {{100, 180, 90}, 255, 0, {100, 100, 90}},  // green light on a grey subject
       {{100, 180, 90}, 128, 0, {100, 100, 90}},
-      {{100, 80, 90}, 255, 0, {100, 80, 90}},    // no excess: unchanged
-      {{100, 180, 90}, 0, 0, {100, 180, 90}},    // removed: unchanged
-      {{60, 170, 70}, 255, 1, {60, 170, 70}},    // the subject's own green
+      {{100, 80, 90}, 255, 0, {100, 80, 90}},  // no excess: unchanged
+      {{100, 180, 90}, 0, 0, {100, 180, 90}},  // removed: unchanged
+      {{60, 170, 70}, 255, 1, {60, 170, 70}},  // the subject's own green
   };
   for (const Case& c : cases) {
-    std::uint8_t r = static_cast<std::uint8_t>(c.colour.r), g = static_cast<std::uint8_t>(c.colour.g),
+    std::uint8_t r = static_cast<std::uint8_t>(c.colour.r),
+                 g = static_cast<std::uint8_t>(c.colour.g),
                  b = static_cast<std::uint8_t>(c.colour.b);
     std::uint8_t* const planes[3] = {&r, &g, &b};
-    const std::uint8_t alpha = static_cast<std::uint8_t>(c.alpha), keep = static_cast<std::uint8_t>(c.keep);
+    const std::uint8_t alpha = static_cast<std::uint8_t>(c.alpha),
+                       keep = static_cast<std::uint8_t>(c.keep);
     LimitSpill(planes, ScreenChannelsOf({0, 255, 0}), &alpha, &keep, 1);
     EXPECT_EQ((Rgb{r, g, b}).r, c.expected.r);
     EXPECT_EQ(int{g}, c.expected.g);

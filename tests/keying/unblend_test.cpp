@@ -301,3 +301,74 @@ TEST(Unblend, TakesTheGreenFringeOutOfASoftEdge) {
 
 }  // namespace
 }  // namespace keyfade
+
+namespace keyfade {
+namespace {
+
+// A noisy green screen around a solid red square, keyed by distance with invert: what unblend
+// does to the screen itself, near the square and far from it.
+struct NoisyScreen {
+  static constexpr int kSide = 96;
+  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(kSide * kSide * 4, 255);
+  bool Square(int x, int y) const { return x >= 40 && x < 56 && y >= 40 && y < 56; }
+  NoisyScreen(double sigma, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        std::uint8_t* p = &rgba[static_cast<std::size_t>((y * kSide + x) * 4)];
+        const int base[3] = {1, 254, 1};
+        for (int c = 0; c < 3; ++c) {
+          const double v = Square(x, y) ? (c == 0 ? 200 : 30) : base[c] + noise(random);
+          p[c] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+      }
+    }
+  }
+  std::vector<std::uint8_t> Keyed(KeyRequest request) const {
+    std::vector<std::uint8_t> out = rgba;
+    KeyPixels(request, PixelImage{out.data(), kSide, kSide, kSide * 4, kRgbaLayout}, 1);
+    return out;
+  }
+};
+
+// The faults of unblend on real screens, each a row that failed before it was mended.
+TEST(Unblend, LeavesANoisyScreenAsTheMatteHasIt) {
+  struct Row {
+    const char* fault;
+    double sigma;
+    int tolerance, unblend;
+    int within;  // how close to the subject a pixel may lie and still be measured
+  } rows[] = {
+      // A pixel a step beyond a key byte at 0 or 255 came back solid (alpha 255).
+      {"noise beyond the key's bytes, next to the subject", 1.0, 128, 1, 0},
+      {"noise beyond the key's bytes, wide unblend", 2.0, 128, 6, 0},
+      // Far from any edge the screen changed: alpha 10 became 38, colours moved far.
+      {"the screen far from the subject", 4.0, 200, 6, 30},
+  };
+  for (const Row& row : rows) {
+    const NoisyScreen screen(row.sigma, 5);
+    KeyRequest request;
+    request.keys[0] = {1, 254, 1};
+    request.invert = true;
+    request.tolerance = row.tolerance;
+    const std::vector<std::uint8_t> plain = screen.Keyed(request);
+    request.unblend = row.unblend;
+    const std::vector<std::uint8_t> unblended = screen.Keyed(request);
+    for (int y = 0; y < NoisyScreen::kSide; ++y) {
+      for (int x = 0; x < NoisyScreen::kSide; ++x) {
+        const int far = std::max({40 - x, x - 55, 40 - y, y - 55});
+        if (far <= row.within) continue;
+        const std::size_t i = static_cast<std::size_t>((y * NoisyScreen::kSide + x) * 4);
+        ASSERT_LE(unblended[i + 3], plain[i + 3]) << row.fault << " at " << x << "," << y;
+        if (row.within > 0) {
+          ASSERT_EQ(std::memcmp(&unblended[i], &plain[i], 4), 0)
+              << row.fault << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace keyfade
