@@ -27,11 +27,14 @@ GimpParamDef Param(GimpPDBArgType type, const char* name, const char* descriptio
 
 constexpr char kBlurb[] = "Make a key color and the colors near it transparent";
 constexpr char kMenuLabel[] = "Color _key to alpha...";
+// RGB layers with or without alpha: GIMP greys the menu entry out on greyscale and indexed
+// images, which the procedures refuse.
+constexpr char kImageTypes[] = "RGB*";
 
 void Query() {
   static const GimpParamDef arguments[] = {
       Param(GIMP_PDB_INT32, "run-mode",
-            "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }"),
+            "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), RUN-WITH-LAST-VALS (2) }"),
       Param(GIMP_PDB_IMAGE, "image", "Input image"),
       Param(GIMP_PDB_DRAWABLE, "drawable", "Input drawable"),
       Param(GIMP_PDB_COLOR, "key-color", "The key color"),
@@ -53,7 +56,7 @@ void Query() {
       "hue, saturation or brightness difference and scaled by the tolerance, then inverted "
       "and combined with the layer's own alpha if asked. Colors are not changed. Adds an "
       "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
-      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, kImageTypes, GIMP_PLUGIN,
       G_N_ELEMENTS(arguments), 0, arguments, nullptr);
 
   static const GimpParamDef arguments2[] = {
@@ -93,7 +96,7 @@ void Query() {
       "alpha if asked. Then, if asked: removes the key color from the soft edges, which "
       "changes their colors; sets the matte's levels; grows, chokes and feathers it. Adds an "
       "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
-      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, kImageTypes, GIMP_PLUGIN,
       G_N_ELEMENTS(arguments2), 0, arguments2, nullptr);
   gimp_plugin_menu_register(kProcedure, "<Image>/Colors");
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -321,6 +322,18 @@ QString Script(const Case& c) {
   return script;
 }
 
+// What the Procedure Browser shows of each procedure's run-mode parameter, one line each.
+QString ProcedureInfoScript() {
+  QString script;
+  for (const char* procedure : {"plug-in-keyfade", "plug-in-keyfade2"}) {
+    script += QStringLiteral(
+                  "(gimp-message (string-append \"keyfade-run-mode %1 \" "
+                  "(caddr (gimp-procedural-db-proc-arg \"%1\" 0)))) ")
+                  .arg(QLatin1String(procedure));
+  }
+  return script;
+}
+
 // One GIMP session for every case of both tables, started by the first test that needs it.
 struct Session {
   std::unique_ptr<GimpSession> gimp;
@@ -347,6 +360,7 @@ const Session& TheSession() {
     QStringList scripts;
     for (const Case& c : kKeyed) scripts << Script(c);
     for (const Case& c : kRefused) scripts << Script(c);
+    scripts << ProcedureInfoScript();
     made->run = made->gimp->Run(scripts, 300);
     return made;
   }();
@@ -500,6 +514,42 @@ TEST_P(RefusedCall, IsACallingErrorAndChangesNothing) {
       << "an alpha channel was added";
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGBA8888),
             Input(c).convertToFormat(QImage::Format_RGBA8888));
+}
+
+class Procedures : public GimpPluginTest {};
+
+// The run-mode parameter lists every mode the procedures take, as GIMP's own procedures do.
+TEST_F(Procedures, RunModeListsEveryMode) {
+  const QString& all = TheSession().run.standardError;
+  for (const char* procedure : {"plug-in-keyfade", "plug-in-keyfade2"}) {
+    SCOPED_TRACE(procedure);
+    const QString marker = QStringLiteral("keyfade-run-mode %1 ").arg(QLatin1String(procedure));
+    const qsizetype at = all.indexOf(marker);
+    ASSERT_GE(at, 0) << all.toStdString();
+    const QString description = all.mid(at, all.indexOf(QLatin1Char('\n'), at) - at);
+    for (const char* mode :
+         {"RUN-INTERACTIVE (0)", "RUN-NONINTERACTIVE (1)", "RUN-WITH-LAST-VALS (2)"}) {
+      EXPECT_TRUE(description.contains(QLatin1String(mode))) << description.toStdString();
+    }
+  }
+}
+
+// Both procedures say they take RGB layers only, so that GIMP greys the menu entry out on a
+// greyscale or indexed image (pluginrc keeps what the plug-in registered).
+TEST_F(Procedures, TakeRgbImagesOnly) {
+  QFile file(TheSession().gimp->gimpDirectory() + QStringLiteral("/pluginrc"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  const QString pluginrc = QString::fromUtf8(file.readAll());
+  for (const char* procedure : {"plug-in-keyfade", "plug-in-keyfade2"}) {
+    SCOPED_TRACE(procedure);
+    const qsizetype at = pluginrc.indexOf(QStringLiteral("(proc-def \"%1\"").arg(procedure));
+    ASSERT_GE(at, 0);
+    // The image types follow the icon, before the parameters.
+    static const QRegularExpression kTypes(QStringLiteral("\\(icon [^\n]*\\)\\s+\"([^\"]*)\""));
+    const QRegularExpressionMatch types = kTypes.match(pluginrc, at);
+    ASSERT_TRUE(types.hasMatch());
+    EXPECT_EQ(types.captured(1), QStringLiteral("RGB*"));
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
