@@ -148,8 +148,8 @@ std::vector<OptionRow> MakeTable() {
     row.help = QStringLiteral(
                    "%1 to %2, default %3. Higher keeps more pixels opaque, or with\n"
                    "--invert or --screen removes more. auto chooses it for each\n"
-                   "image (Otsu's split of the histogram below) and says so on\n"
-                   "standard error")
+                   "image (the gap above what the image's border holds in the\n"
+                   "histogram below) and says so on standard error")
                    .arg(kToleranceSetting.min)
                    .arg(kToleranceSetting.max)
                    .arg(kToleranceSetting.byDefault);
