@@ -111,23 +111,24 @@ QString ShapeProblem(const QCommandLineParser& parser, BatchOptions& options) {
   const bool pick = IsSet(parser, QStringLiteral("pick"));
   const bool screen = IsSet(parser, QStringLiteral("screen"));
   if (screen) {
-    if (IsSet(parser, QStringLiteral("type"))) {
-      return QStringLiteral(
-          "--screen measures how far each pixel lies from the screen behind it, so it takes "
-          "no --type");
-    }
-    if (IsSet(parser, QStringLiteral("unblend"))) {
-      return QStringLiteral(
-          "--screen takes the screen out of the edges itself, so it takes no --unblend");
+    auto excluded = [](Setting other) {
+      return OptionProblem(
+          SettingProblem{.setting = Setting::Screen, .rule = Rule::Excludes, .other = other});
+    };
+    for (const Setting other : EntryOf(Setting::Screen).excludes) {
+      if (IsSet(parser, QString::fromUtf8(
+                            EntryOf(other).names.batchOption.data(),
+                            static_cast<qsizetype>(EntryOf(other).names.batchOption.size())))) {
+        return excluded(other);
+      }
     }
     if (parser.values(QStringLiteral("key")).size() + parser.values(QStringLiteral("pick")).size() >
         1) {
-      return QStringLiteral("--screen keys one screen colour; give --key or --pick once at most");
+      return excluded(Setting::ExtraKeys);
     }
     if (parser.value(QStringLiteral("tolerance")).trimmed().compare(u"auto", Qt::CaseInsensitive) ==
         0) {
-      return QStringLiteral(
-          "--screen measures the screen itself, so it takes a number for --tolerance, not auto");
+      return excluded(Setting::Tolerance);
     }
     if (IsSet(parser, QStringLiteral("histogram"))) {
       return QStringLiteral(

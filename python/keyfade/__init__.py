@@ -72,11 +72,17 @@ def _prepared(image, key, pick, sample, channels, threads, settings, stacks=True
     keys += [_engine.pick(first, x, y, sample, order) for x, y in picks]
     request = _arguments.request_of(keys, settings)
     if image.ndim == 4 and request.auto_tolerance and first is not None:
-        counts = _engine.histogram(request, first, threads, order)
-        request.tolerance = _engine.gap_tolerance(counts, _engine.histogram(
-            request, _border(first), 1, order) if first.size else counts)
+        request.tolerance = _chosen_tolerance(request, first, threads, order)
         request.auto_tolerance = False
     return image, request, order, threads
+
+
+def _chosen_tolerance(request, image, threads, order):
+    """The tolerance that "auto" chooses for one image: from its histogram, above what its
+    border holds."""
+    counts = _engine.histogram(request, image, threads, order)
+    border = _engine.histogram(request, _border(image), 1, order) if image.size else counts
+    return _engine.gap_tolerance(counts, border)
 
 
 @_arguments.documented
@@ -244,9 +250,7 @@ def auto_tolerance(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[
     """
     image, request, order, threads = _prepared(image, key, pick, sample, channels, threads,
                                                settings, stacks=False)
-    counts = _engine.histogram(request, image, threads, order)
-    border = _engine.histogram(request, _border(image), 1, order) if image.size else counts
-    return _engine.gap_tolerance(counts, border)
+    return _chosen_tolerance(request, image, threads, order)
 
 
 def _border(image, concatenate=None):

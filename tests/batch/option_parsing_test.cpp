@@ -225,10 +225,11 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
       {{"--raw", "4x4", "--key", "0,0,0", "-o", "out.png"}, "no -o"},
       {{"--raw", "4x4", "--key", "0,0,0", "--mask"}, "--mask"},
       {{"-", "-", "-o", "o", "--key", "0,0,0"}, "only once"},
-      {{"i", "-o", "o", "--screen", "--type", "rgb"}, "--screen measures how far"},
-      {{"i", "-o", "o", "--screen", "--invert", "--unblend", "6"}, "takes no --unblend"},
-      {{"i", "-o", "o", "--screen", "--key", "0,255,0", "--pick", "1,1"}, "one screen colour"},
-      {{"i", "-o", "o", "--screen", "--tolerance", "auto"}, "not auto"},
+      {{"i", "-o", "o", "--screen", "--type", "rgb"}, "so it cannot be given with --type"},
+      {{"i", "-o", "o", "--screen", "--invert", "--unblend", "6"},
+       "cannot be given with --unblend"},
+      {{"i", "-o", "o", "--screen", "--key", "0,255,0", "--pick", "1,1"}, "more than one key"},
+      {{"i", "-o", "o", "--screen", "--tolerance", "auto"}, "automatic --tolerance"},
       {{"i", "-o", "o", "--screen", "--histogram", "h.csv"}, "--histogram"},
   };
   for (const auto& c : cases) {

@@ -265,13 +265,18 @@ TEST(ScreenKey, RequestProblems) {
   EXPECT_EQ(RequestProblem(request), "");
   KeyRequest unblend = request;
   unblend.unblend = 3;
-  EXPECT_NE(RequestProblem(unblend).find("unblend"), std::string::npos);
+  EXPECT_EQ(RequestProblem(unblend),
+            "screen measures the screen behind each pixel and takes it out of the edges "
+            "itself, so it cannot be given with unblend");
+  KeyRequest typed = request;
+  typed.type = KeyType::HsvDifference;
+  EXPECT_NE(RequestProblem(typed).find("cannot be given with key type"), std::string::npos);
   KeyRequest automatic = request;
   automatic.autoTolerance = true;
   EXPECT_NE(RequestProblem(automatic).find("automatic tolerance"), std::string::npos);
   KeyRequest two = request;
   two.keyCount = 2;
-  EXPECT_NE(RequestProblem(two).find("one screen colour"), std::string::npos);
+  EXPECT_NE(RequestProblem(two).find("more than one key colour"), std::string::npos);
   KeyRequest none;
   none.keyCount = 0;
   EXPECT_NE(RequestProblem(none), "");
