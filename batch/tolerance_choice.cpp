@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include "imageio/shown_name.h"
+#include "keying/auto_tolerance.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -32,7 +33,7 @@ std::optional<int> SettleTolerance(KeyRequest& request, const PixelImage& pixels
     }
   }
   if (!request.autoTolerance) return std::nullopt;
-  request.tolerance = OtsuTolerance(histogram);
+  request.tolerance = ScreenGapTolerance(histogram, BorderFirstKeptHistogram(request, pixels));
   request.autoTolerance = false;
   return request.tolerance;
 }

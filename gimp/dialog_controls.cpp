@@ -1,10 +1,13 @@
 #include "gimp/dialog_controls.h"
 
+#include <cctype>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "gimp/key_preview.h"
 #include "keying/key_parameters.h"
+#include "keying/setting_problem.h"
 
 namespace keyfade::gimp {
 
@@ -19,6 +22,17 @@ void OnToggled(GtkToggleButton* toggle, std::int32_t* value) {
 }
 
 }  // namespace
+
+const char* Label(Setting setting) { return EntryOf(setting).names.dialogLabel.data(); }
+
+const char* ToleranceTip() {
+  static const std::string tip = [] {
+    std::string text = AmericanSpelling(std::string(EntryOf(Setting::Tolerance).description));
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+  }();
+  return tip.c_str();
+}
 
 void OnScaleChanged(GtkAdjustment* adjustment, std::int32_t* value) {
   *value = static_cast<std::int32_t>(std::lround(gtk_adjustment_get_value(adjustment)));
@@ -60,7 +74,13 @@ GtkWidget* KeyTypeCombo(Dialog& dialog) {
 }
 
 GtkWidget* CombineCombo(Dialog& dialog) {
-  GtkWidget* combo = gimp_int_combo_box_new("Replace", 0, "Multiply", 1, "Minimum", 2, nullptr);
+  GtkWidget* combo = gimp_int_combo_box_new(nullptr, 0, nullptr);
+  const std::span<const std::string_view> labels = EntryOf(Setting::Combine).choiceLabels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::string text(labels[i]);
+    gimp_int_combo_box_append(GIMP_INT_COMBO_BOX(combo), GIMP_INT_STORE_VALUE, gint(i),
+                              GIMP_INT_STORE_LABEL, text.c_str(), -1);
+  }
   gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(combo), dialog.settings.combine,
                              G_CALLBACK(OnComboChanged), &dialog.settings.combine);
   ConnectPreview(combo, "changed", dialog);

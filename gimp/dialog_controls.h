@@ -9,6 +9,11 @@
 
 namespace keyfade::gimp {
 
+// The dialogs' label of a setting, with its mnemonic (keying/settings_catalogue.h).
+const char* Label(Setting setting);
+// The catalogue's words for the tolerance, as a tooltip in GIMP's spelling.
+const char* ToleranceTip();
+
 // Every emission of `signal` on `instance` asks the preview for an update.
 void ConnectPreview(gpointer instance, const char* signal, Dialog& dialog);
 
@@ -20,6 +25,7 @@ GtkWidget* CheckBox(const char* label, std::int32_t* value, Dialog& dialog);
 GtkObject* Scale(GtkWidget* table, gint row, const char* label, std::int32_t* value,
                  const IntSetting& setting, const char* tip, Dialog& dialog);
 GtkWidget* KeyTypeCombo(Dialog& dialog);
+// The catalogue's combine modes, by the dialogs' labels.
 GtkWidget* CombineCombo(Dialog& dialog);
 
 }  // namespace keyfade::gimp

@@ -19,7 +19,7 @@
 namespace keyfade::gimp {
 namespace {
 
-constexpr gint kSampleMax = 101;
+constexpr gint kSampleMax = WidgetMax(EntryOf(Setting::Sample));
 constexpr gint kResponseReset = 1;
 
 void OnAuto(GtkButton*, Dialog* dialog) {
@@ -136,16 +136,16 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool sto
   gtk_table_set_row_spacings(GTK_TABLE(table), 6);
   gtk_box_pack_start(GTK_BOX(controls), table, FALSE, FALSE, 0);
 
-  GtkWidget* keysLabel = gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, "Ke_ys:", 0.0, 0.0,
-                                                   KeysBox(dialog), 3, FALSE);
+  GtkWidget* keysLabel = gimp_table_attach_aligned(GTK_TABLE(table), 0, 0, Label(Setting::Key), 0.0,
+                                                   0.0, KeysBox(dialog), 3, FALSE);
   gtk_label_set_mnemonic_widget(GTK_LABEL(keysLabel), dialog.keyList);
   dialog.typeCombo = KeyTypeCombo(dialog);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, "Key _type:", 0.0, 0.5, dialog.typeCombo, 2,
-                            FALSE);
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 1, Label(Setting::Type), 0.0, 0.5,
+                            dialog.typeCombo, 2, FALSE);
   // The histogram sits above the slider, on its axis; the slider comes first to be drawn on.
-  dialog.tolerance = gimp_scale_entry_new(
-      GTK_TABLE(table), 0, 3, "To_lerance:", 200, 4, dialog.settings.tolerance, kToleranceMin,
-      kToleranceMax, 1, 10, 0, TRUE, 0, 0, "A higher tolerance keeps more pixels opaque", nullptr);
+  dialog.tolerance = gimp_scale_entry_new(GTK_TABLE(table), 0, 3, Label(Setting::Tolerance), 200, 4,
+                                          dialog.settings.tolerance, kToleranceMin, kToleranceMax,
+                                          1, 10, 0, TRUE, 0, 0, ToleranceTip(), nullptr);
   g_signal_connect(dialog.tolerance, "value-changed", G_CALLBACK(OnScaleChanged),
                    &dialog.settings.tolerance);
   ConnectPreview(dialog.tolerance, "value-changed", dialog);
@@ -160,16 +160,16 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool sto
   g_signal_connect(dialog.autoButton, "clicked", G_CALLBACK(OnAuto), &dialog);
   gtk_table_attach(GTK_TABLE(table), dialog.autoButton, 3, 4, 3, 4, GTK_FILL, GTK_SHRINK, 0, 0);
 
-  dialog.curve = CheckBox("_Non-linear tolerance", &dialog.settings.curve, dialog);
+  dialog.curve = CheckBox(Label(Setting::Curve), &dialog.settings.curve, dialog);
   gtk_table_attach(GTK_TABLE(table), dialog.curve, 1, 4, 4, 5, GTK_FILL, GTK_FILL, 0, 0);
   GtkWidget* invertBox = InvertBox(dialog);
   gtk_table_attach(GTK_TABLE(table), invertBox, 1, 4, 5, 6, GTK_FILL, GTK_FILL, 0, 0);
   dialog.combineCombo = CombineCombo(dialog);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 6, "Co_mbine with alpha:", 0.0, 0.5,
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 6, Label(Setting::Combine), 0.0, 0.5,
                             dialog.combineCombo, 2, FALSE);
   dialog.sample = SampleSpin(dialog);
-  gimp_table_attach_aligned(GTK_TABLE(table), 0, 7, "_Sample size:", 0.0, 0.5, dialog.sample, 1,
-                            TRUE);
+  gimp_table_attach_aligned(GTK_TABLE(table), 0, 7, Label(Setting::Sample), 0.0, 0.5, dialog.sample,
+                            1, TRUE);
 
   gtk_box_pack_start(GTK_BOX(controls), MatteFrame(dialog), FALSE, FALSE, 0);
 

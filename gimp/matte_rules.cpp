@@ -76,7 +76,7 @@ void OnLevelsChanged(GtkAdjustment*, Dialog* dialog) {
 
 GtkWidget* InvertBox(Dialog& dialog) {
   GtkWidget* box = gtk_vbox_new(FALSE, 2);
-  dialog.invert = CheckBox("_Invert", &dialog.settings.invert, dialog);
+  dialog.invert = CheckBox(Label(Setting::Invert), &dialog.settings.invert, dialog);
   g_signal_connect(dialog.invert, "toggled", G_CALLBACK(OnInvertToggled), &dialog);
   dialog.invertWords = gtk_label_new(nullptr);
   gtk_misc_set_alignment(GTK_MISC(dialog.invertWords), 0.0, 0.5);
@@ -105,26 +105,26 @@ GtkWidget* MatteFrame(Dialog& dialog) {
   g_signal_connect(dialog.unblendOn, "toggled", G_CALLBACK(OnUnblendToggled), &dialog);
   ConnectPreview(dialog.unblendOn, "toggled", dialog);
   gtk_table_attach(GTK_TABLE(table), dialog.unblendOn, 0, 3, 0, 1, GTK_FILL, GTK_FILL, 0, 0);
-  IntSetting width = kUnblendSetting;
-  width.min = 1;
-  dialog.unblend = gimp_scale_entry_new(GTK_TABLE(table), 0, 1, "Edge _width:", 160, 4,
+  const IntSetting width = OnRange(kUnblendSetting);
+  dialog.unblend = gimp_scale_entry_new(GTK_TABLE(table), 0, 1, Label(Setting::Unblend), 160, 4,
                                         dialog.unblendWidth, width.min, width.max, 1, 5, 0, TRUE, 0,
                                         0, "The width in pixels of the soft edges", nullptr);
   g_signal_connect(dialog.unblend, "value-changed", G_CALLBACK(OnUnblendWidthChanged), &dialog);
   ConnectPreview(dialog.unblend, "value-changed", dialog);
 
-  dialog.black = Scale(table, 2, "Levels _black:", &dialog.settings.black, kLevelsBlackSetting,
-                       "The alpha that becomes 0; lower alphas too", dialog);
-  dialog.white = Scale(table, 3, "Levels w_hite:", &dialog.settings.white, kLevelsWhiteSetting,
-                       "The alpha that becomes 255; higher alphas too", dialog);
+  dialog.black = Scale(table, 2, Label(Setting::LevelsBlack), &dialog.settings.black,
+                       kLevelsBlackSetting, "The alpha that becomes 0; lower alphas too", dialog);
+  dialog.white =
+      Scale(table, 3, Label(Setting::LevelsWhite), &dialog.settings.white, kLevelsWhiteSetting,
+            "The alpha that becomes 255; higher alphas too", dialog);
   g_signal_connect(dialog.black, "value-changed", G_CALLBACK(OnLevelsChanged), &dialog);
   g_signal_connect(dialog.white, "value-changed", G_CALLBACK(OnLevelsChanged), &dialog);
-  dialog.grow = Scale(table, 4, "_Grow:", &dialog.settings.grow, kGrowSetting,
+  dialog.grow = Scale(table, 4, Label(Setting::Grow), &dialog.settings.grow, kGrowSetting,
                       "Widen the kept parts by this many pixels", dialog);
-  dialog.choke = Scale(table, 5, "Cho_ke:", &dialog.settings.choke, kChokeSetting,
+  dialog.choke = Scale(table, 5, Label(Setting::Choke), &dialog.settings.choke, kChokeSetting,
                        "Then narrow them by this many pixels", dialog);
-  dialog.feather = Scale(table, 6, "_Feather:", &dialog.settings.feather, kFeatherSetting,
-                         "Soften the matte's edges over this many pixels", dialog);
+  dialog.feather = Scale(table, 6, Label(Setting::Feather), &dialog.settings.feather,
+                         kFeatherSetting, "Soften the matte's edges over this many pixels", dialog);
   return frame;
 }
 

@@ -13,7 +13,7 @@ std::optional<ToleranceHint> HintFor(const KeyRequest& request, const std::uint8
   const PixelImage image{const_cast<std::uint8_t*>(rgba), columns, rows, stride, kRgbaLayout};
   ToleranceHint hint;
   hint.counts = FirstKeptHistogram(request, image, threads);
-  hint.chosen = OtsuTolerance(hint.counts);
+  hint.chosen = ScreenGapTolerance(hint.counts, BorderFirstKeptHistogram(request, image));
   return hint;
 }
 
