@@ -3,11 +3,15 @@ form in Krita's settings. Ranges and defaults come from the engine."""
 
 import json
 
-from keyfade import _engine
+from keyfade import _arguments, _engine
 
 SETTINGS = _engine.SETTINGS
-KEY_TYPE_TEXTS = tuple(_engine.KEY_TYPE_TEXTS)
+# The screen key is key type 7, "Screen", after the engine's colour-difference types, where
+# the package offers it (keyfade.key's screen=True).
+SCREEN_OFFERED = "screen" in _arguments.REQUEST_KEYWORDS
 KEY_TYPE_SHORT_FORMS = tuple(_engine.KEY_TYPE_SHORT_FORMS)
+SCREEN_TYPE = len(_engine.KEY_TYPE_TEXTS) if SCREEN_OFFERED else None
+KEY_TYPE_TEXTS = tuple(_engine.KEY_TYPE_TEXTS) + (("Screen",) if SCREEN_OFFERED else ())
 COMBINE_TEXTS = tuple(_engine.COMBINE_TEXTS)
 MAX_KEYS = _engine.MAX_KEYS
 # The sample square's side: odd, from 1 to this.
@@ -97,6 +101,20 @@ def from_text(text, fallback):
 
 def keywords(values):
     """The keywords of keyfade.key (and key_layer) that the values stand for."""
+    if values["type"] == SCREEN_TYPE:
+        # The screen key measures the screen behind each pixel itself: one key (the screen's
+        # colour), no type, no invert (it always removes the screen), no unblend, no auto.
+        return {
+            "key": [tuple(values["keys"][0])],
+            "screen": True,
+            "tolerance": values["tolerance"],
+            "curve": values["curve"],
+            "combine": COMBINE_TEXTS[values["combine"]],
+            "levels": tuple(values["levels"]),
+            "grow": values["grow"],
+            "choke": values["choke"],
+            "feather": values["feather"],
+        }
     return {
         "key": [tuple(k) for k in values["keys"]],
         "type": KEY_TYPE_SHORT_FORMS[values["type"]] if values["type"] < len(KEY_TYPE_SHORT_FORMS)
@@ -119,6 +137,6 @@ def preview_keywords(values, factor):
     result = keywords(values)
     if factor < 1.0:
         for name in ("unblend", "grow", "choke", "feather"):
-            if result[name] > 0:
+            if result.get(name, 0) > 0:
                 result[name] = max(1, int(result[name] * factor + 0.5))
     return result

@@ -20,6 +20,8 @@ TITLE = "Color key to alpha"
 _COMBINE_LABELS = ("Replace", "Multiply", "Minimum")
 _REMOVES = "Removes the key colors and the colors near them; keeps the rest."
 _KEEPS = "Keeps the key colors and the colors near them; removes the rest."
+_SCREEN = ("Removes the screen behind the subject, with its spill; the first key is the "
+           "screen's color.")
 
 
 def border_key(bgra):
@@ -294,7 +296,8 @@ class KeyDialog(QDialog):
         if item is not None:
             key = item.data(Qt.UserRole)
             self.color_button.setIcon(_swatch(key))
-        self.add_key.setEnabled(self.keys.count() < dialog_values.MAX_KEYS)
+        self.add_key.setEnabled(self.keys.count() < dialog_values.MAX_KEYS
+                                and not self._screen())
         self.remove_key.setEnabled(self.keys.count() > 1)
 
     def _add_key(self):
@@ -341,6 +344,9 @@ class KeyDialog(QDialog):
             return
         self.tolerance.setValue(tolerance)
 
+    def _screen(self):
+        return self.type.currentIndex() == dialog_values.SCREEN_TYPE
+
     def _changed(self):
         if self._updating:
             return
@@ -351,10 +357,15 @@ class KeyDialog(QDialog):
             else:
                 self.white.setValue(self.black.value() + 1)
             self._updating = False
+        screen = self._screen()
         removed = self.invert.isChecked()
-        self.invert_words.setText(_REMOVES if removed else _KEEPS)
-        self.unblend_on.setEnabled(removed)
-        self.unblend.setEnabled(removed and self.unblend_on.isChecked())
+        self.invert_words.setText(_SCREEN if screen else _REMOVES if removed else _KEEPS)
+        # The screen key always removes the screen and cleans the edges itself.
+        self.invert.setEnabled(not screen)
+        self.unblend_on.setEnabled(removed and not screen)
+        self.unblend.setEnabled(removed and not screen and self.unblend_on.isChecked())
+        self.auto.setEnabled(not screen)
+        self._show_selected_key()
         try:
             self.preview.update_keyed(
                 dialog_values.preview_keywords(self.values(), self.preview.factor))
