@@ -75,12 +75,13 @@ void AddSettingRecords(py::module_& module) {
   py::class_<SettingEntry>(module, "Setting",
                            "One setting of the catalogue: its names, range, default, words and "
                            "relations.")
-      .def_property_readonly("keyword",
-                             [](const SettingEntry& e) { return NameOrNone(e.names.pythonKeyword); })
+      .def_property_readonly(
+          "keyword", [](const SettingEntry& e) { return NameOrNone(e.names.pythonKeyword); })
       .def_property_readonly("batch_option",
                              [](const SettingEntry& e) { return NameOrNone(e.names.batchOption); })
       .def_property_readonly(
-          "object_property", [](const SettingEntry& e) { return NameOrNone(e.names.objectProperty); })
+          "object_property",
+          [](const SettingEntry& e) { return NameOrNone(e.names.objectProperty); })
       .def_property_readonly("pdb_parameter",
                              [](const SettingEntry& e) { return NameOrNone(e.names.pdbParameter); })
       .def_property_readonly("dialog_label",
