@@ -22,8 +22,8 @@ TEST(OptionCatalogue, EverySettingOfTheCatalogueHasItsOption) {
     const std::string_view option = entry.names.batchOption;
     if (option == kNotOffered) continue;
     const OptionRow* row = RowNamed(option);
-    ASSERT_NE(row, nullptr) << "the catalogue's setting \"" << entry.range.name
-                            << "\" is --" << option << ", which the option table lacks";
+    ASSERT_NE(row, nullptr) << "the catalogue's setting \"" << entry.range.name << "\" is --"
+                            << option << ", which the option table lacks";
     ASSERT_NE(row->setting, nullptr) << "--" << option << " does not say which setting it gives";
     // The levels' black and white share one option.
     EXPECT_EQ(row->setting->names.batchOption, option);
@@ -49,9 +49,9 @@ TEST(OptionCatalogue, WholeNumbersTakeTheCataloguesRange) {
                {"--unblend", OnRange(kUnblendSetting)}};
   for (const auto& c : cases) {
     for (const int value : {c.range.min, c.range.max, c.range.min - 1, c.range.max + 1}) {
-      QStringList arguments = {QStringLiteral("in.png"), QStringLiteral("-o"),
+      QStringList arguments = {QStringLiteral("in.png"),  QStringLiteral("-o"),
                                QStringLiteral("out.png"), QStringLiteral("--key"),
-                               QStringLiteral("0,0,0"), QString::fromLatin1(c.option),
+                               QStringLiteral("0,0,0"),   QString::fromLatin1(c.option),
                                QString::number(value)};
       if (std::string_view(c.option) == "--unblend") arguments << QStringLiteral("--invert");
       const ParsedCommandLine parsed = ParseBatchOptions(arguments);
@@ -60,13 +60,13 @@ TEST(OptionCatalogue, WholeNumbersTakeTheCataloguesRange) {
           << c.option << " " << value << ": " << parsed.error.toStdString();
     }
   }
-  EXPECT_EQ(ParseBatchOptions({QStringLiteral("in.png"), QStringLiteral("-o"),
-                               QStringLiteral("out.png"), QStringLiteral("--key"),
-                               QStringLiteral("0,0,0"), QStringLiteral("--unblend"),
-                               QStringLiteral("3")})
-                .error,
-            QStringLiteral("--unblend takes the key colour out of the edges, so it needs --invert "
-                           "(the key colour made transparent)"));
+  EXPECT_EQ(
+      ParseBatchOptions({QStringLiteral("in.png"), QStringLiteral("-o"), QStringLiteral("out.png"),
+                         QStringLiteral("--key"), QStringLiteral("0,0,0"),
+                         QStringLiteral("--unblend"), QStringLiteral("3")})
+          .error,
+      QStringLiteral("--unblend takes the key colour out of the edges, so it needs --invert "
+                     "(the key colour made transparent)"));
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(PropertyCatalogue, EveryPropertyIsASettingOfTheCatalogue) {
     const std::string name = g_param_spec_get_name(specs[i]);
     if (kElementsOwn.count(name) != 0) continue;
     bool found = false;
-    for (const SettingEntry& entry : kSettingsCatalogue) found |= entry.names.objectProperty == name;
+    for (const SettingEntry& entry : kSettingsCatalogue)
+      found |= entry.names.objectProperty == name;
     EXPECT_TRUE(found) << "the property " << name << " is no setting of the catalogue";
   }
   g_free(specs);

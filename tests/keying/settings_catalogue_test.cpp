@@ -82,7 +82,8 @@ TEST(SettingsCatalogue, ProblemsAreWordedInEachFrontEndsTerms) {
   request.invert = true;
   request.levelsBlack = 200;
   request.levelsWhite = 100;
-  EXPECT_EQ(RequestProblem(request), "levels black must be below levels white, not 200 against 100");
+  EXPECT_EQ(RequestProblem(request),
+            "levels black must be below levels white, not 200 against 100");
   request.levelsBlack = 0;
   request.combine = static_cast<Combine>(3);
   EXPECT_EQ(RequestProblem(request), "combine must be replace, multiply or min, not 3");
