@@ -50,7 +50,8 @@ FrameRead FileFrames::Read(std::vector<std::uint8_t>& frame, const KeyRequest* r
   const std::int64_t bands = (height_ + rows - 1) / rows;
   const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
   // Bands are keyed apart only where each pixel's alpha is its own business.
-  const bool keyBands = request != nullptr && !RefinesMatte(*request) && !request->autoTolerance;
+  const bool keyBands = request != nullptr && !RefinesMatte(*request) && !request->autoTolerance &&
+                        !NeedsWholeImage(*request);
   const auto threads = static_cast<std::size_t>(omp_get_max_threads());
   filled_.assign(static_cast<std::size_t>(bands), 0);
   if (keyBands && keyers_.size() < threads) keyers_.resize(threads);

@@ -16,6 +16,7 @@
 #include "batch/tolerance_choice.h"
 #include "imageio/byte_sink.h"
 #include "keying/key_pixels.h"
+#include "keying/screen_colour.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -93,6 +94,12 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
       try {
         request = RequestFor(
             options, QImage(frame.data(), width, height, width * 4, QImage::Format_RGBA8888));
+        // The screen key finds its colour from the first frame, so that it cannot flicker;
+        // its plate follows every frame.
+        if (request->screen && request->keyCount == 0) {
+          request->keys[0] = ScreenColourOf(pixels);
+          request->keyCount = 1;
+        }
         // --tolerance auto chooses from the first frame too, for every frame.
         if (const std::optional<int> chosen = SettleTolerance(*request, pixels, QString(), 0)) {
           std::fprintf(stderr, "keyfade-batch: tolerance auto: %d\n", *chosen);

@@ -111,6 +111,14 @@ std::int32_t ScreenGapTolerance(const ToleranceHistogram& image, const Tolerance
       best = v;
     }
   }
+  // The split parts the soft edges from the subject, but where the edges are many (a flat
+  // screen) it falls among them. The ramp fits best when it ends at the subject: the top of
+  // the gap is the tolerance below the first that holds 1 in 20 of the subject's pixels.
+  std::uint64_t subject = 0;
+  for (std::int32_t t = best + 1; t <= high; ++t) subject += image[static_cast<std::size_t>(t)];
+  for (std::int32_t t = best + 1; t <= high; ++t) {
+    if (image[static_cast<std::size_t>(t)] * 20 >= subject) return t - 1;
+  }
   return best;
 }
 

@@ -30,10 +30,11 @@ std::int32_t ScreenReach(const ToleranceHistogram& border);
 // The tolerance chosen from the image's histogram and its border's. The screen's own pixels
 // (first kept up to ScreenReach) take no part: the tolerance v that maximises Otsu's
 // between-class variance of the rest, those first kept at or below v against those above it,
-// so that it falls between the soft edges and the subject rather than inside the screen. A tie
-// goes to the highest v (the top of an empty stretch, which removes the most screen and leaves
-// the subject whole); with one tolerance beyond the screen, the one below it; with nothing
-// beyond the screen, 254. Otsu's split of the whole histogram when the border is empty.
+// parts the soft edges from the subject (a tie goes to the highest v). The choice is then the
+// top of the gap below the subject: one below the first tolerance above v that holds at least
+// 1 in 20 of the pixels above v, or v itself when none does. With one tolerance beyond the
+// screen, the one below it; with nothing beyond the screen, 254. Otsu's split of the whole
+// histogram when the border is empty.
 std::int32_t ScreenGapTolerance(const ToleranceHistogram& image, const ToleranceHistogram& border);
 
 // The request's tolerance, or with autoTolerance ScreenGapTolerance of the image's histogram

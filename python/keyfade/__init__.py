@@ -225,9 +225,9 @@ def auto_tolerance(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[
 
     The image's border is taken to hold the screen: the screen reaches as far as the run of
     the border's first kept tolerances round their median, and Otsu's split of the pixels
-    first kept beyond that (the soft edges and the subject) gives a tolerance in the gap
-    between screen and subject (on a tie, the highest). ``keyfade-batch --tolerance auto``
-    prints the same.
+    first kept beyond that parts the soft edges from the subject; the tolerance is the top
+    of the gap below the subject, just under the first tolerance above the split that holds
+    1 in 20 of the subject's pixels. ``keyfade-batch --tolerance auto`` prints the same.
 
     Parameters
     ----------

@@ -60,6 +60,14 @@ TEST(ScreenGapTolerance, ChoosesTheTopOfTheGapBetweenScreenAndSubject) {
       {"edges-and-subject", Join(uneven, {{248, 10}, {252, 1000}}), uneven, 251},
       {"flat-screen-solid-subject", {{1, 900}, {180, 100}}, {{1, 120}}, 179},
       {"screen-alone", uneven, uneven, 254},
+      // A flat screen: many soft edges spread from 2 to 250, so Otsu's split falls among them;
+      // the choice is the top of the gap, just below the subject at 253.
+      {"flat-screen-many-edges",
+       Join(Join({{1, 9000}}, Screen(2, 250, 10)), {{253, 5000}}),
+       {{1, 300}},
+       252},
+      // A subject spread evenly over 40 tolerances has no mass to stop below: Otsu's split.
+      {"subject-without-a-mass", Join({{1, 900}}, Screen(200, 239, 10)), {{1, 90}}, 219},
       // No border to read: Otsu's split of the whole (two clusters: the lowest of the gap).
       {"no-border", {{10, 5}, {200, 5}}, {}, 10},
   };
