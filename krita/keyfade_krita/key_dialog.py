@@ -130,12 +130,11 @@ class KeyDialog(QDialog):
         self.type = QComboBox()
         self.type.addItems(dialog_values.KEY_TYPE_TEXTS)
         self.type.currentIndexChanged.connect(lambda _: self._changed())
-        self.type.setToolTip(catalogue.description("key type", "How a color's distance from the key is measured"))
+        self.type.setToolTip(catalogue.description("key type"))
         form.addRow(catalogue.label("key type"), self.type)
 
         self.tolerance = self._ranged("tolerance")
-        self.tolerance.setToolTip(catalogue.description(
-            "tolerance", "A higher tolerance keeps more pixels opaque"))
+        self.tolerance.setToolTip(catalogue.description("tolerance"))
         self.auto = QPushButton("Auto")
         self.auto.setToolTip("The tolerance that best splits the layer into key and subject")
         self.auto.clicked.connect(self._auto_tolerance)
@@ -145,7 +144,7 @@ class KeyDialog(QDialog):
         form.addRow(_buddy_label("tolerance", self.tolerance.spin), tolerance_row)
 
         self.curve = QCheckBox(catalogue.label("curve"))
-        self.curve.setToolTip(catalogue.description("curve", ""))
+        self.curve.setToolTip(catalogue.description("curve"))
         self.curve.toggled.connect(lambda _: self._changed())
         form.addRow("", self.curve)
         self.invert = QCheckBox(catalogue.label("invert"))
@@ -159,15 +158,14 @@ class KeyDialog(QDialog):
 
         self.combine = QComboBox()
         self.combine.addItems(catalogue.combine_labels()[:len(dialog_values.COMBINE_TEXTS)])
-        self.combine.setToolTip(catalogue.description("combine", ""))
+        self.combine.setToolTip(catalogue.description("combine"))
         self.combine.currentIndexChanged.connect(lambda _: self._changed())
         form.addRow(catalogue.label("combine"), self.combine)
 
         self.sample = QSpinBox()
         self.sample.setRange(1, dialog_values.SAMPLE_MAX)
         self.sample.setSingleStep(2)
-        self.sample.setToolTip(catalogue.description(
-            "sample", "The side of the square of pixels that a click on the preview averages"))
+        self.sample.setToolTip(catalogue.description("sample"))
         self.sample.valueChanged.connect(self._sample_changed)
         form.addRow(catalogue.label("sample"), self.sample)
 
@@ -178,16 +176,12 @@ class KeyDialog(QDialog):
                                    "them, so that they blend with a new background")
         self.unblend_on.toggled.connect(lambda _: self._changed())
         matte_form.addRow(self.unblend_on)
-        self.unblend = self._matte_row(matte_form, "unblend", "The width in pixels of the soft edges",
-                                       low=1)
-        self.black = self._matte_row(matte_form, "levels black",
-                                     "The alpha that becomes 0; lower alphas too")
-        self.white = self._matte_row(matte_form, "levels white",
-                                     "The alpha that becomes 255; higher alphas too")
-        self.grow = self._matte_row(matte_form, "grow", "Widen the kept parts by this many pixels")
-        self.choke = self._matte_row(matte_form, "choke", "Then narrow them by this many pixels")
-        self.feather = self._matte_row(matte_form, "feather",
-                                       "Soften the matte's edges over this many pixels")
+        self.unblend = self._matte_row(matte_form, "unblend", low=1)
+        self.black = self._matte_row(matte_form, "levels black")
+        self.white = self._matte_row(matte_form, "levels white")
+        self.grow = self._matte_row(matte_form, "grow")
+        self.choke = self._matte_row(matte_form, "choke")
+        self.feather = self._matte_row(matte_form, "feather")
 
         right = QVBoxLayout()
         right.addLayout(form)
@@ -211,9 +205,9 @@ class KeyDialog(QDialog):
         setting_low, high, _ = catalogue.span(words)
         return _Ranged(setting_low if low is None else max(low, setting_low), high, self._changed)
 
-    def _matte_row(self, form, words, fallback, low=None):
+    def _matte_row(self, form, words, low=None):
         control = self._ranged(words, low)
-        control.setToolTip(catalogue.description(words, fallback))
+        control.setToolTip(catalogue.description(words))
         form.addRow(catalogue.label(words), control)
         return control
 

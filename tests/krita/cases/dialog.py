@@ -7,7 +7,7 @@ import os
 
 import numpy as np
 from krita import Krita
-from PyQt5.QtCore import QPoint, Qt, QTimer
+from PyQt5.QtCore import Qt, QTimer
 from PyQt5.QtTest import QTest
 from PyQt5.QtWidgets import QApplication, QMessageBox
 
