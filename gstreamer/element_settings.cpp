@@ -150,7 +150,22 @@ const char* KeyBlurb(const KeyColor& byDefault) {
   return blurb.c_str();
 }
 
+std::string PropertyName(const SettingEntry& entry) {
+  return std::string(entry.names.objectProperty);
+}
+
+std::string PropertyOn(const SettingEntry& entry) {
+  return PropertyName(entry) + (entry.kind == ValueKind::Flag ? "=true" : "");
+}
+
+const ProblemWords kPropertyWords{.name = PropertyName, .on = PropertyOn};
+
 }  // namespace
+
+std::string SettingsProblem(const ElementSettings& settings) {
+  const std::optional<SettingProblem> problem = ProblemOfRequest(settings.request);
+  return problem ? WordedProblem(*problem, kPropertyWords) : std::string();
+}
 
 void InstallSettingProperties(GObjectClass* klass) {
   const KeyRequest defaults;

@@ -25,6 +25,10 @@ void InstallSettingProperties(GObjectClass* klass);
 // property's range; what is checked here is what a range cannot say (the keys' array).
 std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue* value);
 
+// The request's problem in the element's words: settings named as its properties
+// ("levels-black"), flags given as "invert=true"; empty when there is none.
+std::string SettingsProblem(const ElementSettings& settings);
+
 // Gives false for an id that is not one of these properties.
 bool GetSettingProperty(const ElementSettings& settings, guint id, GValue* value);
 

@@ -63,7 +63,7 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
   GST_OBJECT_UNLOCK(self);
 
   const KeyRequest* request = &settings.request;
-  if (std::string problem = keyfade::RequestProblem(settings.request); !problem.empty()) {
+  if (std::string problem = keyfade::gst::SettingsProblem(settings); !problem.empty()) {
     if (!state.keyedBefore) {
       GST_ELEMENT_ERROR(self, LIBRARY, SETTINGS, ("%s", problem.c_str()), (nullptr));
       return GST_FLOW_ERROR;
