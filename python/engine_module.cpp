@@ -87,6 +87,8 @@ PYBIND11_MODULE(_engine, module) {
       .def_readwrite("choke", &KeyRequest::choke)
       .def_readwrite("feather", &KeyRequest::feather)
       .def("problem", &python::PythonProblem)
+      .def("get", &python::RequestSetting, py::arg("words"))
+      .def("set", &python::SetRequestSetting, py::arg("words"), py::arg("value"))
       .def("halo", &HaloOf);
 
   // Every ranged setting as (min, max, default), by the keyword that sets it.
