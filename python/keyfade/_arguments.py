@@ -30,6 +30,7 @@ REQUEST_KEYWORDS = {
     "grow": _engine.SETTINGS["grow"][2],
     "choke": _engine.SETTINGS["choke"][2],
     "feather": _engine.SETTINGS["feather"][2],
+    "screen": False,
 }
 
 
@@ -96,6 +97,15 @@ def _settings_entries():
         (f"feather : int, default {ranges['feather'][2]}",
          f"{span('feather')}: softens the matte with three box blurs each way, close to a "
          "Gaussian of about this many pixels."),
+        ("screen : bool, default False",
+         "The screen key, for a photographed green or blue screen, unevenly lit and noisy: "
+         "each pixel is keyed against the screen's own colour behind it, its colour unmixed "
+         "from it and the screen's spill taken out. It always removes the screen (no "
+         "``invert`` needed); the key colour, if given, is the screen's, else it is found "
+         "from the image's border (a stack's first frame). ``tolerance`` above its default "
+         "removes more, below less; ``levels``, ``grow``, ``choke`` and ``feather`` refine "
+         "it; ``type``, ``unblend``, ``tolerance=\"auto\"`` and several keys are refused. "
+         "The whole image is keyed at once (``keyfade.dask.key`` refuses it)."),
     ]
 
 
@@ -157,7 +167,9 @@ def request_of(keys, settings):
         raise TypeError(f"unexpected keyword {sorted(unknown)[0]!r}")
     values = {**REQUEST_KEYWORDS, **settings}
     request = _engine.Request()
-    request.set_keys(key_colours(keys))
+    request.screen = flag("screen", values["screen"])
+    # The screen key finds its colour from the image when none is given.
+    request.set_keys([] if request.screen and len(keys) == 0 else key_colours(keys))
     request.type = key_type_number(values["type"])
     if isinstance(values["tolerance"], str):
         if values["tolerance"] != "auto":
@@ -268,12 +280,13 @@ def picks_of(pick):
     return [pick_of(pick)]
 
 
-def keys_and_picks(key, pick, sample):
+def keys_and_picks(key, pick, sample, screen=False):
     """The given key colours (as key_colours reads them) and the picks, after them. TypeError
-    when there is neither, or a sample without a pick."""
+    when there is neither (but for the screen key, which finds its colour), or a sample
+    without a pick."""
     picks = picks_of(pick)
     if sample != 1 and not picks:
         raise TypeError("sample needs pick")
-    if key is None and not picks:
+    if key is None and not picks and not screen:
         raise TypeError("key must be (r, g, b) or a list of them, or give pick=(x, y)")
     return (key_colours(key) if key is not None else []), picks, sample_of(sample)
