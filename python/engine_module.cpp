@@ -17,6 +17,7 @@
 #include "python/array_keying.h"
 #include "python/file_keying.h"
 #include "python/key_pick.h"
+#include "python/setting_records.h"
 
 namespace py = pybind11;
 using namespace keyfade;
@@ -87,7 +88,7 @@ PYBIND11_MODULE(_engine, module) {
       .def_readwrite("feather", &KeyRequest::feather)
       .def_readwrite("screen", &KeyRequest::screen)
       .def("needs_whole_image", &NeedsWholeImage)
-      .def("problem", &RequestProblem)
+      .def("problem", &python::PythonProblem)
       .def("halo", &HaloOf);
 
   // Every ranged setting as (min, max, default), by the keyword that sets it.
@@ -100,6 +101,8 @@ PYBIND11_MODULE(_engine, module) {
   settings["choke"] = RangeOf(kChokeSetting);
   settings["feather"] = RangeOf(kFeatherSetting);
   module.attr("SETTINGS") = settings;
+  python::AddSettingRecords(module);
+  module.def("value_problem", &python::KeywordValueProblem, py::arg("keyword"), py::arg("value"));
   module.attr("MAX_KEYS") = kMaxKeys;
   py::list typeTexts;
   for (const std::string_view text : kAllKeyTypeTexts) typeTexts.append(std::string(text));

@@ -287,7 +287,7 @@ def test_the_screen_key_takes_a_stacks_colour_from_its_first_frame_and_refuses_w
     np.testing.assert_array_equal(frame, unchanged)
     for settings in (dict(unblend=2), dict(type="hsv"), dict(tolerance="auto"),
                      dict(key=[(0, 255, 0), (0, 0, 255)])):
-        with pytest.raises(ValueError, match="screen measures the screen"):
+        with pytest.raises(ValueError, match="screen=True measures the screen"):
             keyfade.key(frame, screen=True, **settings)
 
 
