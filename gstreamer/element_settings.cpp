@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ enum PropertyId : guint {
   kKeyProperty = 1,
   kKeysProperty,
   kThreadsProperty,
+  kScreenProperty,
   kFirstRequestProperty,
 };
 
@@ -68,10 +70,13 @@ GParamSpec* WholeNumberSpec(Setting setting, GParamFlags flags) {
                           entry.range.min, entry.range.max, entry.range.byDefault, flags);
 }
 
-GParamSpec* FlagSpec(Setting setting) {
+GParamSpec* FlagSpec(Setting setting, bool byDefault) {
   const SettingEntry& entry = EntryOf(setting);
   return g_param_spec_boolean(Text(entry.names.objectProperty), Text(entry.title), Blurb(entry),
-                              entry.range.byDefault != 0, kFlags);
+                              byDefault, kFlags);
+}
+GParamSpec* FlagSpec(Setting setting) {
+  return FlagSpec(setting, EntryOf(setting).range.byDefault != 0);
 }
 
 GParamSpec* ChoiceSpec(Setting setting, GType type) {
@@ -88,10 +93,13 @@ const SettingEntry* RequestSettingOf(guint id) {
   return &kSettingsCatalogue[id - kFirstRequestProperty];
 }
 
-// Whether the element offers the setting as a property of its own kind (the key colours
-// are properties apart).
+// Whether the element offers the setting as one of the catalogue's request properties (the
+// key colours are properties apart).
 bool IsRequestProperty(const SettingEntry& entry) {
-  return entry.names.objectProperty != kNotOffered && RequestValue(KeyRequest{}, entry.id);
+  // The element keys the screen by default, unlike the other front ends: screen is a
+  // property of its own, with the element's default.
+  return entry.names.objectProperty != kNotOffered && entry.id != Setting::Screen &&
+         RequestValue(KeyRequest{}, entry.id);
 }
 
 GParamSpec* RequestSpec(const SettingEntry& entry) {
@@ -138,8 +146,9 @@ const char* KeyBlurb(const KeyColor& byDefault) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%06x", PackedColourOf(byDefault));
     return std::string(
-               "The key colour, as 0xRRGGBB or 0xAARRGGBB (the alpha byte is ignored); "
-               "default ") +
+               "The key colour, as 0xRRGGBB or 0xAARRGGBB (the alpha byte is ignored); with "
+               "screen=true the screen's colour, which until it is set is found from the "
+               "stream's first frame; default ") +
            hex;
   }();
   return blurb.c_str();
@@ -150,20 +159,31 @@ std::string PropertyName(const SettingEntry& entry) {
 }
 
 std::string PropertyOn(const SettingEntry& entry) {
-  return PropertyName(entry) + (entry.kind == ValueKind::Flag ? "=true" : "");
+  if (entry.kind == ValueKind::Flag) return PropertyName(entry) + "=true";
+  return PropertyName(entry);
 }
 
 const ProblemWords kPropertyWords{.name = PropertyName, .on = PropertyOn};
 
 }  // namespace
 
-std::string SettingsProblem(const ElementSettings& settings) {
-  const std::optional<SettingProblem> problem = ProblemOfRequest(settings.request);
-  return problem ? WordedProblem(*problem, kPropertyWords) : std::string();
+std::string ElementProblem(const KeyRequest& request) {
+  const std::optional<SettingProblem> problem = ProblemOfRequest(request);
+  if (!problem) return {};
+  if (problem->setting != Setting::Screen) return WordedProblem(*problem, kPropertyWords);
+  // The screen key is on by default here, so a user who sets a distance key's setting is
+  // told how to have that key.
+  return WordedProblem(*problem, kPropertyWords) + " (screen=false keys by distance)";
+}
+
+KeyRequest ElementDefaultRequest() {
+  KeyRequest request;
+  request.screen = true;
+  return request;
 }
 
 void InstallSettingProperties(GObjectClass* klass) {
-  const KeyRequest defaults;
+  const KeyRequest defaults = ElementDefaultRequest();
   g_object_class_install_property(
       klass, kKeyProperty,
       g_param_spec_uint("key", "Key colour", KeyBlurb(defaults.keys[0]), 0, kLargestColour,
@@ -185,6 +205,8 @@ void InstallSettingProperties(GObjectClass* klass) {
           kFlags));
   g_object_class_install_property(klass, kThreadsProperty,
                                   WholeNumberSpec(Setting::Threads, kFlags));
+  g_object_class_install_property(klass, kScreenProperty,
+                                  FlagSpec(Setting::Screen, defaults.screen));
 }
 
 std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue* value) {
@@ -199,6 +221,10 @@ std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue
   switch (id) {
     case kKeyProperty:
       request.keys[0] = ColourOfPacked(g_value_get_uint(value));
+      settings.keyGiven = true;
+      break;
+    case kScreenProperty:
+      request.screen = g_value_get_boolean(value);
       break;
     case kKeysProperty:
       return SetExtraKeys(request, value);
@@ -233,6 +259,9 @@ bool GetSettingProperty(const ElementSettings& settings, guint id, GValue* value
       return true;
     case kThreadsProperty:
       g_value_set_int(value, settings.threads);
+      return true;
+    case kScreenProperty:
+      g_value_set_boolean(value, request.screen);
       return true;
     default:
       return false;
