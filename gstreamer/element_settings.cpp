@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ enum PropertyId : guint {
   kFeatherProperty,
   kKeysProperty,
   kThreadsProperty,
+  kScreenProperty,
 };
 
 // Every property may change while the pipeline plays; the next frame takes it. A controller
@@ -92,10 +94,13 @@ GParamSpec* WholeNumberSpec(Setting setting, GParamFlags flags) {
                           entry.range.min, entry.range.max, entry.range.byDefault, flags);
 }
 
-GParamSpec* FlagSpec(Setting setting) {
+GParamSpec* FlagSpec(Setting setting, bool byDefault) {
   const SettingEntry& entry = EntryOf(setting);
   return g_param_spec_boolean(Text(entry.names.objectProperty), Text(entry.title), Blurb(entry),
-                              entry.range.byDefault != 0, kFlags);
+                              byDefault, kFlags);
+}
+GParamSpec* FlagSpec(Setting setting) {
+  return FlagSpec(setting, EntryOf(setting).range.byDefault != 0);
 }
 
 GParamSpec* ChoiceSpec(Setting setting, GType type) {
@@ -143,17 +148,44 @@ const char* KeyBlurb(const KeyColor& byDefault) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%06x", PackedColourOf(byDefault));
     return std::string(
-               "The key colour, as 0xRRGGBB or 0xAARRGGBB (the alpha byte is ignored); "
-               "default ") +
+               "The key colour, as 0xRRGGBB or 0xAARRGGBB (the alpha byte is ignored); with "
+               "screen=true the screen's colour, which until it is set is found from the "
+               "stream's first frame; default ") +
            hex;
   }();
   return blurb.c_str();
 }
 
+std::string PropertyName(const SettingEntry& entry) {
+  return std::string(entry.names.objectProperty);
+}
+
+std::string PropertyOn(const SettingEntry& entry) {
+  if (entry.kind == ValueKind::Flag) return PropertyName(entry) + "=true";
+  return PropertyName(entry);
+}
+
+const ProblemWords kPropertyWords{.name = PropertyName, .on = PropertyOn};
+
 }  // namespace
 
+std::string ElementProblem(const KeyRequest& request) {
+  const std::optional<SettingProblem> problem = ProblemOfRequest(request);
+  if (!problem) return {};
+  if (problem->setting != Setting::Screen) return WordedProblem(*problem, EngineWords());
+  // The screen key is on by default here, so a user who sets a distance key's setting is
+  // told how to have that key.
+  return WordedProblem(*problem, kPropertyWords) + " (screen=false keys by distance)";
+}
+
+KeyRequest ElementDefaultRequest() {
+  KeyRequest request;
+  request.screen = true;
+  return request;
+}
+
 void InstallSettingProperties(GObjectClass* klass) {
-  const KeyRequest defaults;
+  const KeyRequest defaults = ElementDefaultRequest();
   g_object_class_install_property(
       klass, kKeyProperty,
       g_param_spec_uint("key", "Key colour", KeyBlurb(defaults.keys[0]), 0, kLargestColour,
@@ -178,6 +210,8 @@ void InstallSettingProperties(GObjectClass* klass) {
           kFlags));
   g_object_class_install_property(klass, kThreadsProperty,
                                   WholeNumberSpec(Setting::Threads, kFlags));
+  g_object_class_install_property(klass, kScreenProperty,
+                                  FlagSpec(Setting::Screen, defaults.screen));
 }
 
 std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue* value) {
@@ -189,6 +223,10 @@ std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue
   switch (id) {
     case kKeyProperty:
       request.keys[0] = ColourOfPacked(g_value_get_uint(value));
+      settings.keyGiven = true;
+      break;
+    case kScreenProperty:
+      request.screen = g_value_get_boolean(value);
       break;
     case kKeyTypeProperty:
       request.type = static_cast<KeyType>(g_value_get_enum(value));
@@ -240,6 +278,9 @@ bool GetSettingProperty(const ElementSettings& settings, guint id, GValue* value
       return true;
     case kThreadsProperty:
       g_value_set_int(value, settings.threads);
+      return true;
+    case kScreenProperty:
+      g_value_set_boolean(value, request.screen);
       return true;
     default:
       return false;

@@ -27,7 +27,7 @@ for _setting in _engine.CATALOGUE:
         _SETTINGS.setdefault(_setting.keyword, []).append(_setting)
 # The keywords that set a part of the request, in the catalogue's order.
 _REQUEST = ("type", "tolerance", "curve", "invert", "combine", "unblend", "levels", "grow",
-            "choke", "feather")
+            "choke", "feather", "screen")
 
 
 def setting(keyword):
@@ -116,8 +116,11 @@ def _settings_entries():
                          entry.choice_labels[-1] + '") are taken too, in any case.')
             entries.append((f'{keyword} : {{{names}}}, default "{default(keyword)}"', text))
         elif entry.kind == "flag":
-            entries.append((f"{keyword} : bool, default {default(keyword)}",
-                            f"{_sentence(entry.description)}."))
+            text = f"{_sentence(entry.description)}."
+            if keyword == "screen":
+                text += (" A stack's screen colour is its first frame's, for every frame. The "
+                         "plate needs the whole image, so ``keyfade.dask.key`` refuses it.")
+            entries.append((f"{keyword} : bool, default {default(keyword)}", text))
         elif keyword == "tolerance":
             entries.append((
                 f'tolerance : int or "auto", default {entry.default}',
@@ -222,7 +225,9 @@ def request_of(keys, settings):
         raise TypeError(f"unexpected keyword {sorted(unknown)[0]!r}")
     values = {**REQUEST_KEYWORDS, **settings}
     request = _engine.Request()
-    request.set_keys(key_colours(keys))
+    request.screen = flag("screen", values["screen"])
+    # The screen key finds its colour from the image when none is given.
+    request.set_keys([] if request.screen and len(keys) == 0 else key_colours(keys))
     request.type = key_type_number(values["type"])
     if isinstance(values["tolerance"], str):
         if values["tolerance"] != "auto":
@@ -340,12 +345,13 @@ def picks_of(pick):
     return [pick_of(pick)]
 
 
-def keys_and_picks(key, pick, sample):
+def keys_and_picks(key, pick, sample, screen=False):
     """The given key colours (as key_colours reads them) and the picks, after them. TypeError
-    when there is neither, or a sample without a pick."""
+    when there is neither (but for the screen key, which finds its colour), or a sample
+    without a pick."""
     picks = picks_of(pick)
     if sample != 1 and not picks:
         raise TypeError("sample needs pick")
-    if key is None and not picks:
+    if key is None and not picks and not screen:
         raise TypeError("key must be (r, g, b) or a list of them, or give pick=(x, y)")
     return (key_colours(key) if key is not None else []), picks, sample_of(sample)
