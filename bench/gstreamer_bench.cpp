@@ -93,9 +93,10 @@ int main(int argc, char** argv) {
   const std::vector<Stage> stages = {
       {"identity (floor)", "identity"},
       {"alpha method=custom", "alpha method=custom target-r=0 target-g=255 target-b=0"},
-      {"keyfade", "keyfade key=0x00ff00"},
-      {"keyfade threads=1", "keyfade key=0x00ff00 threads=1"},
-      {"keyfade key-type=hsv", "keyfade key=0x00ff00 key-type=hsv"},
+      {"keyfade screen=false", "keyfade screen=false key=0x00ff00"},
+      {"keyfade threads=1", "keyfade screen=false key=0x00ff00 threads=1"},
+      {"keyfade key-type=hsv", "keyfade screen=false key=0x00ff00 key-type=hsv"},
+      {"keyfade (screen key)", "keyfade"},
   };
   std::vector<int> frames;
   for (const Stage& stage : stages) {

@@ -179,7 +179,7 @@ constexpr std::int64_t kBandBytes = 256 * 1024;
 // Whether each pixel's result depends on its own colours alone: no step looks at neighbours and
 // the tolerance is not chosen from the whole image. Then the image may be keyed band by band.
 bool PixelsStandAlone(const KeyRequest& request) {
-  return !RefinesMatte(request) && !request.autoTolerance;
+  return !RefinesMatte(request) && !request.autoTolerance && !NeedsWholeImage(request);
 }
 
 // Copies `bytes` (a multiple of 16 apart from a tail) past the cache: the new array is not read
@@ -280,8 +280,9 @@ void AlphaOfFrame(const KeyRequest& request, const ImageView& view, std::uint8_t
   if (view.Empty()) return;
   const std::size_t count =
       std::size_t{static_cast<std::uint32_t>(view.width)} * static_cast<std::uint32_t>(view.height);
-  // Unblend rewrites colours, which must not reach the caller's array: key a copy then.
-  if (!view.Interleaved() || request.unblend > 0) {
+  // Unblend and the screen key rewrite colours, which must not reach the caller's array: key
+  // a copy then.
+  if (!view.Interleaved() || request.unblend > 0 || request.screen) {
     kept.frame.resize(4 * count);
     KeyFrame(request, view, kept.frame.data(), threads, kept);
     for (std::size_t i = 0; i < count; ++i) out[i] = kept.frame[4 * i + 3];
