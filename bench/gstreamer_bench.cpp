@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
       {"keyfade", "keyfade key=0x00ff00"},
       {"keyfade threads=1", "keyfade key=0x00ff00 threads=1"},
       {"keyfade key-type=hsv", "keyfade key=0x00ff00 key-type=hsv"},
+      // Requests whose steps look past each pixel, keyed in tiles on the element's threads.
+      {"keyfade unblend=6", "keyfade key=0x00ff00 invert=true unblend=6"},
+      {"keyfade levels-black=20", "keyfade key=0x00ff00 levels-black=20"},
+      {"keyfade feather=3", "keyfade key=0x00ff00 feather=3"},
   };
   std::vector<int> frames;
   for (const Stage& stage : stages) {

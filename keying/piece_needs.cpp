@@ -1,0 +1,16 @@
+#include "keying/piece_needs.h"
+
+namespace keyfade {
+
+PieceNeeds NeedsOf(const KeyRequest& request) {
+  PieceNeeds needs;
+  needs.halo = HaloOf(request);
+  if (request.autoTolerance) {
+    needs.need = PieceNeed::kWholeImage;
+  } else if (needs.halo > 0) {
+    needs.need = PieceNeed::kHalo;
+  }
+  return needs;
+}
+
+}  // namespace keyfade
