@@ -24,7 +24,19 @@ namespace py = pybind11;
 namespace keyfade::python {
 namespace {
 
-// An image array's shape and strides, checked once.
+// The engine's layout of an array's pixels. OpenCV holds colour images as BGR; the engine
+// reads the three colours in any order, so they are keyed where they lie.
+PixelLayout LayoutOf(std::int32_t channels, ChannelOrder order) {
+  if (channels == 4) return order == ChannelOrder::kBgr ? kBgraLayout : kRgbaLayout;
+  return order == ChannelOrder::kBgr ? PixelLayout{3, 2, 1, 0, -1} : kRgbLayout;
+}
+
+// The layout of the keyed results: the input's channel order, and alpha last.
+PixelLayout KeyedLayoutOf(ChannelOrder order) {
+  return order == ChannelOrder::kBgr ? kBgraLayout : kRgbaLayout;
+}
+
+// One image's shape and strides, checked once.
 struct ImageView {
   const std::uint8_t* data = nullptr;
   std::int32_t height = 0;
@@ -33,44 +45,105 @@ struct ImageView {
   py::ssize_t rowStride = 0;
   py::ssize_t pixelStride = 0;
   py::ssize_t channelStride = 0;
+  ChannelOrder order = ChannelOrder::kRgb;
 
   // Rows of whole pixels, each pixel's bytes side by side: the engine reads it as it is.
   bool Interleaved() const {
     return channelStride == 1 && pixelStride == channels &&
            rowStride >= static_cast<py::ssize_t>(width) * channels;
   }
+  bool Empty() const { return width == 0 || height == 0; }
   PixelImage Pixels() const {
     // The engine writes only where unblend asks; callers without it pass read-only arrays.
     return PixelImage{const_cast<std::uint8_t*>(data), width, height, rowStride,
-                      channels == 4 ? kRgbaLayout : kRgbLayout};
+                      LayoutOf(channels, order)};
   }
 };
 
-ImageView ViewOf(const py::array& image) {
-  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4)) {
-    std::string shape;
-    for (py::ssize_t i = 0; i < image.ndim(); ++i) {
-      shape += (i ? " x " : "") + std::to_string(image.shape(i));
+// The frames of an array: one for an image, N for a stack, `frameStride` bytes apart.
+struct FramesView {
+  ImageView first;
+  py::ssize_t count = 1;
+  py::ssize_t frameStride = 0;
+  bool stack = false;
+
+  ImageView Frame(py::ssize_t number) const {
+    ImageView frame = first;
+    frame.data += number * frameStride;
+    return frame;
+  }
+  // The shape of a result with `channels` bytes a pixel (none: an alpha plane).
+  std::vector<py::ssize_t> ResultShape(py::ssize_t channels) const {
+    std::vector<py::ssize_t> shape;
+    if (stack) shape.push_back(count);
+    shape.push_back(first.height);
+    shape.push_back(first.width);
+    if (channels > 0) shape.push_back(channels);
+    return shape;
+  }
+};
+
+std::string ShapeText(const std::vector<py::ssize_t>& shape) {
+  std::string text;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    text += (i ? " x " : "") + std::to_string(shape[i]);
+  }
+  return text;
+}
+
+std::vector<py::ssize_t> ShapeOf(const py::array& array) {
+  return std::vector<py::ssize_t>(array.shape(), array.shape() + array.ndim());
+}
+
+FramesView ViewOf(const py::array& image, ChannelOrder order, bool stacks) {
+  const bool stack = stacks && image.ndim() == 4;
+  const py::ssize_t axes = stack ? 4 : 3;
+  const py::ssize_t channels = image.ndim() > 0 ? image.shape(image.ndim() - 1) : 0;
+  if (image.ndim() != axes || (channels != 3 && channels != 4)) {
+    const std::vector<py::ssize_t> shape = ShapeOf(image);
+    std::string message = "the image must be an H x W x 3 or H x W x 4 array";
+    if (stacks) message += ", or a stack of them (N x H x W x 3 or 4)";
+    message += ", not " + (shape.empty() ? std::string("a scalar") : ShapeText(shape));
+    // What PIL gives for its greyscale ("L", "LA") and palette ("P") images.
+    if (image.ndim() == 2 || (image.ndim() == 3 && (channels == 1 || channels == 2))) {
+      message +=
+          "; convert a greyscale or palette image to RGB first (with PIL, "
+          "image.convert('RGB'), or 'RGBA' to keep its transparency)";
     }
-    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array, not " +
-                         (shape.empty() ? std::string("a scalar") : shape));
+    throw py::type_error(message);
   }
   if (!image.dtype().is(py::dtype::of<std::uint8_t>())) {
     throw py::type_error("the image must be an array of uint8, not " +
                          std::string(py::str(image.dtype())));
   }
-  if (image.shape(0) > INT32_MAX || image.shape(1) > INT32_MAX) {
+  const py::ssize_t rows = axes - 3;  // the axis of the rows
+  if (image.shape(rows) > INT32_MAX || image.shape(rows + 1) > INT32_MAX) {
     throw py::value_error("the image must be at most 2147483647 pixels high and wide");
   }
-  ImageView view;
-  view.data = static_cast<const std::uint8_t*>(image.data());
-  view.height = static_cast<std::int32_t>(image.shape(0));
-  view.width = static_cast<std::int32_t>(image.shape(1));
-  view.channels = static_cast<std::int32_t>(image.shape(2));
-  view.rowStride = image.strides(0);
-  view.pixelStride = image.strides(1);
-  view.channelStride = image.strides(2);
+  FramesView view;
+  view.stack = stack;
+  view.count = stack ? image.shape(0) : 1;
+  view.frameStride = stack ? image.strides(0) : 0;
+  ImageView& first = view.first;
+  first.data = static_cast<const std::uint8_t*>(image.data());
+  first.height = static_cast<std::int32_t>(image.shape(rows));
+  first.width = static_cast<std::int32_t>(image.shape(rows + 1));
+  first.channels = static_cast<std::int32_t>(channels);
+  first.rowStride = image.strides(rows);
+  first.pixelStride = image.strides(rows + 1);
+  first.channelStride = image.strides(rows + 2);
+  first.order = order;
   return view;
+}
+
+// Checks `into` as the target of a result of this shape.
+void CheckInto(const py::array& into, const std::vector<py::ssize_t>& shape) {
+  const bool fits = ShapeOf(into) == shape && into.dtype().is(py::dtype::of<std::uint8_t>()) &&
+                    (into.flags() & py::array::c_style) != 0;
+  if (!fits) {
+    throw py::type_error("out must be a C-contiguous " + ShapeText(shape) + " array of uint8");
+  }
+  if (!into.writeable()) throw py::value_error("out is read-only");
 }
 
 void CheckRequest(const KeyRequest& request) {
@@ -79,9 +152,10 @@ void CheckRequest(const KeyRequest& request) {
   }
 }
 
-// Copies rows top..bottom - 1 of the colours (and the own alpha, 255 for RGB) into contiguous
-// RGBA rows from `to` on.
-void CopyToRgba(const ImageView& from, std::uint8_t* to, std::int32_t top, std::int32_t bottom) {
+// Copies rows top..bottom - 1 of the colours (and the own alpha, 255 for three channels), in
+// the order they lie, into contiguous rows of four bytes a pixel from `to` on.
+void CopyToFourChannels(const ImageView& from, std::uint8_t* to, std::int32_t top,
+                        std::int32_t bottom) {
   for (std::int32_t y = top; y < bottom; ++y) {
     const std::uint8_t* row = from.data + y * from.rowStride;
     std::uint8_t* out = to + static_cast<std::ptrdiff_t>(y - top) * from.width * 4;
@@ -128,36 +202,49 @@ void StreamOut(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
 #endif
 }
 
+// What keying keeps from one frame to the next, so that a stack of frames allocates for its
+// first: a keyer for whole frames, a band buffer and keyer for each thread that keys bands,
+// and a frame for the alpha of frames that are keyed whole first.
+struct KeptKeyers {
+  struct Room {
+    PixelKeyer keyer;
+    std::vector<std::uint8_t> band;
+  };
+  PixelKeyer whole;
+  std::vector<std::unique_ptr<Room>> rooms;
+  std::vector<std::uint8_t> frame;
+};
+
 // The copy and the keying in one pass over the image: each band of rows is copied into a
 // buffer of its thread's, keyed there on that thread and streamed into `to`, the bands side by
 // side. Gives the bytes of copying the whole image and keying it, for a request whose pixels
 // stand alone, with the memory traffic of keying it in place.
-void KeyInBands(const KeyRequest& request, const ImageView& from, std::uint8_t* to, int threads) {
+void KeyInBands(const KeyRequest& request, const ImageView& from, std::uint8_t* to, int threads,
+                KeptKeyers& kept) {
   const std::int64_t rowBytes = std::int64_t{from.width} * 4;
   const std::int32_t rowsPerBand =
       static_cast<std::int32_t>(std::clamp<std::int64_t>(kBandBytes / rowBytes, 1, from.height));
   const std::int64_t bands = (from.height + rowsPerBand - 1) / rowsPerBand;
   const int teams = ThreadCount(threads, bands);
-  struct Room {
-    PixelKeyer keyer;
-    std::vector<std::uint8_t> band;
-  };
-  std::vector<std::unique_ptr<Room>> rooms(static_cast<std::size_t>(teams));
-  for (auto& room : rooms) {
-    room = std::make_unique<Room>();
-    room->band.resize(static_cast<std::size_t>(rowBytes * rowsPerBand));
+  if (kept.rooms.size() < static_cast<std::size_t>(teams)) {
+    kept.rooms.resize(static_cast<std::size_t>(teams));
   }
+  for (auto& room : kept.rooms) {
+    if (!room) room = std::make_unique<KeptKeyers::Room>();
+    room->band.resize(
+        std::max(room->band.size(), static_cast<std::size_t>(rowBytes * rowsPerBand)));
+  }
+  const PixelLayout layout = KeyedLayoutOf(from.order);
   std::exception_ptr failure;
 #pragma omp parallel for num_threads(teams) schedule(dynamic)
   for (std::int64_t band = 0; band < bands; ++band) {
-    Room& room = *rooms[static_cast<std::size_t>(omp_get_thread_num())];
+    KeptKeyers::Room& room = *kept.rooms[static_cast<std::size_t>(omp_get_thread_num())];
     const auto top = static_cast<std::int32_t>(band * rowsPerBand);
     const std::int32_t bottom = std::min(from.height, top + rowsPerBand);
     try {
-      CopyToRgba(from, room.band.data(), top, bottom);
+      CopyToFourChannels(from, room.band.data(), top, bottom);
       room.keyer.Key(request,
-                     PixelImage{room.band.data(), from.width, bottom - top, rowBytes, kRgbaLayout},
-                     1);
+                     PixelImage{room.band.data(), from.width, bottom - top, rowBytes, layout}, 1);
       StreamOut(room.band.data(), to + top * rowBytes,
                 static_cast<std::size_t>((bottom - top) * rowBytes));
     } catch (...) {
@@ -168,86 +255,101 @@ void KeyInBands(const KeyRequest& request, const ImageView& from, std::uint8_t* 
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace
-
-py::array KeyArray(const KeyRequest& request, const py::array& image, int threads,
-                   const std::optional<py::array>& into) {
-  const ImageView view = ViewOf(image);
-  CheckRequest(request);
+// Keys one frame into `out`, C-contiguous rows of four bytes a pixel.
+void KeyFrame(const KeyRequest& request, const ImageView& view, std::uint8_t* out, int threads,
+              KeptKeyers& kept) {
+  if (view.Empty()) return;
   const std::int64_t rowBytes = std::int64_t{view.width} * 4;
-  if (into) {
-    const py::array& target = *into;
-    const bool fits = target.ndim() == 3 && target.shape(0) == view.height &&
-                      target.shape(1) == view.width && target.shape(2) == 4 &&
-                      target.dtype().is(py::dtype::of<std::uint8_t>()) &&
-                      (target.flags() & py::array::c_style) != 0;
-    if (!fits) {
-      throw py::type_error("out must be a C-contiguous " + std::to_string(view.height) + " x " +
-                           std::to_string(view.width) + " x 4 array of uint8");
-    }
-    if (!target.writeable()) throw py::value_error("out is read-only");
-  }
-  py::array keyed =
-      into ? *into : NewByteArray({py::ssize_t{view.height}, py::ssize_t{view.width}, 4});
-  if (view.width == 0 || view.height == 0) return keyed;
-  auto* out = static_cast<std::uint8_t*>(keyed.mutable_data());
+  const PixelImage whole{out, view.width, view.height, rowBytes, KeyedLayoutOf(view.order)};
   // The image itself as out: keyed where it lies, as the batch tool keys what it has read.
   const bool inPlace =
       out == view.data && view.channels == 4 && view.Interleaved() && view.rowStride == rowBytes;
+  if (inPlace) {
+    kept.whole.Key(request, whole, threads);
+  } else if (PixelsStandAlone(request)) {
+    KeyInBands(request, view, out, threads, kept);
+  } else {
+    CopyToFourChannels(view, out, 0, view.height);
+    kept.whole.Key(request, whole, threads);
+  }
+}
+
+// Keys one frame's alpha alone into `out`, C-contiguous rows of one byte a pixel.
+void AlphaOfFrame(const KeyRequest& request, const ImageView& view, std::uint8_t* out, int threads,
+                  KeptKeyers& kept) {
+  if (view.Empty()) return;
+  const std::size_t count =
+      std::size_t{static_cast<std::uint32_t>(view.width)} * static_cast<std::uint32_t>(view.height);
+  // Unblend rewrites colours, which must not reach the caller's array: key a copy then.
+  if (!view.Interleaved() || request.unblend > 0) {
+    kept.frame.resize(4 * count);
+    KeyFrame(request, view, kept.frame.data(), threads, kept);
+    for (std::size_t i = 0; i < count; ++i) out[i] = kept.frame[4 * i + 3];
+    return;
+  }
+  kept.whole.KeyInto(request, view.Pixels(), AlphaTarget{out, view.width}, threads);
+}
+
+}  // namespace
+
+void CheckImage(const py::array& image, bool stacks) { ViewOf(image, ChannelOrder::kRgb, stacks); }
+
+py::array KeyArray(const KeyRequest& request, const py::array& image, int threads,
+                   const std::optional<py::array>& into, ChannelOrder order) {
+  const FramesView view = ViewOf(image, order, true);
+  CheckRequest(request);
+  const std::vector<py::ssize_t> shape = view.ResultShape(4);
+  if (into) CheckInto(*into, shape);
+  py::array keyed = into ? *into : NewByteArray(shape);
+  auto* out = static_cast<std::uint8_t*>(keyed.mutable_data());
+  const auto frameBytes =
+      static_cast<std::ptrdiff_t>(std::int64_t{view.first.width} * view.first.height * 4);
   {
     py::gil_scoped_release released;
-    const PixelImage whole{out, view.width, view.height, rowBytes, kRgbaLayout};
-    if (inPlace) {
-      KeyPixels(request, whole, threads);
-    } else if (PixelsStandAlone(request)) {
-      KeyInBands(request, view, out, threads);
-    } else {
-      CopyToRgba(view, out, 0, view.height);
-      KeyPixels(request, whole, threads);
+    KeptKeyers kept;
+    for (py::ssize_t frame = 0; frame < view.count; ++frame) {
+      KeyFrame(request, view.Frame(frame), out + frame * frameBytes, threads, kept);
     }
   }
   return keyed;
 }
 
-py::array_t<std::uint8_t> AlphaOfArray(const KeyRequest& request, const py::array& image,
-                                       int threads) {
-  const ImageView view = ViewOf(image);
+py::array AlphaOfArray(const KeyRequest& request, const py::array& image, int threads,
+                       const std::optional<py::array>& into, ChannelOrder order) {
+  const FramesView view = ViewOf(image, order, true);
   CheckRequest(request);
-  py::array_t<std::uint8_t> alpha =
-      NewByteArray({py::ssize_t{view.height}, py::ssize_t{view.width}});
-  std::uint8_t* out = alpha.mutable_data();
-  // Unblend rewrites colours, which must not reach the caller's array: key a copy then.
-  if (!view.Interleaved() || request.unblend > 0) {
-    const py::array keyed = KeyArray(request, image, threads, std::nullopt);
-    const auto* rgba = static_cast<const std::uint8_t*>(keyed.data());
-    py::gil_scoped_release released;
-    const std::size_t count = std::size_t{static_cast<std::uint32_t>(view.width)} *
-                              static_cast<std::uint32_t>(view.height);
-    for (std::size_t i = 0; i < count; ++i) out[i] = rgba[4 * i + 3];
-    return alpha;
-  }
+  const std::vector<py::ssize_t> shape = view.ResultShape(0);
+  if (into) CheckInto(*into, shape);
+  py::array alpha = into ? *into : NewByteArray(shape);
+  auto* out = static_cast<std::uint8_t*>(alpha.mutable_data());
+  const auto frameBytes =
+      static_cast<std::ptrdiff_t>(std::int64_t{view.first.width} * view.first.height);
   {
     py::gil_scoped_release released;
-    KeyPixelsInto(request, view.Pixels(), AlphaTarget{out, view.width}, threads);
+    KeptKeyers kept;
+    for (py::ssize_t frame = 0; frame < view.count; ++frame) {
+      AlphaOfFrame(request, view.Frame(frame), out + frame * frameBytes, threads, kept);
+    }
   }
   return alpha;
 }
 
 py::array_t<std::uint64_t> HistogramOfArray(const KeyRequest& request, const py::array& image,
-                                            int threads) {
-  const ImageView view = ViewOf(image);
+                                            int threads, ChannelOrder order) {
+  const ImageView view = ViewOf(image, order, false).first;
   CheckRequest(request);
   ToleranceHistogram histogram{};
-  if (view.width > 0 && view.height > 0) {
+  if (!view.Empty()) {
     py::gil_scoped_release released;
     if (view.Interleaved()) {
       histogram = FirstKeptHistogram(request, view.Pixels(), threads);
     } else {
       const std::int64_t rowBytes = std::int64_t{view.width} * 4;
-      std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rowBytes * view.height));
-      CopyToRgba(view, rgba.data(), 0, view.height);
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rowBytes * view.height));
+      CopyToFourChannels(view, pixels.data(), 0, view.height);
       histogram = FirstKeptHistogram(
-          request, PixelImage{rgba.data(), view.width, view.height, rowBytes, kRgbaLayout},
+          request,
+          PixelImage{pixels.data(), view.width, view.height, rowBytes, KeyedLayoutOf(view.order)},
           threads);
     }
   }

@@ -101,15 +101,22 @@ PYBIND11_MODULE(_engine, module) {
   for (const std::string_view text : kCombineTexts) combineTexts.append(std::string(text));
   module.attr("COMBINE_TEXTS") = combineTexts;
 
+  module.attr("VERSION") = KEYFADE_VERSION;
+  py::enum_<python::ChannelOrder>(module, "ChannelOrder")
+      .value("RGB", python::ChannelOrder::kRgb)
+      .value("BGR", python::ChannelOrder::kBgr);
+  module.def("check_image", &python::CheckImage, py::arg("image"), py::arg("stacks"));
   module.def("key", &python::KeyArray, py::arg("request"), py::arg("image"), py::arg("threads"),
-             py::arg("out") = std::nullopt);
+             py::arg("out"), py::arg("order"));
   module.def("alpha", &python::AlphaOfArray, py::arg("request"), py::arg("image"),
-             py::arg("threads"));
+             py::arg("threads"), py::arg("out"), py::arg("order"));
   module.def("histogram", &python::HistogramOfArray, py::arg("request"), py::arg("image"),
-             py::arg("threads"));
+             py::arg("threads"), py::arg("order"));
   module.def("otsu_tolerance", &OtsuOf, py::arg("counts"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),
-             py::arg("size"));
+             py::arg("size"), py::arg("order"));
+  module.def("picked_square", &python::PickedSquare, py::arg("columns"), py::arg("rows"),
+             py::arg("x"), py::arg("y"), py::arg("size"));
   module.def("key_file", &python::KeyFile, py::arg("request"), py::arg("source"), py::arg("target"),
              py::arg("how"));
   py::class_<python::FileOutput>(module, "FileOutput")

@@ -6,10 +6,12 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 
 #include "imageio/output_format.h"
 #include "imageio/shown_name.h"
 #include "imageio/user_image_reader.h"
+#include "imageio/write_failure.h"
 #include "imageio/write_image.h"
 #include "keying/key_pixels.h"
 #include "keying/sample_mean.h"
@@ -24,21 +26,30 @@ namespace {
 struct Refusal {
   PyObject* type = nullptr;  // none: no failure
   QString message;
+  int systemError = 0;  // the errno behind an OSError, 0 when the system gave none
 };
 
 [[noreturn]] void Raise(const Refusal& refusal) {
-  PyErr_SetString(refusal.type, refusal.message.toStdString().c_str());
+  const std::string message = refusal.message.toStdString();
+  if (refusal.systemError != 0) {
+    // OSError(errno, message), as Python's own file errors: errno and strerror are set, and
+    // OSError picks the subclass of the number (FileNotFoundError for ENOENT).
+    const py::tuple arguments = py::make_tuple(refusal.systemError, message);
+    PyErr_SetObject(refusal.type, arguments.ptr());
+  } else {
+    PyErr_SetString(refusal.type, message.c_str());
+  }
   throw py::error_already_set();
 }
 
-PyObject* ReadErrorType(ImageReadFailure failure) {
+Refusal ReadRefusal(ImageReadFailure failure, const QString& message) {
   switch (failure) {
     case ImageReadFailure::NotFound:
-      return PyExc_FileNotFoundError;
+      return {PyExc_OSError, message, ENOENT};
     case ImageReadFailure::NoAccess:
-      return PyExc_PermissionError;
+      return {PyExc_OSError, message, EACCES};
     default:
-      return PyExc_OSError;
+      return {PyExc_OSError, message};
   }
 }
 
@@ -64,7 +75,7 @@ Refusal Key(KeyRequest& request, const QString& source, const QString& target,
   }
   UserImage read = ReadUserImage(source);
   if (read.rgba.isNull()) {
-    return {ReadErrorType(read.failure), QStringLiteral("%1: %2").arg(shownSource, read.error)};
+    return ReadRefusal(read.failure, QStringLiteral("%1: %2").arg(shownSource, read.error));
   }
   notes = read.notes;
   if (read.precisionReduced) {
@@ -106,6 +117,8 @@ Refusal Key(KeyRequest& request, const QString& source, const QString& target,
   settings.threads = how.threads > 0 ? how.threads : std::max(1, QThread::idealThreadCount());
   try {
     WriteImageAtomically(output, target, settings);
+  } catch (const WriteFailure& failure) {
+    return {PyExc_OSError, failure.description(), failure.systemError()};
   } catch (const Failure& failure) {
     return {PyExc_OSError, failure.description()};
   }

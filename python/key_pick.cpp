@@ -9,13 +9,10 @@
 namespace py = pybind11;
 
 namespace keyfade::python {
+namespace {
 
-py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std::int64_t size) {
-  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4) ||
-      !image.dtype().is(py::dtype::of<std::uint8_t>())) {
-    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array of uint8");
-  }
-  const py::ssize_t rows = image.shape(0), columns = image.shape(1);
+SampleSquare SquareOf(std::int64_t columns, std::int64_t rows, std::int64_t x, std::int64_t y,
+                      std::int64_t size) {
   if (x < 0 || y < 0 || x >= columns || y >= rows) {
     throw py::value_error("the pick " + std::to_string(x) + "," + std::to_string(y) +
                           " lies outside the " + std::to_string(columns) + " x " +
@@ -24,18 +21,41 @@ py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std:
   if (size < 1 || size % 2 == 0 || size > INT32_MAX) {
     throw py::value_error("sample must be an odd whole number from 1, not " + std::to_string(size));
   }
-  const SampleSquare square = SampleSquareAround(
-      static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(size),
-      static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows));
-  // The square's pixels as RGBA rows, whatever the array's strides.
+  if (columns > INT32_MAX || rows > INT32_MAX) {
+    throw py::value_error("the image must be at most 2147483647 pixels high and wide");
+  }
+  return SampleSquareAround(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                            static_cast<std::int32_t>(size), static_cast<std::int32_t>(columns),
+                            static_cast<std::int32_t>(rows));
+}
+
+}  // namespace
+
+py::tuple PickedSquare(std::int64_t columns, std::int64_t rows, std::int64_t x, std::int64_t y,
+                       std::int64_t size) {
+  const SampleSquare square = SquareOf(columns, rows, x, y, size);
+  return py::make_tuple(square.top, square.bottom + 1, square.left, square.right + 1);
+}
+
+py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std::int64_t size,
+                    ChannelOrder order) {
+  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4) ||
+      !image.dtype().is(py::dtype::of<std::uint8_t>())) {
+    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array of uint8");
+  }
+  const SampleSquare square = SquareOf(image.shape(1), image.shape(0), x, y, size);
+  // The square's pixels as RGBA rows, whatever the array's strides and channel order.
   std::vector<std::uint8_t> block(std::size_t{4} * static_cast<std::uint32_t>(square.columns()) *
                                   static_cast<std::uint32_t>(square.rows()));
   const auto* data = static_cast<const std::uint8_t*>(image.data());
+  const py::ssize_t red = order == ChannelOrder::kBgr ? 2 : 0;
   std::size_t at = 0;
   for (std::int32_t row = square.top; row <= square.bottom; ++row) {
     for (std::int32_t column = square.left; column <= square.right; ++column, at += 4) {
       const std::uint8_t* pixel = data + row * image.strides(0) + column * image.strides(1);
-      for (int c = 0; c < 3; ++c) block[at + c] = pixel[c * image.strides(2)];
+      block[at] = pixel[red * image.strides(2)];
+      block[at + 1] = pixel[image.strides(2)];
+      block[at + 2] = pixel[(2 - red) * image.strides(2)];
     }
   }
   const KeyColor mean =

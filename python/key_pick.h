@@ -6,11 +6,19 @@
 
 #include <cstdint>
 
+#include "python/array_keying.h"
+
 namespace keyfade::python {
 
-// `image` is H x W x 3 or 4 bytes with any strides. Throws pybind11::value_error when
+// The square that a pick reads in a columns x rows image, as (top, bottom, left, right) with
+// the ends exclusive, the slices of an array that hold it. Throws pybind11::value_error when
 // (x, y) lies outside the image or size is not an odd whole number from 1.
+pybind11::tuple PickedSquare(std::int64_t columns, std::int64_t rows, std::int64_t x,
+                             std::int64_t y, std::int64_t size);
+
+// The (r, g, b) mean of that square in `image`, H x W x 3 or 4 bytes with any strides, its
+// channels in `order`. Throws as PickedSquare does.
 pybind11::tuple PickedKey(const pybind11::array& image, std::int64_t x, std::int64_t y,
-                          std::int64_t size);
+                          std::int64_t size, ChannelOrder order);
 
 }  // namespace keyfade::python

@@ -1,114 +1,309 @@
-"""keyfade: colour key to alpha on numpy arrays and image files.
+"""Colour key to alpha for numpy arrays and image files.
 
-Every function takes the image first and the settings as keywords, and returns a new array
-(or writes a new file), leaving its input as it was::
+keyfade gives an image an alpha channel from how far each pixel's colour lies from one or
+more key colours: 255 at a key colour, falling towards 0 the further a colour lies from it.
+With ``invert=True`` the key colour is removed instead, as for a green screen. The bytes are
+those of the ``keyfade-batch`` command-line tool for the same settings.
 
-    import numpy as np, keyfade
-    from PIL import Image
-    rgba = keyfade.key(np.asarray(Image.open("in.png")), (0, 255, 0), type="hsv", invert=True)
-    Image.fromarray(rgba).save("out.png")
+Functions
+---------
+key             the image's colours with the keyed alpha, H x W x 4
+alpha           the keyed alpha alone, H x W
+histogram       how many pixels each tolerance keeps first
+auto_tolerance  the tolerance that ``tolerance="auto"`` chooses
+halo            how far around a tile its keying looks
+key_file        an image file keyed into another
 
-The settings mean what keyfade-batch's options of the same names mean:
+Images are numpy arrays (or anything ``numpy.asarray`` takes, such as a PIL image in mode
+"RGB" or "RGBA") of uint8, H x W x 3 or H x W x 4, with any strides; they are never changed.
+The channels are RGB(A), or BGR(A) with ``channels="bgr"``, as OpenCV holds images. ``key``
+and ``alpha`` also take a stack of frames, N x H x W x 3 or 4, keyed in one call.
 
-- ``key``: (r, g, b) or a list of them (up to 8; a pixel keeps the highest of their alphas,
-  the first on a tie); ``pick=(x, y)`` or a list of them adds the mean colour of the
-  ``sample`` x ``sample`` square there (clipped to the image) after them;
-- ``type``: "rgb", "hsv", "h", "s", "v", "h-wrap", "hsv-wrap" or the full names
-  ("RGB difference", ..., "HSV difference, wrapped");
-- ``tolerance``: 1 to 255 (default 128), or "auto" to choose it from the image (see
-  ``auto_tolerance``);
-- ``curve``: the non-linear tolerance; ``invert``: 255 minus the keyed alpha;
-- ``combine``: "replace", "multiply" or "min" with the image's own alpha (255 for RGB);
-- ``unblend``, ``levels=(black, white)``, ``grow``, ``choke``, ``feather``: the matte's
-  clean-up after combine;
-- ``threads``: how many threads the engine uses; None (the default) is every core.
+The engine runs without the GIL, so several threads may key at once; ``keyfade.dask``
+keys large arrays block by block and many files across a Dask cluster.
 
-The engine runs without the GIL, so several threads may key at once.
+Examples
+--------
+>>> import numpy as np, keyfade
+>>> from PIL import Image
+>>> photo = np.asarray(Image.open("screen.jpg").convert("RGB"))
+>>> cut = keyfade.key(photo, (40, 170, 60), type="hsv", invert=True)
+>>> Image.fromarray(cut).save("cut.png")
+>>> matte = keyfade.alpha(photo, pick=(10, 10), sample=5, invert=True)
+
+OpenCV's arrays, keyed in their own channel order:
+
+>>> import cv2
+>>> frame = cv2.imread("screen.png")                      # H x W x 3, BGR
+>>> cut = keyfade.key(frame, (40, 170, 60), channels="bgr", invert=True)   # BGRA
+>>> cv2.imwrite("cut.png", cut)
 """
 
 import os as _os
+from typing import Any as _Any
+from typing import List as _List
+from typing import Optional as _Optional
+from typing import Union as _Union
 
-import numpy as _np
 
 from keyfade import _arguments, _engine
+from keyfade._typing import ByteArray, Counts, Keys, Picks
 
 __all__ = ["key", "alpha", "histogram", "auto_tolerance", "key_file", "halo"]
 
+#: The version of keyfade, the same as ``keyfade-batch --version`` gives.
+__version__: str = _engine.VERSION
 
-def _prepared(image, key, pick, sample, settings):
-    """The image as an array and the request for it: the keys given, then the picked ones."""
-    image = _np.asarray(image)
+_PathLike = _Union[str, "_os.PathLike[str]"]
+
+
+def _prepared(image, key, pick, sample, channels, threads, settings, stacks=True):
+    """The image as an array, the request for it (the keys given, then the picked ones), the
+    channel order and the engine's thread count. A stack of frames takes its picks, and the
+    tolerance "auto" chooses, from its first frame, as ``keyfade-batch --raw`` does."""
+    image = _arguments.image_array(image, stacks)
+    order = _arguments.channel_order(channels)
+    threads = _arguments.threads_of(threads)
     keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
-    keys += [_engine.pick(image, x, y, sample) for x, y in picks]
-    return image, _arguments.request_of(keys, settings)
+    first = image if image.ndim == 3 else image[0] if len(image) else None
+    if picks and first is None:
+        raise ValueError("a pick needs a frame, and the stack has none")
+    keys += [_engine.pick(first, x, y, sample, order) for x, y in picks]
+    request = _arguments.request_of(keys, settings)
+    if image.ndim == 4 and request.auto_tolerance and first is not None:
+        counts = _engine.histogram(request, first, threads, order)
+        request.tolerance = _engine.otsu_tolerance(counts)
+        request.auto_tolerance = False
+    return image, request, order, threads
 
 
-def key(image, key=None, *, pick=None, sample=1, threads=None, out=None, **settings):
-    """The image's colours with the keyed alpha: a new H x W x 4 uint8 array.
+@_arguments.documented
+def key(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[Picks] = None,
+        sample: int = 1, channels: str = "rgb", threads: _Optional[int] = None,
+        out: _Optional[ByteArray] = None, **settings: _Any) -> ByteArray:
+    """Key an image: its colours with the keyed alpha.
 
-    ``image`` is an H x W x 3 (RGB) or H x W x 4 (RGBA) uint8 array with any strides.
-    Raises TypeError for another shape or dtype and ValueError for a setting out of its
-    range. See the module's help for the settings.
+    Parameters
+    ----------
+    image : array_like of uint8
+        H x W x 3 or H x W x 4 (its own alpha is what ``combine`` meets), with any strides,
+        or a stack of such frames, N x H x W x 3 or 4. It is not changed.
+    key : (r, g, b) or list of (r, g, b), optional
+        The key colours, each channel 0 to 255, always in red, green, blue order; up to 8 in
+        all with the picked ones. A pixel takes the highest alpha of the keys (the first wins
+        a tie).
+    pick : (x, y) or list of (x, y), optional
+        Adds the mean colour of the ``sample`` x ``sample`` square around each pixel (clipped
+        to the image) as a key, after the given ones; a stack's picks read its first frame.
+    sample : int, default 1
+        The side of the square that a pick reads: an odd whole number from 1.
+    channels : {"rgb", "bgr"}, default "rgb"
+        The order of the image's colour channels; "bgr" for OpenCV's arrays, whose result is
+        BGRA.
+    threads : int, optional
+        How many threads the engine uses; every core by default.
+    out : ndarray, optional
+        A C-contiguous array of the result's shape and uint8 that takes the result instead
+        of a new one. The RGBA image itself as ``out`` is keyed in place.
+    <settings>
 
-    ``out``, a C-contiguous H x W x 4 uint8 array, takes the result instead of a new array
-    (and is returned); the RGBA image itself as ``out`` is keyed in place.
+    Returns
+    -------
+    ndarray of uint8
+        H x W x 4 (N x H x W x 4 for a stack): the colours in the image's channel order and
+        the keyed alpha last; ``out`` when given.
+
+    Raises
+    ------
+    TypeError
+        For an image, ``out`` or a setting of the wrong type, shape or dtype, or an unknown
+        keyword.
+    ValueError
+        For a setting out of its range, settings that contradict each other, a pick outside
+        the image, or an ``out`` that overlaps the image.
+
+    See Also
+    --------
+    alpha : the keyed alpha alone.
+    auto_tolerance : the tolerance that ``tolerance="auto"`` chooses.
+
+    Notes
+    -----
+    The steps run in this order: each key's alpha, the highest of them, invert, combine,
+    unblend, levels, grow, choke, feather. A stack of frames is keyed frame after frame with
+    one keyer, which allocates for the first only; its picks and its tolerance "auto" are
+    taken from the first frame, for every frame, as ``keyfade-batch --raw`` does.
+
+    Examples
+    --------
+    >>> cut = keyfade.key(photo, (40, 170, 60), invert=True, unblend=4, feather=1)
+    >>> keyfade.key(rgba, (0, 0, 0), out=rgba)        # keyed in place
     """
-    image, request = _prepared(image, key, pick, sample, settings)
-    if out is not None and out is not image and _np.may_share_memory(out, image):
-        raise ValueError("out overlaps the image; give the image itself to key it in place, "
-                         "or an array of its own")
-    return _engine.key(request, image, _arguments.threads_of(threads), out)
+    image, request, order, threads = _prepared(image, key, pick, sample, channels, threads,
+                                               settings)
+    return _engine.key(request, image, threads, _arguments.target_array(out, image), order)
 
 
-def alpha(image, key=None, *, pick=None, sample=1, threads=None, **settings):
-    """The keyed alpha alone: a new H x W uint8 array (what keyfade-batch --mask writes)."""
-    image, request = _prepared(image, key, pick, sample, settings)
-    return _engine.alpha(request, image, _arguments.threads_of(threads))
+@_arguments.documented
+def alpha(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[Picks] = None,
+          sample: int = 1, channels: str = "rgb", threads: _Optional[int] = None,
+          out: _Optional[ByteArray] = None, **settings: _Any) -> ByteArray:
+    """The keyed alpha alone, what ``keyfade-batch --mask`` writes.
 
+    Parameters
+    ----------
+    image : array_like of uint8
+        H x W x 3 or H x W x 4, with any strides, or a stack of such frames, N x H x W x 3
+        or 4. It is not changed.
+    key, pick, sample, channels, threads
+        As for `key`.
+    out : ndarray, optional
+        A C-contiguous H x W (or N x H x W) array of uint8 apart from the image that takes
+        the result instead of a new one.
+    <settings>
 
-def histogram(image, key=None, *, pick=None, sample=1, threads=None, **settings):
-    """How many pixels each tolerance keeps first: a new array of 256 uint64 counts, entry t
-    the pixels whose alpha from the keys is above 0 from tolerance t on (entry 0 is 0).
+    Returns
+    -------
+    ndarray of uint8
+        H x W (N x H x W for a stack); ``out`` when given.
 
-    Only the keys, ``type`` and ``curve`` count; the steps after the keys do not change it.
-    These are the first_kept column of ``keyfade-batch --histogram``.
+    Raises
+    ------
+    TypeError, ValueError
+        As for `key`.
     """
-    image, request = _prepared(image, key, pick, sample, settings)
-    return _engine.histogram(request, image, _arguments.threads_of(threads))
+    image, request, order, threads = _prepared(image, key, pick, sample, channels, threads,
+                                               settings)
+    return _engine.alpha(request, image, threads, _arguments.target_array(out, image), order)
 
 
-def auto_tolerance(image, key=None, *, pick=None, sample=1, threads=None, **settings):
-    """The tolerance that ``tolerance="auto"`` chooses for the image: the split of its
-    histogram with the widest gap between the pixels kept and those not (Otsu's)."""
+@_arguments.documented
+def histogram(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[Picks] = None,
+              sample: int = 1, channels: str = "rgb", threads: _Optional[int] = None,
+              **settings: _Any) -> Counts:
+    """How many pixels each tolerance keeps first.
+
+    Entry t counts the pixels whose alpha from the keys is above 0 from tolerance t on, the
+    ``first_kept`` column of ``keyfade-batch --histogram``. Only the keys, ``type`` and
+    ``curve`` count; the steps after the keys do not change it.
+
+    Parameters
+    ----------
+    image : array_like of uint8
+        H x W x 3 or H x W x 4, with any strides.
+    key, pick, sample, channels, threads
+        As for `key`.
+    <settings>
+
+    Returns
+    -------
+    ndarray of uint64
+        256 counts; entry 0 is always 0.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As for `key`.
+    """
+    image, request, order, threads = _prepared(image, key, pick, sample, channels, threads,
+                                               settings, stacks=False)
+    return _engine.histogram(request, image, threads, order)
+
+
+@_arguments.documented
+def auto_tolerance(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[Picks] = None,
+                   sample: int = 1, channels: str = "rgb", threads: _Optional[int] = None,
+                   **settings: _Any) -> int:
+    """The tolerance that ``tolerance="auto"`` chooses for the image.
+
+    Otsu's split of the image's `histogram`: the tolerance with the widest gap between the
+    pixels kept and those not. ``keyfade-batch --tolerance auto`` prints the same.
+
+    Parameters
+    ----------
+    image : array_like of uint8
+        H x W x 3 or H x W x 4, with any strides.
+    key, pick, sample, channels, threads
+        As for `key`.
+    <settings>
+
+    Returns
+    -------
+    int
+        A tolerance from 1 to 255.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As for `key`.
+    """
     return _engine.otsu_tolerance(histogram(image, key, pick=pick, sample=sample,
-                                            threads=threads, **settings))
+                                            channels=channels, threads=threads, **settings))
 
 
-def halo(**settings):
-    """How many pixels around a tile its keying looks at: the overlap that tiles need for
-    their results to equal the whole image's."""
+@_arguments.documented
+def halo(**settings: _Any) -> int:
+    """How many pixels around a tile its keying looks at.
+
+    Tiles keyed with this much of their neighbours (and the image's own border treated as
+    the whole image treats it) give the bytes of the whole image; 0 when each pixel stands
+    alone.
+
+    Parameters
+    ----------
+    <settings>
+
+    Returns
+    -------
+    int
+        The overlap in pixels on each side.
+    """
     return _arguments.request_of((0, 0, 0), settings).halo()
 
 
-def key_file(src, dst, key=None, *, pick=None, sample=1, mask=False, compression=6,
-             threads=None, **settings):
-    """Keys the image file ``src`` into ``dst``, byte for byte as ``keyfade-batch src -o dst``
-    with the same options does.
+@_arguments.documented
+def key_file(src: _PathLike, dst: _PathLike, key: _Optional[Keys] = None, *,
+             pick: _Optional[Picks] = None, sample: int = 1, mask: bool = False,
+             compression: int = 6, threads: _Optional[int] = None,
+             **settings: _Any) -> _List[str]:
+    """Key the image file ``src`` into ``dst``, byte for byte as ``keyfade-batch src -o dst``.
 
-    The output's format follows its extension (PNG, WebP and TIFF hold alpha; other formats
-    need ``mask=True``); it is written to a temporary file and renamed, so a failure leaves
-    no partial file. Raises OSError naming the file when it cannot be read or written.
-    Returns what the reader noted about the input (such as reduced precision), in plain words.
+    The output's format follows its extension: PNG, WebP (lossless) and TIFF hold alpha;
+    other formats, such as JPEG, need ``mask=True``. It is written to a temporary file and
+    renamed, so a failure leaves no partial file.
+
+    Parameters
+    ----------
+    src, dst : str or os.PathLike
+        The input and the output file.
+    key, pick, sample, threads
+        As for `key`; picks read the input once it is read.
+    mask : bool, default False
+        Write the alpha alone, as a greyscale image.
+    compression : int, default 6
+        From 0 to 9: PNG's and TIFF's deflate level.
+    <settings>
+
+    Returns
+    -------
+    list of str
+        What the reader noted about the input (such as reduced precision), in plain words.
+
+    Raises
+    ------
+    OSError
+        Naming the file that cannot be read or written, with the system's error number in
+        ``errno`` where there is one (FileNotFoundError, PermissionError, and ``errno.ENOSPC``
+        for a full disk).
+    TypeError, ValueError
+        As for `key`, and ValueError for an output format that cannot hold the result.
     """
     how = _engine.FileOutput()
     keys, picks, how.sample = _arguments.keys_and_picks(key, pick, sample)
     how.picks = picks
     keys += [(0, 0, 0)] * len(picks)  # the picked colours, once the image is read
     how.mask = _arguments.flag("mask", mask)
-    level = _arguments.whole_number("compression", compression)
-    if not 0 <= level <= 9:
-        raise ValueError(f"compression must be from 0 to 9, not {level}")
-    how.compression = level
+    how.compression = _arguments.compression_of(compression)
     how.threads = _arguments.threads_of(threads)
     request = _arguments.request_of(keys, settings)
     return _engine.key_file(request, _os.fspath(src), _os.fspath(dst), how)

@@ -5,6 +5,7 @@ request's fields and the engine's problem into a ValueError.
 """
 
 import numbers
+import textwrap
 
 import numpy as np
 
@@ -51,6 +52,64 @@ def flag(name, value):
     if not isinstance(value, (bool, np.bool_)) and value not in (0, 1):
         raise TypeError(f"{name} must be True or False, not {value!r}")
     return bool(value)
+
+
+def _settings_entries():
+    """(name and type, description) of each of the request's keywords, their ranges and
+    defaults the engine's."""
+    ranges = _engine.SETTINGS
+    types = ", ".join(f'"{name}"' for name in _TYPE_SHORT_NAMES)
+    combines = ", ".join(f'"{name}"' for name in _COMBINE_NAMES)
+
+    def span(setting):
+        return f"From {ranges[setting][0]} to {ranges[setting][1]}"
+
+    return [
+        (f'type : {{{types}}}, default "{REQUEST_KEYWORDS["type"]}"',
+         "How the difference from a key colour is measured: in RGB, in HSV, in one of hue, "
+         "saturation or value alone, or with hue wrapping round the circle so that reds "
+         'either side of 0 degrees are near. The full names ("RGB difference", ..., '
+         '"HSV difference, wrapped") are taken too, in any case.'),
+        (f'tolerance : int or "auto", default {ranges["tolerance"][2]}',
+         f"{span('tolerance')}: how far from the key a colour may lie and still get some "
+         'alpha. "auto" chooses it from the image, as `auto_tolerance` does.'),
+        ("curve : bool, default False",
+         "The non-linear tolerance: alpha falls off along a curve rather than a line."),
+        ("invert : bool, default False",
+         "255 minus the keyed alpha: the key colour is removed and the rest kept."),
+        (f'combine : {{{combines}}}, default "{REQUEST_KEYWORDS["combine"]}"',
+         "How the keyed alpha meets the image's own alpha (255 for RGB)."),
+        (f"unblend : int, default {ranges['unblend'][2]}",
+         f"{span('unblend')}, 0 off: takes the key colour out of soft edges up to this many "
+         "pixels wide, giving each edge pixel the colour that, over the key, gives it back. "
+         "Needs ``invert=True``."),
+        (f"levels : (black, white), default ({ranges['levels_black'][2]}, "
+         f"{ranges['levels_white'][2]})",
+         f"{ranges['levels_black'][0]} <= black < white <= {ranges['levels_white'][1]}: "
+         "stretches the alpha, so that black and below become 0 and white and above 255."),
+        (f"grow : int, default {ranges['grow'][2]}",
+         f"{span('grow')}: the largest alpha within a disc of this radius in pixels."),
+        (f"choke : int, default {ranges['choke'][2]}",
+         f"{span('choke')}: the smallest alpha within a disc of this radius in pixels, "
+         "after grow."),
+        (f"feather : int, default {ranges['feather'][2]}",
+         f"{span('feather')}: softens the matte with three box blurs each way, close to a "
+         "Gaussian of about this many pixels."),
+    ]
+
+
+def documented(function):
+    """Puts the numpydoc entries of the request's keywords where the docstring says
+    ``<settings>``, indented as the docstring is."""
+    marker = "    <settings>\n"
+    if function.__doc__ and marker in function.__doc__:
+        lines = []
+        for header, description in _settings_entries():
+            lines.append(f"    {header}\n")
+            lines += [f"{line}\n" for line in textwrap.wrap(
+                description, 88, initial_indent=" " * 8, subsequent_indent=" " * 8)]
+        function.__doc__ = function.__doc__.replace(marker, "".join(lines))
+    return function
 
 
 def key_type_number(name):
@@ -120,6 +179,50 @@ def request_of(keys, settings):
     if problem:
         raise ValueError(problem)
     return request
+
+
+def compression_of(compression):
+    """PNG's and TIFF's deflate level, from 0 to 9."""
+    level = whole_number("compression", compression)
+    if not 0 <= level <= 9:
+        raise ValueError(f"compression must be from 0 to 9, not {level}")
+    return level
+
+
+_CHANNEL_ORDERS = {"rgb": _engine.ChannelOrder.RGB, "bgr": _engine.ChannelOrder.BGR}
+
+
+def channel_order(channels):
+    """The engine's order of the colour channels: "rgb", or "bgr" as OpenCV holds images."""
+    if not isinstance(channels, str) or channels.casefold() not in _CHANNEL_ORDERS:
+        raise ValueError(f"channels must be 'rgb' or 'bgr' (OpenCV's order), not {channels!r}")
+    return _CHANNEL_ORDERS[channels.casefold()]
+
+
+def image_array(image, stacks=True):
+    """The image as a numpy array, checked for its shape and dtype; TypeError otherwise. A PIL
+    image in a mode other than RGB or RGBA is refused with what to do."""
+    mode = getattr(image, "mode", None)
+    if isinstance(mode, str) and type(image).__module__.startswith("PIL.") and \
+            mode not in ("RGB", "RGBA"):
+        raise TypeError(f"the image must be RGB or RGBA, not PIL's {mode!r} mode; convert it "
+                        f"first: image.convert('RGB'), or 'RGBA' to keep its transparency")
+    array = np.asarray(image)
+    _engine.check_image(array, stacks)
+    return array
+
+
+def target_array(out, image):
+    """``out`` as the target of a result: None, or a numpy array apart from the image (the
+    image itself keys in place where a result has its shape). TypeError otherwise."""
+    if out is None:
+        return None
+    if not isinstance(out, np.ndarray):
+        raise TypeError(f"out must be a numpy array of uint8, not {type(out).__name__}")
+    if out is not image and np.may_share_memory(out, image):
+        raise ValueError("out overlaps the image; give the image itself to key it in place, "
+                         "or an array of its own")
+    return out
 
 
 def threads_of(threads):

@@ -1,11 +1,19 @@
-"""keyfade on Dask: arrays keyed block by block, and many files keyed across a cluster.
+"""keyfade on Dask: large arrays keyed block by block, and many files across a cluster.
 
-With a ``distributed.Client`` open, both run on its cluster; each worker needs the keyfade
-package installed (and, for files, the same paths).
+Functions
+---------
+key             a dask array keyed as ``keyfade.key`` keys the whole image, lazily
+auto_tolerance  the tolerance that ``tolerance="auto"`` chooses for a whole dask array
+key_files       image files keyed into PNGs, one task a file
+
+With a ``distributed.Client`` (the default one, or one made current with
+``client.as_current()``), they run on its cluster; each worker needs the keyfade package
+installed and, for files, the same paths. Without one, they run on this machine's threads.
 """
 
 import functools
 import os
+from typing import Any, List, Optional, Sequence, Union
 
 import dask
 import dask.array as da
@@ -14,8 +22,42 @@ import numpy as np
 
 import keyfade
 from keyfade import _arguments
+from keyfade._typing import Keys, Picks
 
 __all__ = ["key", "key_files", "auto_tolerance"]
+
+_PathLike = Union[str, "os.PathLike[str]"]
+
+
+def _client():
+    """The distributed Client that is current here (as_current's, or the default), if any."""
+    try:
+        from distributed import get_client
+    except ImportError:
+        return None
+    try:
+        return get_client()
+    except ValueError:
+        return None
+
+
+def _compute(collection):
+    """Computes on the scheduler the caller chose: a scheduler set in dask's configuration,
+    else the current Client, else this machine's threads. A bag's own default is a pool of
+    processes; the engine leaves the GIL, so threads do as well without starting any."""
+    if dask.config.get("scheduler", None) is not None:
+        return collection.compute()
+    client = _client()
+    return collection.compute(scheduler=client if client is not None else "threads")
+
+
+def _checked(array):
+    array = da.asarray(array)
+    if array.ndim != 3 or array.shape[2] not in (3, 4):
+        raise TypeError(f"the array must be H x W x 3 or H x W x 4, not {array.shape}")
+    if array.dtype != np.uint8:
+        raise TypeError(f"the array must be of uint8, not {array.dtype}")
+    return array
 
 
 def _opaque_alpha(array):
@@ -25,72 +67,136 @@ def _opaque_alpha(array):
     return da.concatenate([array, alpha], axis=2)
 
 
-def _picked_key(array, pick, sample):
-    """The mean colour around a pick, read from the few rows and columns it covers."""
+def _picked_key(array, pick, sample, order):
+    """The mean colour around a pick, read from the few rows and columns of the square that
+    the engine says it covers."""
     x, y = pick
     height, width = array.shape[:2]
-    if not (0 <= x < width and 0 <= y < height):
-        raise ValueError(f"the pick {x},{y} lies outside the {width} x {height} image")
-    half = sample // 2
-    top, left = max(0, y - half), max(0, x - half)
-    block = array[top:min(height, y + half + 1), left:min(width, x + half + 1)].compute()
-    return keyfade._engine.pick(block, x - left, y - top, sample)
+    top, bottom, left, right = keyfade._engine.picked_square(width, height, x, y, sample)
+    block = _compute(array[top:bottom, left:right])
+    return keyfade._engine.pick(block, x - left, y - top, sample, order)
 
 
-def _key_block(block, keys, threads, settings):
-    return keyfade.key(block, keys, threads=threads, **settings)
+def _keys_of(array, key, pick, sample, order):
+    """The given keys, then the picked ones, as colours."""
+    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
+    return keys + [_picked_key(array, p, sample, order) for p in picks]
 
 
-def _block_histogram(block, keys, threads, settings):
-    return keyfade.histogram(block, keys, threads=threads, **settings)
+def _key_block(block, keys, channels, threads, settings):
+    return keyfade.key(block, keys, channels=channels, threads=threads, **settings)
+
+
+def _block_histogram(block, keys, channels, threads, settings):
+    return keyfade.histogram(block, keys, channels=channels, threads=threads, **settings)
 
 
 def _summed(counts):
     return np.sum(counts, axis=0, dtype=np.uint64)
 
 
-def auto_tolerance(array, key, *, threads=1, **settings):
-    """The tolerance that ``tolerance="auto"`` chooses for the whole array: the blocks'
-    histograms summed, then split as keyfade.auto_tolerance splits one image's."""
-    array = da.asarray(array)
-    parts = [dask.delayed(_block_histogram)(block, key, threads, settings)
+def _whole_tolerance(array, keys, channels, threads, settings):
+    """Otsu's split of the blocks' histograms summed: the whole image's auto tolerance."""
+    parts = [dask.delayed(_block_histogram)(block, keys, channels, threads, settings)
              for block in array.to_delayed().ravel()]
-    return keyfade._engine.otsu_tolerance(dask.delayed(_summed)(parts).compute())
+    return keyfade._engine.otsu_tolerance(_compute(dask.delayed(_summed)(parts)))
 
 
-def key(array, key=None, *, pick=None, sample=1, threads=1, **settings):
-    """The array keyed as keyfade.key keys it, as a lazy H x W x 4 uint8 dask array.
+@_arguments.documented
+def auto_tolerance(array: Any, key: Optional[Keys] = None, *, pick: Optional[Picks] = None,
+                   sample: int = 1, channels: str = "rgb", threads: Optional[int] = 1,
+                   **settings: Any) -> int:
+    """The tolerance that ``tolerance="auto"`` chooses for the whole array.
 
-    ``array`` is an H x W x 3 or H x W x 4 uint8 dask array (or anything da.asarray takes),
-    chunked along its first two axes. Each block is keyed with as much of its neighbours as
-    the settings look at, and the image's own border is treated as the whole image treats
-    it, so the bytes equal keyfade.key's on the whole image for any chunking. With
-    ``tolerance="auto"`` the blocks' histograms are summed first (a pass over the array,
-    computed at once) and every block keys with the tolerance chosen from the sum.
-    ``threads`` is the engine's threads per block (the scheduler runs blocks side by side).
+    The blocks' histograms are summed and split as ``keyfade.auto_tolerance`` splits one
+    image's, so the tolerance is the whole image's for any chunking. Computed at once.
+
+    Parameters
+    ----------
+    array : dask.array.Array or array_like of uint8
+        H x W x 3 or H x W x 4, chunked along its first two axes.
+    key, pick, sample, channels
+        As for ``keyfade.key``; picks read the whole array, not a block.
+    threads : int, default 1
+        The engine's threads for each block (the scheduler runs blocks side by side); None
+        is every core.
+    <settings>
+
+    Returns
+    -------
+    int
+        A tolerance from 1 to 255.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As for ``keyfade.key``.
     """
-    array = da.asarray(array)
-    if array.ndim != 3 or array.shape[2] not in (3, 4):
-        raise TypeError(f"the array must be H x W x 3 or H x W x 4, not {array.shape}")
-    if array.dtype != np.uint8:
-        raise TypeError(f"the array must be of uint8, not {array.dtype}")
-    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
-    keys += [_picked_key(array, p, sample) for p in picks]
-    request = _arguments.request_of(keys, settings)
+    array = _checked(array)
+    order = _arguments.channel_order(channels)
+    _arguments.threads_of(threads)
+    keys = _keys_of(array, key, pick, sample, order)
+    _arguments.request_of(keys, settings)  # a bad setting fails here, not in every block
+    return _whole_tolerance(array, keys, channels, threads, settings)
+
+
+@_arguments.documented
+def key(array: Any, key: Optional[Keys] = None, *, pick: Optional[Picks] = None,
+        sample: int = 1, channels: str = "rgb", threads: Optional[int] = 1,
+        **settings: Any) -> da.Array:
+    """The array keyed as ``keyfade.key`` keys it, as a lazy dask array.
+
+    Each block is keyed with as much of its neighbours as the settings look at, and the
+    image's own border is treated as the whole image treats it, so the bytes equal
+    ``keyfade.key``'s on the whole image for any chunking. The result has the input's chunks
+    along its first two axes, so that it can be stored where the input came from
+    (``to_zarr``, say).
+
+    Parameters
+    ----------
+    array : dask.array.Array or array_like of uint8
+        H x W x 3 or H x W x 4, chunked along its first two axes.
+    key, pick, sample, channels
+        As for ``keyfade.key``; picks read the whole array (computed at once).
+    threads : int, default 1
+        The engine's threads for each block (the scheduler runs blocks side by side); None
+        is every core.
+    <settings>
+
+    Returns
+    -------
+    dask.array.Array of uint8
+        H x W x 4, lazy. With ``tolerance="auto"`` the blocks' histograms are summed first
+        (a pass over the array, computed at once) and every block keys with the tolerance
+        chosen from the sum.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As for ``keyfade.key``, before any block is keyed.
+    """
+    array = _checked(array)
+    order = _arguments.channel_order(channels)
     _arguments.threads_of(threads)  # a bad count fails here, not in every block
+    keys = _keys_of(array, key, pick, sample, order)
+    request = _arguments.request_of(keys, settings)
     if request.auto_tolerance:
         # Computed now: every block must key with the one tolerance of the whole image.
-        settings = {**settings, "tolerance": auto_tolerance(array, keys, threads=threads,
-                                                            **settings)}
+        settings = {**settings,
+                    "tolerance": _whole_tolerance(array, keys, channels, threads, settings)}
+    chunks = array.chunks[:2] + ((4,),)
     if array.shape[2] == 3:
         array = _opaque_alpha(array)
     array = array.rechunk({2: 4})
     if array.size == 0:
-        return da.zeros(array.shape, dtype=np.uint8, chunks=array.chunks)
+        return da.zeros(array.shape, dtype=np.uint8, chunks=chunks)
     halo = request.halo()
-    block = functools.partial(_key_block, keys=keys, threads=threads, settings=settings)
-    return array.map_overlap(block, depth={0: halo, 1: halo, 2: 0}, boundary="none",
-                             dtype=np.uint8, meta=np.empty((0, 0, 4), np.uint8))
+    block = functools.partial(_key_block, keys=keys, channels=channels, threads=threads,
+                              settings=settings)
+    keyed = array.map_overlap(block, depth={0: halo, 1: halo, 2: 0}, boundary="none",
+                              dtype=np.uint8, meta=np.empty((0, 0, 4), np.uint8))
+    # Blocks smaller than the halo are joined for the overlap; give the input's back.
+    return keyed if keyed.chunks == chunks else keyed.rechunk(chunks)
 
 
 def _output_path(path, out_dir):
@@ -109,17 +215,49 @@ def _key_one(job, keys, pick, sample, mask, compression, threads, settings):
     return target
 
 
-def key_files(paths, out_dir, key=None, *, pick=None, sample=1, mask=False, compression=6,
-              threads=1, **settings):
-    """Keys image files into PNGs in ``out_dir`` (made when missing) as a dask.bag, one task
-    a file, as ``keyfade-batch PATHS -o OUT_DIR/`` does.
+@_arguments.documented
+def key_files(paths: Sequence[_PathLike], out_dir: _PathLike, key: Optional[Keys] = None, *,
+              pick: Optional[Picks] = None, sample: int = 1, mask: bool = False,
+              compression: int = 6, threads: Optional[int] = 1,
+              **settings: Any) -> List[Union[str, Exception]]:
+    """Key image files into PNGs in ``out_dir``, one task a file, as
+    ``keyfade-batch PATHS -o OUT_DIR/`` does.
 
-    Returns, in the order of ``paths``, each output's path, or the error (an OSError or a
-    ValueError naming the file) that kept it from being written.
+    Every setting is checked before any file is keyed. The tasks run on the current
+    ``distributed.Client`` (or the scheduler set in dask's configuration), else on this
+    machine's threads.
+
+    Parameters
+    ----------
+    paths : sequence of str or os.PathLike
+        The input files; each output is named as the batch tool names it,
+        ``OUT_DIR/NAME.png``, and two inputs of one output name are refused.
+    out_dir : str or os.PathLike
+        The folder of the outputs, made when missing.
+    key, pick, sample, mask, compression
+        As for ``keyfade.key_file``.
+    threads : int, default 1
+        The engine's threads for each file (the workers key files side by side); None is
+        every core.
+    <settings>
+
+    Returns
+    -------
+    list of str or Exception
+        In the order of ``paths``, each output's path, or the error (an OSError or a
+        ValueError naming the file) that kept it from being written.
+
+    Raises
+    ------
+    TypeError, ValueError
+        For a bad setting, before any file is keyed.
     """
     paths = [os.fspath(p) for p in paths]
     keys, picks, _ = _arguments.keys_and_picks(key, pick, sample)
-    _arguments.request_of(keys + [(0, 0, 0)] * len(picks), settings)  # a bad setting fails here
+    _arguments.request_of(keys + [(0, 0, 0)] * len(picks), settings)
+    _arguments.flag("mask", mask)
+    _arguments.compression_of(compression)
+    _arguments.threads_of(threads)
     os.makedirs(out_dir, exist_ok=True)
     targets = [_output_path(p, out_dir) for p in paths]
     seen = {}
@@ -130,9 +268,4 @@ def key_files(paths, out_dir, key=None, *, pick=None, sample=1, mask=False, comp
     if not paths:
         return []
     bag = db.from_sequence(list(zip(paths, targets)), npartitions=len(paths))
-    keyed = bag.map(_key_one, key, pick, sample, mask, compression, threads, settings)
-    # A bag's own default is a pool of processes; the engine leaves the GIL, so threads do
-    # as well without starting any. An open Client (or a scheduler chosen) decides otherwise.
-    if dask.config.get("scheduler", None) is None:
-        return keyed.compute(scheduler="threads")
-    return keyed.compute()
+    return _compute(bag.map(_key_one, key, pick, sample, mask, compression, threads, settings))

@@ -40,9 +40,22 @@ def test_every_chunking_gives_the_whole_image_bytes(chunks, channels):
 @pytest.mark.parametrize("chunks", [(4, 3), (2, 9), (29, 41), (16, 20)])
 def test_the_matte_steps_see_their_neighbours_and_the_image_border(settings, chunks):
     pixels = synthetic_rgba(29, 41)
-    keyed = keyfade.dask.key(da.from_array(pixels, chunks=chunks + (4,)), KEY, **settings)
+    chunked = da.from_array(pixels, chunks=chunks + (4,))
+    keyed = keyfade.dask.key(chunked, KEY, **settings)
+    # The input's chunks, even where they are smaller than the halo (to_zarr needs them).
+    assert keyed.chunks == chunked.chunks
     whole = {name: value for name, value in settings.items() if name != "threads"}
     np.testing.assert_array_equal(keyed.compute(), keyfade.key(pixels, KEY, **whole))
+
+
+def test_a_keyed_array_is_stored_in_zarr_with_the_inputs_chunks(tmp_path):
+    pytest.importorskip("zarr")
+    pixels = synthetic_rgba(29, 41)[:, :, :3]
+    da.from_array(pixels, chunks=(4, 4, 3)).to_zarr(str(tmp_path / "scan.zarr"))
+    scan = da.from_zarr(str(tmp_path / "scan.zarr"))
+    keyfade.dask.key(scan, KEY, invert=True, choke=5).to_zarr(str(tmp_path / "keyed.zarr"))
+    np.testing.assert_array_equal(da.from_zarr(str(tmp_path / "keyed.zarr")).compute(),
+                                  keyfade.key(pixels, KEY, invert=True, choke=5))
 
 
 def test_a_pick_reads_the_same_colour_as_on_the_whole_image():
@@ -60,6 +73,23 @@ def test_the_chosen_tolerance_is_the_whole_image_one():
     for keys in [KEY, [KEY, (250, 10, 10)]]:
         assert keyfade.dask.auto_tolerance(chunked, keys, type="h") == \
             keyfade.auto_tolerance(pixels, keys, type="h")
+    # A pick reads the whole image, not each block, as in keyfade.auto_tolerance.
+    for pick, sample in [((3, 3), 1), ((20, 12), 5), ([(0, 0), (40, 28)], 3)]:
+        assert keyfade.dask.auto_tolerance(chunked, pick=pick, sample=sample, curve=True) == \
+            keyfade.auto_tolerance(pixels, pick=pick, sample=sample, curve=True)
+    assert keyfade.dask.auto_tolerance(chunked, KEY, pick=(3, 3)) == \
+        keyfade.auto_tolerance(pixels, KEY, pick=(3, 3))
+    with pytest.raises(TypeError, match="give pick"):
+        keyfade.dask.auto_tolerance(chunked)
+
+
+def test_bgr_arrays_key_as_keyfade_key_keys_them():
+    bgr = synthetic_rgba(29, 41)[:, :, 2::-1]
+    keyed = keyfade.dask.key(da.from_array(bgr, chunks=(6, 9, 3)), pick=(5, 5), sample=3,
+                             channels="bgr", choke=2, tolerance="auto")
+    np.testing.assert_array_equal(keyed.compute(), keyfade.key(bgr, pick=(5, 5), sample=3,
+                                                               channels="bgr", choke=2,
+                                                               tolerance="auto"))
 
 
 def test_the_halo_grows_with_the_steps_that_look_at_neighbours():
@@ -106,3 +136,18 @@ def test_key_files_names_its_outputs_and_returns_each_error(tmp_path):
         keyfade.dask.key_files([tmp_path / "a" / "photo.v2.png"], tmp_path / "out", KEY,
                                tolerance=0)
     assert keyfade.dask.key_files([], tmp_path / "out", KEY) == []
+
+
+@pytest.mark.parametrize("settings, error, words", [
+    (dict(compression=12), ValueError, "compression must be from 0 to 9, not 12"),
+    (dict(threads=0), ValueError, "threads must be"),
+    (dict(mask="yes"), TypeError, "mask must be True or False"),
+    (dict(pick=(1, 1), sample=2), ValueError, "odd"),
+    (dict(feather=101), ValueError, "feather must be from 0 to 100"),
+])
+def test_key_files_checks_every_setting_before_any_file(tmp_path, settings, error, words):
+    from PIL import Image
+    Image.fromarray(synthetic_rgba()).save(tmp_path / "photo.png")
+    with pytest.raises(error, match=words):
+        keyfade.dask.key_files([tmp_path / "photo.png"], tmp_path / "out", KEY, **settings)
+    assert not (tmp_path / "out").exists()

@@ -1,6 +1,7 @@
 """keyfade.dask.key_files through a dask-scheduler and two dask-worker processes started
 here on 127.0.0.1, each ended by its id."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -9,7 +10,7 @@ import subprocess
 import sys
 
 import pytest
-from distributed import Client
+from distributed import Client, get_task_stream
 from PIL import Image
 
 import keyfade.dask
@@ -64,18 +65,24 @@ def scheduler_address(tmp_path):
     assert all(process.poll() is not None for process in started)
 
 
-def test_files_are_keyed_through_a_scheduler_and_two_workers(scheduler_address, tmp_path):
+@pytest.mark.parametrize("current", [False, True], ids=["default client", "as_current"])
+def test_files_are_keyed_through_a_scheduler_and_two_workers(scheduler_address, tmp_path,
+                                                             current):
     sources = []
     for seed in range(6):
         path = tmp_path / f"frame{seed}.png"
         Image.fromarray(synthetic_rgba(16, 24 + seed, seed)).save(path)
         sources.append(str(path))
-    with Client(scheduler_address, timeout=BOUND) as client:
+    with Client(scheduler_address, timeout=BOUND, set_as_default=not current) as client:
         client.wait_for_workers(2, timeout=BOUND)
-        outputs = keyfade.dask.key_files(sources, tmp_path / "module", (30, 60, 90),
-                                         tolerance=200, curve=True)
+        # A client that is not the default one is used where it is made current.
+        with client.as_current() if current else contextlib.nullcontext(), \
+                get_task_stream(client) as tasks:
+            outputs = keyfade.dask.key_files(sources, tmp_path / "module", (30, 60, 90),
+                                             tolerance=200, curve=True)
         workers = {worker["name"] for worker in client.scheduler_info()["workers"].values()}
     assert workers == {"worker-0", "worker-1"}
+    assert len(tasks.data) >= len(sources)  # the bag's tasks ran on the workers
     run_batch(*sources, "-o", str(tmp_path / "batch"), "--key", "30,60,90", "--tolerance", "200",
               "--curve")
     for source, output in zip(sources, outputs):

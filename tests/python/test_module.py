@@ -1,6 +1,8 @@
 """keyfade on numpy arrays and files, against keyfade-batch's bytes, and its bad inputs."""
 
+import errno
 import os
+import re
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -248,8 +250,9 @@ def test_bad_calls_raise_python_errors(image, keywords, error, words):
 def test_files_that_cannot_be_read_or_written_raise_os_errors(tmp_path):
     source = _inputs(tmp_path)[1]
     missing = tmp_path / "missing.png"
-    with pytest.raises(FileNotFoundError, match="missing.png"):
+    with pytest.raises(FileNotFoundError, match="missing.png") as raised:
         keyfade.key_file(missing, tmp_path / "out.png", (0, 0, 0))
+    assert raised.value.errno == errno.ENOENT
     not_an_image = tmp_path / "notes.png"
     not_an_image.write_text("hello")
     with pytest.raises(OSError, match="notes.png"):
@@ -263,3 +266,141 @@ def test_files_that_cannot_be_read_or_written_raise_os_errors(tmp_path):
     with pytest.raises(ValueError, match="compression must be from 0 to 9"):
         keyfade.key_file(source, tmp_path / "out.png", (0, 0, 0), compression=10)
     assert sorted(os.listdir(tmp_path)) == ["notes.png", "small.png"]
+
+
+def test_the_version_is_the_batch_tools():
+    assert run_batch("--version").stdout.split() == ["keyfade-batch", keyfade.__version__]
+
+
+@pytest.mark.parametrize("channels", [3, 4])
+def test_bgr_arrays_key_as_their_rgb_twins_and_keep_their_order(channels):
+    rgb = synthetic_rgba(29, 23)[:, :, :channels]
+    bgr = np.concatenate([rgb[:, :, 2::-1], rgb[:, :, 3:]], axis=2)  # as cv2 holds them
+    settings = dict(pick=(20, 15), sample=3, type="hsv", invert=True, unblend=2, feather=1)
+    expected = keyfade.key(rgb, **settings)
+    keyed = keyfade.key(bgr, channels="bgr", **settings)
+    assert np.array_equal(keyed, expected[:, :, [2, 1, 0, 3]])  # BGRA
+    assert np.array_equal(keyfade.key(bgr[::-1, ::2], (30, 60, 90), channels="BGR"),
+                          keyfade.key(rgb[::-1, ::2], (30, 60, 90))[:, :, [2, 1, 0, 3]])
+    assert np.array_equal(keyfade.alpha(bgr, channels="bgr", **settings), expected[:, :, 3])
+    assert np.array_equal(keyfade.histogram(bgr, (30, 60, 90), channels="bgr"),
+                          keyfade.histogram(rgb, (30, 60, 90)))
+    if channels == 4:
+        keyfade.key(bgr, channels="bgr", out=bgr, **settings)
+        assert np.array_equal(bgr, keyed)
+    with pytest.raises(ValueError, match="channels must be 'rgb' or 'bgr'"):
+        keyfade.key(rgb, (1, 2, 3), channels="rgba")
+
+
+@pytest.mark.parametrize("image", [
+    Image.new("L", (5, 4)), Image.new("P", (5, 4)), Image.new("LA", (5, 4)),
+    Image.new("1", (5, 4)), np.zeros((4, 5), np.uint8), np.zeros((4, 5, 2), np.uint8),
+], ids=["L", "P", "LA", "1", "2-D array", "grey and alpha array"])
+def test_greyscale_and_palette_images_say_to_convert_to_rgb(image):
+    for function in (keyfade.key, keyfade.alpha, keyfade.histogram):
+        with pytest.raises(TypeError, match=r"convert\('RGB'\), or 'RGBA'"):
+            function(image, (0, 0, 0))
+    rgb = Image.new("RGB", (5, 4), (1, 2, 3))
+    assert keyfade.key(rgb, (1, 2, 3))[0, 0].tolist() == [1, 2, 3, 255]
+
+
+@pytest.mark.parametrize("out", [[0], "out", 7, np.zeros((4, 5, 4), np.uint8).tolist()])
+def test_out_of_the_wrong_kind_is_a_one_line_type_error(out):
+    for function in (keyfade.key, keyfade.alpha):
+        with pytest.raises(TypeError) as raised:
+            function(IMAGE, (0, 0, 0), out=out)
+        assert "\n" not in str(raised.value) and "out must be a numpy array" in str(raised.value)
+
+
+def test_alpha_takes_out():
+    pixels = synthetic_rgba(31, 19)
+    expected = keyfade.alpha(pixels, (30, 60, 90), invert=True, unblend=2)
+    out = np.zeros(pixels.shape[:2], np.uint8)
+    assert keyfade.alpha(pixels, (30, 60, 90), invert=True, unblend=2, out=out) is out
+    assert np.array_equal(out, expected)
+    assert np.array_equal(keyfade.alpha(pixels[:, ::-1], (30, 60, 90), out=out),
+                          keyfade.alpha(pixels[:, ::-1], (30, 60, 90)))
+    for bad, error, words in [(np.zeros((31, 19, 1), np.uint8), TypeError, "31 x 19 array"),
+                              (np.zeros((19, 31), np.uint8).T, TypeError, "C-contiguous"),
+                              (pixels[:, :, 3], ValueError, "overlaps the image")]:
+        with pytest.raises(error, match=words):
+            keyfade.alpha(pixels, (30, 60, 90), out=bad)
+
+
+def test_stacks_of_frames_key_as_the_batch_tools_raw_frames(tmp_path):
+    frames = np.stack([synthetic_rgba(17, 26, seed) for seed in range(4)])
+    options = ["--pick", "13,9", "--sample", "3", "--tolerance", "auto", "--invert",
+               "--choke", "1", "--feather", "2"]
+    settings = dict(pick=(13, 9), sample=3, tolerance="auto", invert=True, choke=1, feather=2)
+    done = subprocess.run([os.environ.get("KEYFADE_BATCH", "keyfade-batch"), "--raw", "26x17",
+                           *options], input=frames.tobytes(), capture_output=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    expected = np.frombuffer(done.stdout, np.uint8).reshape(frames.shape)
+    assert np.array_equal(keyfade.key(frames, **settings), expected)
+    assert np.array_equal(keyfade.alpha(frames[:, :, :, :3], **settings),
+                          keyfade.alpha(np.ascontiguousarray(frames[:, :, :, :3]), **settings))
+    assert np.array_equal(keyfade.alpha(frames, **settings), expected[..., 3])
+    # Without a pick or "auto", each frame is keyed as it is alone.
+    for index, frame in enumerate(frames):
+        assert np.array_equal(keyfade.key(frames, (30, 60, 90), grow=2)[index],
+                              keyfade.key(frame, (30, 60, 90), grow=2))
+    in_place = frames.copy()
+    assert keyfade.key(in_place, out=in_place, **settings) is in_place
+    assert np.array_equal(in_place, expected)
+    assert keyfade.key(frames[:0], (1, 2, 3)).shape == (0, 17, 26, 4)
+    with pytest.raises(ValueError, match="has none"):
+        keyfade.key(frames[:0], pick=(0, 0))
+    with pytest.raises(TypeError, match="4 x 17 x 26 x 4 array"):
+        keyfade.key(frames, (1, 2, 3), out=np.zeros((3, 17, 26, 4), np.uint8))
+
+
+def test_the_package_reads_as_a_typed_numpydoc_library():
+    import inspect
+    import typing
+    import keyfade.dask
+    folder = os.path.dirname(keyfade.__file__)
+    assert os.path.exists(os.path.join(folder, "py.typed"))
+    for module in (keyfade, keyfade.dask):
+        for name in module.__all__:
+            function = getattr(module, name)
+            hints = typing.get_type_hints(function)
+            assert "return" in hints, name
+            doc = inspect.getdoc(function)
+            for section in ("Parameters", "Returns"):
+                assert f"\n{section}\n{'-' * len(section)}\n" in doc, (name, section)
+            assert "<settings>" not in doc and re.search(r"Needs\s+``invert=True``", doc), name
+
+
+FULL_DISK_SCRIPT = """
+import errno, os, sys, keyfade
+source, folder = sys.argv[1:3]
+for extension in ("png", "webp", "tif"):
+    try:
+        keyfade.key_file(source, os.path.join(folder, "out." + extension), (30, 60, 90))
+    except OSError as error:
+        print(extension, errno.errorcode.get(error.errno), type(error).__name__, error)
+    print(extension, "left", sorted(os.listdir(folder)))
+"""
+
+
+def test_a_full_disk_says_so_and_carries_its_errno(tmp_path):
+    # A 64 KiB tmpfs in a mount namespace of the test's own, too small for the photo's output.
+    folder = tmp_path / "full"
+    folder.mkdir()
+    mount = f"mount -t tmpfs -o size=64k keyfade-full {folder} && exec \"$0\" \"$@\""
+    command = ["unshare", "--mount", "--map-root-user", "sh", "-c", mount, sys.executable,
+               "-c", FULL_DISK_SCRIPT, PHOTO, str(folder)]
+    if os.geteuid() == 0:
+        command.remove("--map-root-user")
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    except FileNotFoundError:
+        pytest.skip("no unshare here")
+    if "mount" in done.stderr or "unshare" in done.stderr:
+        pytest.skip(f"no tmpfs of the test's own here: {done.stderr.strip()}")
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    for extension in ("png", "webp", "tif"):
+        assert f"{extension} ENOSPC OSError [Errno 28] {folder}/out.{extension}: cannot be " \
+            "written: No space left on device" in lines, done.stdout
+        assert f"{extension} left []" in lines
