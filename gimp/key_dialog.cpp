@@ -10,13 +10,14 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "gimp/border_color.h"
 #include "gimp/drawable_pixels.h"
 #include "gimp/histogram_strip.h"
 #include "gimp/rgba_keyer.h"
-#include "gimp/tolerance_hint.h"
+#include "keying/auto_tolerance.h"
 #include "keying/key_parameters.h"
 #include "keying/packed_colour.h"
 
@@ -74,7 +75,7 @@ struct Dialog {
   std::vector<std::uint8_t> keyed;
   gint sourceWidth = 0, sourceHeight = 0;
   RgbaKeyer keyer;
-  std::optional<ToleranceHint> hint;
+  std::optional<ToleranceChoice> hint;  // what Auto chooses, and the counts it splits
 
   std::optional<std::pair<gint, gint>> pickedAt;  // the last pixel picked on the preview
   gdouble pressX = 0, pressY = 0;
@@ -183,9 +184,14 @@ void LoadSource(Dialog& dialog) {
 
 void ShowHint(Dialog& dialog) {
   try {
-    dialog.hint =
-        HintFor(PreviewRequest(dialog), dialog.source.data(), dialog.sourceWidth,
-                dialog.sourceHeight, std::ptrdiff_t{4} * dialog.sourceWidth, kPreviewThreads);
+    dialog.hint.reset();
+    if (dialog.sourceWidth > 0 && dialog.sourceHeight > 0) {
+      dialog.hint =
+          ChooseTolerance(PreviewRequest(dialog),
+                          PixelImage{dialog.source.data(), dialog.sourceWidth, dialog.sourceHeight,
+                                     std::ptrdiff_t{4} * dialog.sourceWidth, kRgbaLayout},
+                          kPreviewThreads);
+    }
   } catch (const std::bad_alloc&) {
     dialog.hint.reset();
   }
@@ -193,7 +199,7 @@ void ShowHint(Dialog& dialog) {
   // Without counts the strip would show a lone mark.
   gtk_widget_set_visible(dialog.histogram, dialog.hint.has_value());
   SetHistogramCounts(dialog.histogram, dialog.hint
-                                           ? std::optional(dialog.hint->counts)
+                                           ? std::optional(dialog.hint->histogram)
                                            : std::optional<std::array<std::uint64_t, 256>>());
 }
 
@@ -246,6 +252,8 @@ void UpdatePreview(GimpPreview* preview, Dialog* dialog) {
     ShowHint(*dialog);
   } catch (const std::bad_alloc&) {
     return;  // the preview keeps what it shows; OK reports the shortage
+  } catch (const std::system_error&) {
+    return;  // no thread to key with: likewise
   }
   if (gimp_drawable_has_alpha(dialog->drawable)) {
     // Pixels outside the selection show as they are, partly selected ones as the mix.
@@ -423,7 +431,7 @@ void OnLevelsChanged(GtkAdjustment*, Dialog* dialog) {
 
 void OnAuto(GtkButton*, Dialog* dialog) {
   if (dialog->hint)
-    gtk_adjustment_set_value(GTK_ADJUSTMENT(dialog->tolerance), dialog->hint->chosen);
+    gtk_adjustment_set_value(GTK_ADJUSTMENT(dialog->tolerance), dialog->hint->tolerance);
 }
 
 void OnSampleChanged(GtkSpinButton* spin, Dialog* dialog) {

@@ -30,9 +30,16 @@ std::int32_t OtsuTolerance(const ToleranceHistogram& histogram) {
   return best;
 }
 
+ToleranceChoice ChooseTolerance(const KeyRequest& request, const PixelImage& image, int threads) {
+  ToleranceChoice choice;
+  choice.histogram = FirstKeptHistogram(request, image, threads);
+  choice.tolerance = OtsuTolerance(choice.histogram);
+  return choice;
+}
+
 std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads) {
   if (!request.autoTolerance) return request.tolerance;
-  return OtsuTolerance(FirstKeptHistogram(request, image, threads));
+  return ChooseTolerance(request, image, threads).tolerance;
 }
 
 }  // namespace keyfade

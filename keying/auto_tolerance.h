@@ -14,6 +14,14 @@ namespace keyfade {
 // kept at or below v against those above it; the lowest v wins a tie.
 std::int32_t OtsuTolerance(const ToleranceHistogram& histogram);
 
+// The image's histogram under the request's keys, and the tolerance auto chooses from it.
+struct ToleranceChoice {
+  ToleranceHistogram histogram{};
+  std::int32_t tolerance = kToleranceDefault;
+};
+ToleranceChoice ChooseTolerance(const KeyRequest& request, const PixelImage& image,
+                                int threads = 0);
+
 // The request's tolerance, or with autoTolerance the one Otsu's split chooses for this image.
 std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads = 0);
 

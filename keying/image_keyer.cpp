@@ -33,8 +33,10 @@ constexpr std::int64_t kBandPixels = 32768;
 constexpr std::int64_t kFillBandBytes = 256 * 1024;
 
 // A tile's band is at least this many times its halo high, so that a tile keys little more
-// than the band it keeps.
+// than the band it keeps, and it is no shorter than an even share of this many bands a
+// thread, so that a large image is not keyed in many more tiles than it needs.
 constexpr std::int64_t kBandsPerHalo = 4;
+constexpr std::int64_t kTilesPerThread = 2;
 
 // Copies `bytes` past the cache: the image is not read again here, and a plain store would
 // first read each line of it from memory.
@@ -113,6 +115,9 @@ struct ImageKeyer::State {
   KeyThreads mode;
   bool vectorised = true;
   PixelKeyer whole;
+  // For the last band of an image, when it is shorter than the others: a keyer whose scratch
+  // planes (for levels) are then of one size too.
+  PixelKeyer last;
   std::vector<std::unique_ptr<Slot>> slots;
   // One tile per band, for requests whose tiles cannot go back until all are keyed.
   std::vector<std::vector<std::uint8_t>> tiles;
@@ -196,7 +201,7 @@ std::int32_t ImageKeyer::State::ChooseTolerance(const KeyRequest& request, const
   return OtsuTolerance(total);
 }
 
-// Each band keyed where it lies: the pixels stand alone.
+// Each band keyed where it lies: each pixel's result is its own (levels included).
 void ImageKeyer::State::KeyBands(const KeyRequest& request, const PixelImage& image,
                                  const AlphaTarget& target, int threads) {
   Cut cut;
@@ -204,10 +209,12 @@ void ImageKeyer::State::KeyBands(const KeyRequest& request, const PixelImage& im
   cut.bands = (image.height + cut.rows - 1) / cut.rows;
   const int teams = ThreadCount(threads, cut.bands);
   const bool oneEach = NewCut(cut, image, teams);
+  const bool shortLast = image.height % cut.rows != 0;
   Run(cut.bands, teams, oneEach, [&](std::size_t slot, std::int64_t band) {
     const std::int64_t top = band * cut.rows;
-    SlotOf(slot).keyer.KeyInto(request, RowsOf(image, top, std::min(cut.rows, image.height - top)),
-                               RowsOf(target, top), 1);
+    PixelKeyer& keyer = shortLast && band == cut.bands - 1 ? last : SlotOf(slot).keyer;
+    keyer.KeyInto(request, RowsOf(image, top, std::min(cut.rows, image.height - top)),
+                  RowsOf(target, top), 1);
   });
 }
 
@@ -220,8 +227,10 @@ void ImageKeyer::State::KeyTiles(const KeyRequest& request, const PixelImage& im
   const std::int32_t bpp = image.layout.bytesPerPixel;
   Cut cut;
   cut.halo = HaloOf(request);
+  const std::int64_t share = (height + kTilesPerThread * ThreadCount(threads, height) - 1) /
+                             (kTilesPerThread * ThreadCount(threads, height));
   cut.rows = std::clamp<std::int64_t>(
-      std::max((kBandPixels + width - 1) / width, kBandsPerHalo * cut.halo), 1, height);
+      std::max({(kBandPixels + width - 1) / width, kBandsPerHalo * cut.halo, share}), 1, height);
   cut.bands = (height + cut.rows - 1) / cut.rows;
   cut.tileRows = std::min(height, cut.rows + 2 * cut.halo);
   const int teams = ThreadCount(threads, cut.bands);
@@ -282,6 +291,7 @@ ImageKeyer::~ImageKeyer() = default;
 void ImageKeyer::SetVectorised(bool on) {
   state_->vectorised = on;
   state_->whole.SetVectorised(on);
+  state_->last.SetVectorised(on);
   for (auto& slot : state_->slots) slot->keyer.SetVectorised(on);
 }
 
@@ -309,7 +319,7 @@ std::int32_t ImageKeyer::KeyInto(const KeyRequest& request, const PixelImage& im
     settled.tolerance = s.ChooseTolerance(request, image, threads);
     settled.autoTolerance = false;
   }
-  if (RefinesMatte(settled)) {
+  if (HaloOf(settled) > 0) {
     s.KeyTiles(settled, image, target, threads);
   } else {
     s.KeyBands(settled, image, target, threads);
@@ -337,8 +347,8 @@ std::optional<std::int32_t> ImageKeyer::FillAndKey(const KeyRequest* request,
   State& s = *state_;
   // Bands are keyed apart where each pixel's result is its own business and the keyer needs
   // no plane of the band's size.
-  const bool keyBands = request != nullptr &&
-                        NeedsOf(*request).need == PieceNeed::kEachPixel && !RefinesMatte(*request);
+  const bool keyBands = request != nullptr && NeedsOf(*request).need == PieceNeed::kEachPixel &&
+                        !RefinesMatte(*request);
   const std::int64_t rowBytes = std::int64_t{image.width} * image.layout.bytesPerPixel;
   const std::int64_t rows = std::clamp<std::int64_t>(kFillBandBytes / rowBytes, 1, image.height);
   const std::int64_t bands = (image.height + rows - 1) / rows;

@@ -9,7 +9,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "batch/tolerance_choice.h"
+#include "batch/histogram_file.h"
+#include "keying/auto_tolerance.h"
 #include "keying/key_parameters.h"
 #include "keying/key_pixels.h"
 #include "tests/batch/batch_fixtures.h"

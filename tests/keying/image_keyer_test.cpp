@@ -37,7 +37,8 @@ std::vector<std::uint8_t> Scene(std::int32_t width, std::int32_t height, std::in
       int c[3] = {static_cast<int>(210 * (1 - mix)), static_cast<int>(30 + 200 * mix),
                   static_cast<int>(40 * (1 - mix))};
       if (x > width * 3 / 4 && y < height / 3) c[0] = 20, c[1] = 40, c[2] = 220;
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(std::clamp(c[i] + noise(random), 0, 255));
+      for (int i = 0; i < 3; ++i)
+        p[i] = static_cast<std::uint8_t>(std::clamp(c[i] + noise(random), 0, 255));
       if (bpp == 4) p[3] = static_cast<std::uint8_t>(own(random));
     }
   }
@@ -100,7 +101,8 @@ struct Shape {
 // Odd sizes: a pixel, a row, a column, bands that do not divide the height, a row wider than
 // a piece of the pass, tiles taller than their bands (moved at the image's ends), and narrow
 // tall bands.
-constexpr Shape kShapes[] = {{1, 1}, {97, 1}, {1, 61}, {301, 211}, {17000, 3}, {2000, 150}, {64, 2000}};
+constexpr Shape kShapes[] = {{1, 1},     {97, 1},     {1, 61},   {301, 211},
+                             {17000, 3}, {2000, 150}, {64, 2000}};
 
 TEST(ImageKeyer, GivesTheWholeImagesBytesOnEitherThreadsWithTheToleranceItUsed) {
   for (const KeyThreads mode : {KeyThreads::kEngine, KeyThreads::kSleeping}) {
@@ -114,14 +116,15 @@ TEST(ImageKeyer, GivesTheWholeImagesBytesOnEitherThreadsWithTheToleranceItUsed) 
                          (plane ? ", into a plane" : ", into the image") +
                          (mode == KeyThreads::kSleeping ? ", sleeping threads" : ", engine"));
             const std::ptrdiff_t stride = std::ptrdiff_t{shape.width} * 4 + 8;
-            const std::vector<std::uint8_t> scene =
-                Scene(shape.width, shape.height, 4, stride, 7u + static_cast<std::uint32_t>(shape.width));
+            const std::vector<std::uint8_t> scene = Scene(
+                shape.width, shape.height, 4, stride, 7u + static_cast<std::uint32_t>(shape.width));
             std::vector<std::uint8_t> expected = scene, got = scene;
             const PixelImage wholeImage{expected.data(), shape.width, shape.height, stride,
                                         kBgraLayout};
             const PixelImage image{got.data(), shape.width, shape.height, stride, kBgraLayout};
             const std::ptrdiff_t planeStride = shape.width + 5;
-            std::vector<std::uint8_t> expectedPlane(static_cast<std::size_t>(planeStride * shape.height), 9);
+            std::vector<std::uint8_t> expectedPlane(
+                static_cast<std::size_t>(planeStride * shape.height), 9);
             std::vector<std::uint8_t> gotPlane = expectedPlane;
             std::int32_t used = 0;
             if (plane) {
@@ -135,9 +138,10 @@ TEST(ImageKeyer, GivesTheWholeImagesBytesOnEitherThreadsWithTheToleranceItUsed) 
             }
             ASSERT_EQ(got, expected);
             ASSERT_EQ(gotPlane, expectedPlane);
-            EXPECT_EQ(used, ToleranceInEffect(named.request, PixelImage{const_cast<std::uint8_t*>(scene.data()),
-                                                                     shape.width, shape.height,
-                                                                     stride, kBgraLayout}));
+            EXPECT_EQ(used, ToleranceInEffect(
+                                named.request,
+                                PixelImage{const_cast<std::uint8_t*>(scene.data()), shape.width,
+                                           shape.height, stride, kBgraLayout}));
           }
         }
       }
@@ -152,7 +156,8 @@ TEST(ImageKeyer, KeysRgbPixelsIntoAPlane) {
     SCOPED_TRACE(named.name);
     std::vector<std::uint8_t> expected = scene, got = scene;
     std::vector<std::uint8_t> expectedPlane(kWidth * kHeight), gotPlane(kWidth * kHeight);
-    PixelKeyer().KeyInto(named.request, PixelImage{expected.data(), kWidth, kHeight, kWidth * 3, kRgbLayout},
+    PixelKeyer().KeyInto(named.request,
+                         PixelImage{expected.data(), kWidth, kHeight, kWidth * 3, kRgbLayout},
                          AlphaTarget{expectedPlane.data(), kWidth});
     ImageKeyer(KeyThreads::kSleeping)
         .KeyInto(named.request, PixelImage{got.data(), kWidth, kHeight, kWidth * 3, kRgbLayout},
@@ -202,11 +207,12 @@ TEST(ImageKeyer, KeysPixelsThatComeInBandByBand) {
     EXPECT_EQ(keyer.FillAndKey(nullptr, image, fill, false, 3), std::nullopt);
     EXPECT_EQ(got, copied);
     const KeyRequest plain = Requests().front().request;
-    EXPECT_EQ(keyer.FillAndKey(
-                  &plain, image,
-                  [&](std::int32_t top, const PixelImage& band) { return top == 0 && fill(top, band); },
-                  false, 3),
-              std::nullopt);
+    EXPECT_EQ(
+        keyer.FillAndKey(
+            &plain, image,
+            [&](std::int32_t top, const PixelImage& band) { return top == 0 && fill(top, band); },
+            false, 3),
+        std::nullopt);
   }
 }
 
@@ -255,7 +261,8 @@ TEST(BandThreads, RunsEveryJobOnceAndSaysWhatFailed) {
       for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
       // With oneEach, every slot that has an index of its own meets one.
       if (oneEach) {
-        for (int s = 0; s < std::min(count, 4); ++s) EXPECT_GE(slots[static_cast<std::size_t>(s)].load(), 1);
+        for (int s = 0; s < std::min(count, 4); ++s)
+          EXPECT_GE(slots[static_cast<std::size_t>(s)].load(), 1);
       }
     }
   }
