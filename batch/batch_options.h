@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -18,16 +17,9 @@ namespace keyfade::batch {
 // The name that stands for standard input as an input and for standard output as -o.
 inline constexpr QLatin1String kStandardStream("-");
 
-// The batch tool's own settings beside the request's. -j's default 0 is one file per core.
-inline constexpr IntSetting kJobsSetting{"jobs", 1, 1024, 0};
-// The default deflate level of PNG outputs, chosen by measurement on 1920 x 1080 photos:
-// level 6 (zlib's own default) comes within 2 % of the size that ImageMagick writes, level
-// 5 within 4 % at two thirds of the time, and levels 1 to 4 are 6 to 22 % larger.
-inline constexpr IntSetting kCompressionSetting{"compression", 0, 9, 6};
+// The batch tool's own settings beside the request's (jobs, compression, sample) are the
+// catalogue's too (keying/settings_catalogue.h).
 inline constexpr int kDefaultCompression = kCompressionSetting.byDefault;
-// The side of the square averaged around --pick; odd.
-inline constexpr IntSetting kSampleSetting{"sample", 1, std::numeric_limits<std::int32_t>::max(),
-                                           1};
 
 // One key of the command line: a colour (--key), or the position whose colour each image
 // gives (--pick, with --sample).

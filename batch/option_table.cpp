@@ -1,7 +1,7 @@
 #include "batch/option_table.h"
 
 #include <climits>
-#include <tuple>
+#include <string>
 
 namespace keyfade::batch {
 namespace {
@@ -13,11 +13,111 @@ QString Set(const QString&, BatchOptions& options) {
   return {};
 }
 
-// --unblend's width; 0, the request's "off", is not asked for.
-constexpr IntSetting kUnblendWidth{"unblend", 1, kUnblendSetting.max, 0};
+// The widest line of a row's help that the table wraps itself (the column before it is
+// kHelpColumn wide in --help).
+constexpr qsizetype kHelpWidth = 63;
+
+QString Words(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string OptionName(const SettingEntry& entry) {
+  return "--" + std::string(entry.names.batchOption);
+}
+
+// The batch tool's words for the catalogue's problems: settings named as options.
+const ProblemWords kOptionWords{.name = OptionName, .on = OptionName};
+
+// Joins words that Wrapped keeps on one line.
+constexpr char16_t kUnbroken = u'\u00a0';
+
+// `text` broken at spaces into lines of at most kHelpWidth; kUnbroken becomes a space.
+QString Wrapped(const QString& text) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    if (!line.isEmpty() && line.size() + 1 + word.size() > kHelpWidth) {
+      lines << line;
+      line.clear();
+    }
+    line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+  }
+  lines << line;
+  return lines.join(u'\n').replace(kUnbroken, u' ');
+}
+
+// What values a setting's option takes: "(1 to 50)", "(1 to 255, default 128)".
+QString RangeWords(const SettingEntry& entry, const IntSetting& offered) {
+  QString range = offered.max == catalogue::kLargestInt32
+                      ? QStringLiteral("from %1").arg(offered.min)
+                      : QStringLiteral("%1 to %2").arg(offered.min).arg(offered.max);
+  if (entry.odd) range = QStringLiteral("odd, ") + range;
+  if (!entry.zeroMeans.empty()) {
+    range += QStringLiteral("; default: ") + Words(entry.zeroMeans);
+  } else if (!entry.zeroIsOff) {
+    range += QStringLiteral(", default %1").arg(entry.range.byDefault);
+  }
+  return QStringLiteral("(%1)").arg(range);
+}
+
+// The range an option offers: 1..max where 0 is off, since leaving the option out is off.
+IntSetting OfferedRange(const SettingEntry& entry) {
+  return entry.zeroIsOff && entry.needs != Setting::None ? OnRange(entry.range) : entry.range;
+}
 
 QString WholeNumberRange(const IntSetting& setting) {
   return QStringLiteral("is not a whole number from %1 to %2").arg(setting.min).arg(setting.max);
+}
+
+// What a whole-number option says of a value that is not one of the setting's.
+QString Refusal(const SettingEntry& entry, const IntSetting& offered) {
+  if (entry.odd) return QStringLiteral("is not an odd whole number from %1").arg(offered.min);
+  return WholeNumberRange(offered);
+}
+
+// A row for the catalogue's setting: its option's name, and its relation to another option
+// in the catalogue's words.
+OptionRow& SettingRow(std::vector<OptionRow>& rows, Setting setting) {
+  const SettingEntry& entry = EntryOf(setting);
+  OptionRow& row = rows.emplace_back();
+  row.setting = &entry;
+  row.longName = Words(entry.names.batchOption);
+  if (entry.needs != Setting::None) {
+    const SettingEntry& other = EntryOf(entry.needs);
+    row.needs = Words(other.names.batchOption);
+    row.needsWhy = QString::fromStdString(WordedProblem(
+        SettingProblem{.setting = setting, .rule = Rule::NeedsOn, .other = entry.needs},
+        kOptionWords));
+  }
+  return row;
+}
+
+// The help of a setting's row: the catalogue's description, its range and what it needs,
+// then the batch tool's own words, if any.
+QString SettingHelp(const SettingEntry& entry, const QString& more = {}) {
+  QString help = Words(entry.description);
+  if (entry.kind == ValueKind::WholeNumber) help += u' ' + RangeWords(entry, OfferedRange(entry));
+  if (entry.needs != Setting::None) {
+    help += QStringLiteral("; needs ") + QString::fromStdString(OptionName(EntryOf(entry.needs)));
+  }
+  if (!more.isEmpty()) help += more;
+  return Wrapped(help);
+}
+
+// A whole-number option of the catalogue, read into `member`.
+void WholeNumberRow(std::vector<OptionRow>& rows, Setting setting,
+                    std::int32_t BatchOptions::*member, const QString& valueName) {
+  OptionRow& row = SettingRow(rows, setting);
+  const SettingEntry& entry = *row.setting;
+  row.valueName = valueName;
+  row.help = SettingHelp(entry);
+  const IntSetting offered = OfferedRange(entry);
+  row.read = [&entry, offered, member](const QString& value, BatchOptions& options) {
+    const std::optional<int> n = WholeNumberOf(value, offered.min, offered.max);
+    if (!n || ValueProblem(entry.id, *n)) return Refusal(entry, offered);
+    options.*member = *n;
+    return QString();
+  };
 }
 
 // The values of a choice in quotes, joined: "a", "b", "c".
@@ -32,10 +132,7 @@ std::vector<OptionRow> MakeTable() {
   const QStringList types = TextsOf(kAllKeyTypeTexts);
   const QStringList typeShortForms = TextsOf(kKeyTypeShortForms);
   const QStringList combines = TextsOf(kCombineTexts);
-  QStringList compressionLevels;
-  for (int level = kCompressionSetting.min; level <= kCompressionSetting.max; ++level) {
-    compressionLevels << QString::number(level);
-  }
+  const IntSetting& channel = EntryOf(Setting::Key).range;
 
   std::vector<OptionRow> rows;
   {
@@ -56,25 +153,28 @@ std::vector<OptionRow> MakeTable() {
     };
   }
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("key");
+    OptionRow& row = SettingRow(rows, Setting::Key);
     row.valueName = QStringLiteral("R,G,B");
     row.help = QStringLiteral(
-                   "the key colour, three bytes 0 to 255, or #RRGGBB in hex. --key\n"
-                   "and --pick may each be given again, up to %1 keys in all:\n"
+                   "the key colour, three bytes %1 to %2, or #RRGGBB in hex. --key\n"
+                   "and --pick may each be given again, up to %3 keys in all:\n"
                    "a pixel takes the highest alpha of them, the first on a tie")
-                   .arg(kMaxKeys);
+                   .arg(channel.min)
+                   .arg(channel.max)
+                   .arg(row.setting->most);
     row.repeatable = true;
-    row.read = [](const QString& value, BatchOptions& options) {
+    const QString refusal = QStringLiteral("is not R,G,B (bytes %1 to %2) or #RRGGBB")
+                                .arg(channel.min)
+                                .arg(channel.max);
+    row.read = [refusal](const QString& value, BatchOptions& options) {
       options.key = KeyColorOf(value);
-      if (!options.key) return QStringLiteral("is not R,G,B (bytes 0 to 255) or #RRGGBB");
+      if (!options.key) return refusal;
       options.keySources.push_back(KeySource{options.key, {}});
       return QString();
     };
   }
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("pick");
+    OptionRow& row = SettingRow(rows, Setting::Pick);
     row.valueName = QStringLiteral("X,Y");
     row.help = QStringLiteral("the key colour is the input's pixel at X,Y (0-based pixels)");
     row.repeatable = true;
@@ -85,39 +185,22 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
+  WholeNumberRow(rows, Setting::Sample, &BatchOptions::sample, QStringLiteral("N"));
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("sample");
-    row.valueName = QStringLiteral("N");
-    row.help = QStringLiteral(
-                   "with --pick: the average of the N x N square around X,Y,\n"
-                   "N odd, clipped at the image's edges (default %1), for every pick")
-                   .arg(kSampleSetting.byDefault);
-    row.needs = QStringLiteral("pick");
-    row.read = [](const QString& value, BatchOptions& options) {
-      const std::optional<int> n = WholeNumberOf(value, kSampleSetting.min, kSampleSetting.max);
-      if (!n || *n % 2 == 0) return QStringLiteral("is not an odd whole number from 1");
-      options.sample = *n;
-      return QString();
-    };
-  }
-  {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("type");
+    OptionRow& row = SettingRow(rows, Setting::Type);
     row.valueName = QStringLiteral("NAME");
-    QStringList named;  // "RGB difference" (rgb
+    QStringList named;  // "RGB difference" (rgb, the default)
     for (qsizetype i = 0; i < types.size(); ++i) {
-      named << QStringLiteral("\"%1\" (%2").arg(types[i], typeShortForms[i]);
+      named << QStringLiteral("\"%1\" (%2%3)")
+                   .arg(QString(types[i]).replace(u' ', kUnbroken), typeShortForms[i],
+                        i == row.setting->range.byDefault ? QStringLiteral(", the default")
+                                                          : QString());
     }
-    row.help = QStringLiteral(
-                   "how colours are compared, in any case: %1,\n"
-                   "the default), %2), %3),\n"
-                   "%4), %5),\n"
-                   "%6) or\n"
-                   "%7); the wrapped ones measure\n"
-                   "hue round the circle, so that reds either side of 0 degrees\n"
-                   "are near")
-                   .arg(named[0], named[1], named[2], named[3], named[4], named[5], named[6]);
+    const QString last = named.takeLast();
+    row.help = SettingHelp(*row.setting, QStringLiteral(": %1 or %2, in any case; the wrapped ones "
+                                                        "measure hue round the circle, so that "
+                                                        "reds either side of 0 degrees are near")
+                                             .arg(named.join(QStringLiteral(", ")), last));
     row.completion = ValueCompletion::Choices;
     row.choices = typeShortForms;
     const QString refusal = QStringLiteral("is none of %1, %2")
@@ -130,16 +213,12 @@ std::vector<OptionRow> MakeTable() {
     };
   }
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("tolerance");
+    OptionRow& row = SettingRow(rows, Setting::Tolerance);
     row.valueName = QStringLiteral("N");
-    row.help = QStringLiteral(
-                   "%1 to %2, default %3; higher keeps more pixels opaque. auto\n"
-                   "chooses it for each image (Otsu's split of the histogram\n"
-                   "below) and says so on standard error")
-                   .arg(kToleranceSetting.min)
-                   .arg(kToleranceSetting.max)
-                   .arg(kToleranceSetting.byDefault);
+    row.help = SettingHelp(*row.setting, QStringLiteral(". auto chooses it for each image (the gap "
+                                                        "above what the image's border holds in "
+                                                        "the histogram below) and says so on "
+                                                        "standard error"));
     row.read = [](const QString& value, BatchOptions& options) {
       if (value.compare(u"auto", Qt::CaseInsensitive) == 0) {
         options.autoTolerance = true;
@@ -153,25 +232,21 @@ std::vector<OptionRow> MakeTable() {
     };
   }
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("curve");
-    row.help = QStringLiteral("Non-linear tolerance");
+    OptionRow& row = SettingRow(rows, Setting::Curve);
+    row.help = SettingHelp(*row.setting);
     row.read = Set<&BatchOptions::curve>;
   }
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("invert");
-    row.help = QStringLiteral("invert the keyed alpha (the key colour turns transparent)");
+    OptionRow& row = SettingRow(rows, Setting::Invert);
+    row.help = SettingHelp(*row.setting);
     row.read = Set<&BatchOptions::invert>;
   }
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("combine");
+    OptionRow& row = SettingRow(rows, Setting::Combine);
     row.valueName = QStringLiteral("MODE");
-    row.help = QStringLiteral(
-                   "how the keyed alpha meets the input's own alpha: %1\n"
-                   "(the default), %2 or %3")
-                   .arg(combines[0], combines[1], combines[2]);
+    const QString firstOthers = QStringList(combines.begin() + 1, combines.end() - 1).join(u", ");
+    row.help = SettingHelp(*row.setting, QStringLiteral(": %1 (the default), %2 or %3")
+                                             .arg(combines.first(), firstOthers, combines.last()));
     row.completion = ValueCompletion::Choices;
     row.choices = combines;
     const QString refusal =
@@ -183,63 +258,30 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
+  WholeNumberRow(rows, Setting::Unblend, &BatchOptions::unblend, QStringLiteral("R"));
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("unblend");
-    row.valueName = QStringLiteral("R");
-    row.help = QStringLiteral(
-                   "take the key colour out of soft edges up to R pixels wide (%1\n"
-                   "to %2): each edge pixel's colour and alpha become those that,\n"
-                   "over the key colour, give the pixel back; needs --invert")
-                   .arg(kUnblendWidth.min)
-                   .arg(kUnblendWidth.max);
-    row.needs = QStringLiteral("invert");
-    row.needsWhy = QStringLiteral(
-        "--unblend takes the key colour out of the edges, so it needs --invert (the key "
-        "colour made transparent)");
-    row.read = [](const QString& value, BatchOptions& options) {
-      const std::optional<int> n = WholeNumberOf(value, kUnblendWidth.min, kUnblendWidth.max);
-      if (!n) return WholeNumberRange(kUnblendWidth);
-      options.unblend = *n;
-      return QString();
-    };
-  }
-  {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("levels");
+    // One option for both levels: black, then white.
+    OptionRow& row = SettingRow(rows, Setting::LevelsBlack);
     row.valueName = QStringLiteral("B,W");
     row.help = QStringLiteral(
-        "stretch the alpha: B and below become 0, W and above 255\n"
-        "(0 <= B < W <= 255)");
-    row.read = [](const QString& value, BatchOptions& options) {
+                   "stretch the alpha: B and below become 0, W and above 255\n"
+                   "(%1 <= B < W <= %2)")
+                   .arg(kLevelsBlackSetting.min)
+                   .arg(kLevelsWhiteSetting.max);
+    const QString refusal = QStringLiteral("is not B,W (whole numbers %1 to %2, B below W)")
+                                .arg(kLevelsBlackSetting.min)
+                                .arg(kLevelsWhiteSetting.max);
+    row.read = [refusal](const QString& value, BatchOptions& options) {
       const std::optional<std::pair<int, int>> levels = LevelsOf(value);
-      if (!levels) return QStringLiteral("is not B,W (whole numbers 0 to 255, B below W)");
+      if (!levels) return refusal;
       options.levelsBlack = levels->first;
       options.levelsWhite = levels->second;
       return QString();
     };
   }
-  for (const auto& [name, setting, help] :
-       {std::tuple{"grow", &kGrowSetting, "widen the kept part by R pixels (%1 to %2)"},
-        std::tuple{"choke", &kChokeSetting,
-                   "narrow the kept part by R pixels (%1 to %2), after --grow"},
-        std::tuple{"feather", &kFeatherSetting,
-                   "soften the alpha's edges over about R pixels (%1 to %2)"}}) {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QString::fromLatin1(name);
-    row.valueName = QStringLiteral("R");
-    row.help = QString::fromLatin1(help).arg(setting->min).arg(setting->max);
-    const IntSetting& range = *setting;
-    std::int32_t BatchOptions::*member = &BatchOptions::grow;
-    if (row.longName == u"choke") member = &BatchOptions::choke;
-    if (row.longName == u"feather") member = &BatchOptions::feather;
-    row.read = [&range, member](const QString& value, BatchOptions& options) {
-      const std::optional<int> n = WholeNumberOf(value, range.min, range.max);
-      if (!n) return WholeNumberRange(range);
-      options.*member = *n;
-      return QString();
-    };
-  }
+  WholeNumberRow(rows, Setting::Grow, &BatchOptions::grow, QStringLiteral("R"));
+  WholeNumberRow(rows, Setting::Choke, &BatchOptions::choke, QStringLiteral("R"));
+  WholeNumberRow(rows, Setting::Feather, &BatchOptions::feather, QStringLiteral("R"));
   {
     OptionRow& row = rows.emplace_back();
     row.longName = QStringLiteral("histogram");
@@ -257,25 +299,13 @@ std::vector<OptionRow> MakeTable() {
     };
   }
   {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("mask");
-    row.help = QStringLiteral("write the alpha alone, as a greyscale image");
+    OptionRow& row = SettingRow(rows, Setting::Mask);
+    row.help = SettingHelp(*row.setting);
     row.read = Set<&BatchOptions::mask>;
   }
-  {
-    OptionRow& row = rows.emplace_back();
-    row.shortName = QStringLiteral("j");
-    row.longName = QStringLiteral("jobs");
-    row.valueName = QStringLiteral("N");
-    row.help = QStringLiteral("key N files side by side (default: one per core it may use)");
-    row.shortInMessages = true;
-    row.read = [](const QString& value, BatchOptions& options) {
-      const std::optional<int> n = WholeNumberOf(value, kJobsSetting.min, kJobsSetting.max);
-      if (!n) return WholeNumberRange(kJobsSetting);
-      options.jobs = *n;
-      return QString();
-    };
-  }
+  WholeNumberRow(rows, Setting::Jobs, &BatchOptions::jobs, QStringLiteral("N"));
+  rows.back().shortName = QStringLiteral("j");
+  rows.back().shortInMessages = true;
   {
     OptionRow& row = rows.emplace_back();
     row.longName = QStringLiteral("memory");
@@ -291,23 +321,10 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  {
-    OptionRow& row = rows.emplace_back();
-    row.longName = QStringLiteral("compression");
-    row.valueName = QStringLiteral("N");
-    row.help = QStringLiteral("PNG's deflate level, %1 (none, fastest) to %2 (default %3)")
-                   .arg(kCompressionSetting.min)
-                   .arg(kCompressionSetting.max)
-                   .arg(kCompressionSetting.byDefault);
-    row.completion = ValueCompletion::Choices;
-    row.choices = compressionLevels;
-    row.read = [](const QString& value, BatchOptions& options) {
-      const std::optional<int> level =
-          WholeNumberOf(value, kCompressionSetting.min, kCompressionSetting.max);
-      if (!level) return WholeNumberRange(kCompressionSetting);
-      options.compression = *level;
-      return QString();
-    };
+  WholeNumberRow(rows, Setting::Compression, &BatchOptions::compression, QStringLiteral("N"));
+  rows.back().completion = ValueCompletion::Choices;
+  for (int level = kCompressionSetting.min; level <= kCompressionSetting.max; ++level) {
+    rows.back().choices << QString::number(level);
   }
   {
     OptionRow& row = rows.emplace_back();

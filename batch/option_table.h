@@ -1,7 +1,9 @@
 #pragma once
 // Every option of the command line, declared once: its names, its value, how it is
 // completed, its help and how its value is read. The parser, --help and the bash completion
-// are all made from this table, so adding an option is adding a row and its reader.
+// are all made from this table. The options that give a setting of the catalogue
+// (keying/settings_catalogue.h) take its name, range, default, description and relations
+// from there, so adding one is its catalogue entry and a row that reads its value.
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,9 @@ enum class ValueCompletion {
 };
 
 struct OptionRow {
+  // The catalogue's setting that the option gives, if any (keying/settings_catalogue.h): its
+  // name, range, default, words and relations come from there.
+  const SettingEntry* setting = nullptr;
   QString shortName;  // "o", or empty
   QString longName;   // "output"; empty for an option with a short name only
   // The value's name in --help ("PATH", "N"); empty for a flag, which takes no value.

@@ -73,8 +73,11 @@ std::optional<KeyType> KeyTypeOf(const QString& text) {
 std::optional<std::pair<int, int>> LevelsOf(const QString& text) {
   const QStringList parts = text.split(u',');
   if (parts.size() != 2) return std::nullopt;
-  const std::optional<int> black = WholeNumberOf(parts[0].trimmed(), 0, 255);
-  const std::optional<int> white = WholeNumberOf(parts[1].trimmed(), 0, 255);
+  // Either may be any byte; black below white keeps each in its own range.
+  const std::optional<int> black =
+      WholeNumberOf(parts[0].trimmed(), kLevelsBlackSetting.min, kLevelsWhiteSetting.max);
+  const std::optional<int> white =
+      WholeNumberOf(parts[1].trimmed(), kLevelsBlackSetting.min, kLevelsWhiteSetting.max);
   if (!black || !white || *black >= *white) return std::nullopt;
   return std::pair{*black, *white};
 }

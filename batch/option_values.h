@@ -14,6 +14,7 @@
 #include "keying/alpha_combine.h"
 #include "keying/key_distance.h"
 #include "keying/key_type.h"
+#include "keying/settings_catalogue.h"
 
 namespace keyfade::batch {
 

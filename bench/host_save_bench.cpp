@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
       gap.start();
       probe.start();
       timer.start();
-      if (!window.SaveTo(path)) {
+      window.SaveTo(path);
+      // A benchmark may wait in the event loop: the save ends by a signal.
+      while (!window.idle() || window.saving()) app.processEvents(QEventLoop::WaitForMoreEvents);
+      if (!QFile::exists(path)) {
         std::fprintf(stderr, "host_save_bench: the %s save failed\n", formats[f].c_str());
         return 1;
       }

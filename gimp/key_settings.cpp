@@ -1,7 +1,10 @@
 #include "gimp/key_settings.h"
 
+#include <cctype>
+
 #include "keying/alpha_combine.h"
 #include "keying/key_parameters.h"
+#include "keying/setting_problem.h"
 
 namespace keyfade::gimp {
 namespace {
@@ -9,57 +12,73 @@ namespace {
 // plug-in-keyfade's five types, as its scripts know them.
 constexpr std::int32_t kFirstProcedureTypes = 5;
 
+std::string ArgumentName(const SettingEntry& entry) {
+  return "the " + std::string(entry.names.pdbParameter) + " argument";
+}
+
+std::string ArgumentOn(const SettingEntry& entry) {
+  return std::string(entry.names.pdbParameter) + " 1";
+}
+
+// A choice as the procedures take it: its number, then its name.
+std::string ChoiceNumber(const SettingEntry& entry, std::size_t index) {
+  return std::to_string(index) + " (" + std::string(entry.choices[index]) + ")";
+}
+
+// The procedures' words for the catalogue's problems: settings named as their arguments,
+// flags given as 1, and GIMP's spelling.
+const ProblemWords kArgumentWords{
+    .name = ArgumentName, .on = ArgumentOn, .choice = ChoiceNumber, .americanSpelling = true};
+
+// A sentence for a script: a capital and a full stop.
+std::string Sentence(std::string words) {
+  if (!words.empty()) {
+    words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+  }
+  return words + ".";
+}
+
+std::string Worded(const SettingProblem& problem) {
+  return Sentence(WordedProblem(problem, kArgumentWords));
+}
+
 bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) {
   return value >= min && value <= max;
 }
 
-std::string OutOfRange(const std::string& name, std::int32_t value, const std::string& range) {
-  return "The " + name + " " + std::to_string(value) + " is not " + range + ".";
+std::string KeyProblem(const KeySettings& settings) {
+  const IntSetting& channel = EntryOf(Setting::Key).range;
+  if (!channel.Holds(settings.red) || !channel.Holds(settings.green) ||
+      !channel.Holds(settings.blue)) {
+    return "The key color is not a color of bytes " + std::to_string(channel.min) + " to " +
+           std::to_string(channel.max) + ".";
+  }
+  return {};
 }
 
-std::string FromTo(std::int32_t min, std::int32_t max) {
-  return "from " + std::to_string(min) + " to " + std::to_string(max);
+// plug-in-keyfade takes the first five types, and no 0 for the tolerance.
+std::string FirstProcedureProblem(const KeySettings& settings) {
+  if (!InRange(settings.type, 0, kFirstProcedureTypes - 1)) {
+    return "The key-type argument must be from 0 to " + std::to_string(kFirstProcedureTypes - 1) +
+           " (RGB, HSV, H, S or V difference), not " + std::to_string(settings.type) + ".";
+  }
+  if (const auto problem = ValueProblem(Setting::Tolerance, settings.tolerance)) {
+    return Worded(*problem);
+  }
+  return {};
 }
 
-std::string TypeRange(std::int32_t types) {
-  if (types == kFirstProcedureTypes) return "one of 0 to 4 (RGB, HSV, H, S or V difference)";
-  return "one of 0 to " + std::to_string(types - 1) + " (the key types in the key-type parameter)";
-}
-
-bool IsByte(std::int32_t v) { return InRange(v, 0, 255); }
-
-std::string MatteProblem(const KeySettings& settings) {
-  const struct {
-    const char* name;
-    std::int32_t value;
-    IntSetting setting;
-  } ranged[] = {{"unblend width", settings.unblend, kUnblendSetting},
-                {"levels black", settings.black, kLevelsBlackSetting},
-                {"levels white", settings.white, kLevelsWhiteSetting},
-                {"grow radius", settings.grow, kGrowSetting},
-                {"choke radius", settings.choke, kChokeSetting},
-                {"feather radius", settings.feather, kFeatherSetting}};
-  for (const auto& r : ranged) {
-    if (!r.setting.Holds(r.value)) {
-      return OutOfRange(r.name, r.value, FromTo(r.setting.min, r.setting.max));
-    }
-  }
-  if (settings.black >= settings.white) {
-    return "The levels black " + std::to_string(settings.black) + " is not below the white " +
-           std::to_string(settings.white) + ".";
-  }
-  if (settings.unblend > 0 && settings.invert == 0) {
-    return "Removing the key color from edges needs invert on (the key color made "
-           "transparent).";
-  }
-  if (!InRange(settings.extraKeyCount, 0, kExtraKeysMax)) {
-    return OutOfRange("number of extra keys", settings.extraKeyCount, FromTo(0, kExtraKeysMax));
+std::string ExtraKeysProblem(const KeySettings& settings) {
+  const std::int32_t most = EntryOf(Setting::ExtraKeys).most;
+  if (!InRange(settings.extraKeyCount, 0, most)) {
+    return "The num-extra-keys argument must be from 0 to " + std::to_string(most) + ", not " +
+           std::to_string(settings.extraKeyCount) + ".";
   }
   for (std::int32_t i = 0; i < settings.extraKeyCount; ++i) {
     const std::int32_t packed = settings.extraKeys[static_cast<std::size_t>(i)];
     if (!InRange(packed, 0, 0xffffff)) {
-      return OutOfRange("extra key", packed,
-                        "a color packed as red + 256 × green + 65536 × blue (0 to 16777215)");
+      return "The extra-keys argument holds " + std::to_string(packed) +
+             ", not a color packed as red + 256 × green + 65536 × blue (0 to 16777215).";
     }
   }
   return {};
@@ -68,30 +87,34 @@ std::string MatteProblem(const KeySettings& settings) {
 }  // namespace
 
 std::string SettingsProblem(const KeySettings& settings, Procedure procedure) {
-  const bool second = procedure == Procedure::Keyfade2;
-  if (!IsByte(settings.red) || !IsByte(settings.green) || !IsByte(settings.blue)) {
-    return "The key color is not a color of bytes 0 to 255.";
+  if (std::string problem = KeyProblem(settings); !problem.empty()) return problem;
+  if (procedure == Procedure::Keyfade) {
+    if (std::string problem = FirstProcedureProblem(settings); !problem.empty()) return problem;
+  } else if (const auto problem = ValueProblem(Setting::Type, settings.type)) {
+    return Worded(*problem);
   }
-  const std::int32_t types =
-      second ? static_cast<std::int32_t>(kAllKeyTypeTexts.size()) : kFirstProcedureTypes;
-  if (!InRange(settings.type, 0, types - 1)) {
-    return OutOfRange("key type", settings.type, TypeRange(types));
+  // plug-in-keyfade2's tolerance 0 chooses it; the request's check reads the rest.
+  if (procedure == Procedure::Keyfade2 && settings.tolerance != 0) {
+    if (const auto problem = ValueProblem(Setting::Tolerance, settings.tolerance)) {
+      return Sentence(WordedProblem(*problem, kArgumentWords) + ", or 0, which chooses it");
+    }
   }
-  const std::int32_t lowest = second ? 0 : kToleranceMin;
-  if (!InRange(settings.tolerance, lowest, kToleranceMax)) {
-    return OutOfRange("tolerance", settings.tolerance,
-                      FromTo(lowest, kToleranceMax) + (second ? " (0 chooses it)" : ""));
+  const struct {
+    Setting setting;
+    std::int32_t value;
+  } values[] = {{Setting::Curve, settings.curve},
+                {Setting::Invert, settings.invert},
+                {Setting::Combine, settings.combine},
+                {Setting::Sample, settings.sample}};
+  for (const auto& v : values) {
+    if (const auto problem = ValueProblem(v.setting, v.value)) return Worded(*problem);
   }
-  if (!InRange(settings.curve, 0, 1)) return OutOfRange("curve", settings.curve, "0 or 1");
-  if (!InRange(settings.invert, 0, 1)) return OutOfRange("invert", settings.invert, "0 or 1");
-  if (!InRange(settings.combine, 0, 2)) {
-    return OutOfRange("combine mode", settings.combine, "0 (replace), 1 (multiply) or 2 (min)");
-  }
-  if (settings.sample < 1 || settings.sample % 2 == 0) {
-    return OutOfRange("sample size", settings.sample, "an odd whole number from 1");
-  }
+  // Before the keys, which the request's check would count differently.
+  if (std::string problem = ExtraKeysProblem(settings); !problem.empty()) return problem;
   // plug-in-keyfade takes no matte settings, so its own are the defaults, or the dialog's.
-  return MatteProblem(settings);
+  KeyRequest request = RequestOf(settings);
+  if (const auto problem = ProblemOfRequest(request)) return Worded(*problem);
+  return {};
 }
 
 KeyRequest RequestOf(const KeySettings& settings) {

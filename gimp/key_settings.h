@@ -15,16 +15,18 @@ namespace keyfade::gimp {
 inline constexpr std::int32_t kExtraKeysMax = static_cast<std::int32_t>(kMaxKeys) - 1;
 
 struct KeySettings {
-  std::int32_t red = 255;  // the key color's bytes
+  // The key color's bytes. White, not the catalogue's black, is where a run with the last
+  // values starts when there are none: the plug-in's own start since its first release.
+  std::int32_t red = 255;
   std::int32_t green = 255;
   std::int32_t blue = 255;
-  std::int32_t type = 0;  // KeyType
-  // 1..255; in plug-in-keyfade2, 0 chooses the tolerance from the layer.
-  std::int32_t tolerance = kToleranceDefault;
-  std::int32_t curve = 0;    // 0 or 1: the non-linear tolerance
-  std::int32_t invert = 0;   // 0 or 1: 255 - keyed alpha, before it is combined
-  std::int32_t combine = 0;  // Combine: 0 replace, 1 multiply, 2 min
-  std::int32_t sample = 1;   // odd: the side of the square a pick averages
+  std::int32_t type = EntryOf(Setting::Type).range.byDefault;  // KeyType
+  // In plug-in-keyfade2, 0 chooses the tolerance from the layer.
+  std::int32_t tolerance = kToleranceSetting.byDefault;
+  std::int32_t curve = EntryOf(Setting::Curve).range.byDefault;      // 0 or 1
+  std::int32_t invert = EntryOf(Setting::Invert).range.byDefault;    // 0 or 1
+  std::int32_t combine = EntryOf(Setting::Combine).range.byDefault;  // Combine
+  std::int32_t sample = kSampleSetting.byDefault;  // odd: the side of the square a pick averages
   // The matte settings of plug-in-keyfade2; plug-in-keyfade leaves them at these values.
   std::int32_t unblend = kUnblendSetting.byDefault;  // 0 off
   std::int32_t black = kLevelsBlackSetting.byDefault;
@@ -39,8 +41,8 @@ struct KeySettings {
 
 enum class Procedure { Keyfade, Keyfade2 };
 
-// Empty when every value lies in its range for `procedure`; otherwise one sentence that
-// names the first value that does not.
+// Empty when every value keeps the catalogue's rules for `procedure`; otherwise one
+// sentence, in the procedures' terms, that names the first value that does not.
 std::string SettingsProblem(const KeySettings& settings, Procedure procedure = Procedure::Keyfade);
 
 // The engine's request for settings without a problem.

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gimp/apply_key.h"
 #include "gimp/key_dialog.h"
 #include "gimp/key_settings.h"
+#include "gimp/pdb_parameters.h"
 
 namespace {
 
@@ -20,71 +22,54 @@ constexpr char kProcedure[] = "plug-in-keyfade2";
 constexpr gint kFirstArguments = 10;
 constexpr gint kArguments = 18;
 
-GimpParamDef Param(GimpPDBArgType type, const char* name, const char* description) {
-  // GIMP reads these strings and never writes them.
-  return GimpParamDef{type, const_cast<gchar*>(name), const_cast<gchar*>(description)};
+GimpPDBArgType ArgTypeOf(keyfade::gimp::PdbType type) {
+  using keyfade::gimp::PdbType;
+  switch (type) {
+    case PdbType::Image:
+      return GIMP_PDB_IMAGE;
+    case PdbType::Drawable:
+      return GIMP_PDB_DRAWABLE;
+    case PdbType::Color:
+      return GIMP_PDB_COLOR;
+    case PdbType::Int32Array:
+      return GIMP_PDB_INT32ARRAY;
+    case PdbType::Int32:
+      break;
+  }
+  return GIMP_PDB_INT32;
+}
+
+// The procedure's parameters as GIMP takes them; they point into `parameters`.
+std::vector<GimpParamDef> ParamDefs(const std::vector<keyfade::gimp::PdbParameter>& parameters) {
+  std::vector<GimpParamDef> defs;
+  for (const keyfade::gimp::PdbParameter& p : parameters) {
+    // GIMP reads these strings and never writes them.
+    defs.push_back(GimpParamDef{ArgTypeOf(p.type), const_cast<gchar*>(p.name.c_str()),
+                                const_cast<gchar*>(p.description.c_str())});
+  }
+  return defs;
 }
 
 constexpr char kBlurb[] = "Make a key color and the colors near it transparent";
 constexpr char kMenuLabel[] = "Color _key to alpha...";
+// RGB layers with or without alpha: GIMP greys the menu entry out on greyscale and indexed
+// images, which the procedures refuse.
+constexpr char kImageTypes[] = "RGB*";
 
 void Query() {
-  static const GimpParamDef arguments[] = {
-      Param(GIMP_PDB_INT32, "run-mode",
-            "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }"),
-      Param(GIMP_PDB_IMAGE, "image", "Input image"),
-      Param(GIMP_PDB_DRAWABLE, "drawable", "Input drawable"),
-      Param(GIMP_PDB_COLOR, "key-color", "The key color"),
-      Param(GIMP_PDB_INT32, "key-type",
-            "How a pixel's distance from the key color is measured { RGB difference (0), "
-            "HSV difference (1), H difference (2), S difference (3), V difference (4) }"),
-      Param(GIMP_PDB_INT32, "tolerance", "1 to 255: a higher tolerance keeps more pixels opaque"),
-      Param(GIMP_PDB_INT32, "curve", "The non-linear tolerance curve { FALSE (0), TRUE (1) }"),
-      Param(GIMP_PDB_INT32, "invert", "Invert the keyed alpha { FALSE (0), TRUE (1) }"),
-      Param(GIMP_PDB_INT32, "combine",
-            "How the keyed alpha meets the layer's own { replace (0), multiply (1), min (2) }"),
-      Param(GIMP_PDB_INT32, "sample-size",
-            "Odd: the side of the square of pixels that a pick in the dialog averages; 1 when "
-            "the key color is given"),
-  };
+  const auto parameters = keyfade::gimp::ProcedureParameters(Procedure::Keyfade);
+  const std::vector<GimpParamDef> arguments = ParamDefs(parameters);
   gimp_install_procedure(
       kFirstProcedure, kBlurb,
       "Gives each pixel an alpha from its distance to the key color, measured as an RGB, HSV, "
       "hue, saturation or brightness difference and scaled by the tolerance, then inverted "
       "and combined with the layer's own alpha if asked. Colors are not changed. Adds an "
       "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
-      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
-      G_N_ELEMENTS(arguments), 0, arguments, nullptr);
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, kImageTypes, GIMP_PLUGIN,
+      static_cast<gint>(arguments.size()), 0, arguments.data(), nullptr);
 
-  static const GimpParamDef arguments2[] = {
-      arguments[0],
-      arguments[1],
-      arguments[2],
-      Param(GIMP_PDB_COLOR, "key-color", "The key color"),
-      Param(GIMP_PDB_INT32, "key-type",
-            "How a pixel's distance from the key color is measured { RGB difference (0), "
-            "HSV difference (1), H difference (2), S difference (3), V difference (4), "
-            "H difference, wrapped (5), HSV difference, wrapped (6) }"),
-      Param(GIMP_PDB_INT32, "tolerance",
-            "1 to 255: a higher tolerance keeps more pixels opaque; 0 chooses it from the layer"),
-      arguments[6],
-      Param(GIMP_PDB_INT32, "invert",
-            "Invert the keyed alpha, so that the key color becomes transparent "
-            "{ FALSE (0), TRUE (1) }"),
-      arguments[8],
-      arguments[9],
-      Param(GIMP_PDB_INT32, "unblend",
-            "0 to 50: the width in pixels of the soft edge from which the key color is "
-            "removed; 0 off. Needs invert"),
-      Param(GIMP_PDB_INT32, "black", "0 to 254: levels, the alpha that becomes 0"),
-      Param(GIMP_PDB_INT32, "white", "1 to 255, above black: levels, the alpha that becomes 255"),
-      Param(GIMP_PDB_INT32, "grow", "0 to 100: the radius in pixels by which the matte grows"),
-      Param(GIMP_PDB_INT32, "choke", "0 to 100: the radius in pixels by which it then shrinks"),
-      Param(GIMP_PDB_INT32, "feather", "0 to 100: the radius in pixels by which it is softened"),
-      Param(GIMP_PDB_INT32, "num-extra-keys", "0 to 7: the number of keys besides key-color"),
-      Param(GIMP_PDB_INT32ARRAY, "extra-keys",
-            "The extra key colors, each red + 256 * green + 65536 * blue"),
-  };
+  const auto parameters2 = keyfade::gimp::ProcedureParameters(Procedure::Keyfade2);
+  const std::vector<GimpParamDef> arguments2 = ParamDefs(parameters2);
   gimp_install_procedure(
       kProcedure, kBlurb,
       "Gives each pixel an alpha from its distance to the nearest key color, measured as an "
@@ -93,8 +78,8 @@ void Query() {
       "alpha if asked. Then, if asked: removes the key color from the soft edges, which "
       "changes their colors; sets the matte's levels; grows, chokes and feathers it. Adds an "
       "alpha channel when the layer has none; pixels outside the selection keep their alpha.",
-      "keyfade developers", "keyfade developers", "2026", kMenuLabel, "*", GIMP_PLUGIN,
-      G_N_ELEMENTS(arguments2), 0, arguments2, nullptr);
+      "keyfade developers", "keyfade developers", "2026", kMenuLabel, kImageTypes, GIMP_PLUGIN,
+      static_cast<gint>(arguments2.size()), 0, arguments2.data(), nullptr);
   gimp_plugin_menu_register(kProcedure, "<Image>/Colors");
 }
 

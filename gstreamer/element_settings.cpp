@@ -2,8 +2,12 @@
 
 #include <gst/gst.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "gstreamer/setting_enums.h"
 #include "keying/packed_colour.h"
@@ -38,42 +42,67 @@ constexpr auto kControllable = static_cast<GParamFlags>(kFlags | GST_PARAM_CONTR
 // Colours come as 0xRRGGBB or as 0xAARRGGBB, the form videotestsrc, compositor and GStreamer's
 // ARGB control binding give; the alpha byte is ignored.
 constexpr guint kLargestColour = G_MAXUINT32;
-// The pass itself runs no more threads than the larger of 256 and the cores.
-constexpr int kMostThreads = 1024;
-
 struct RangedProperty {
   PropertyId id;
-  const char* name;
-  const char* nick;
-  const char* blurb;
-  const IntSetting& setting;
+  Setting setting;  // its name, nick, words, range and default: the catalogue's
   std::int32_t KeyRequest::*member;
 };
 
 const RangedProperty kRangedProperties[] = {
-    {kToleranceProperty, "tolerance", "Tolerance",
-     "How far from the key colour a colour may lie and still keep some alpha; higher keeps more",
-     kToleranceSetting, &KeyRequest::tolerance},
-    {kUnblendProperty, "unblend", "Unblend",
-     "Width in pixels of the soft edges from which the key colour is taken out (0: off; needs "
-     "invert)",
-     kUnblendSetting, &KeyRequest::unblend},
-    {kLevelsBlackProperty, "levels-black", "Levels black",
-     "Alpha at or below this becomes 0, and the alphas between black and white are stretched",
-     kLevelsBlackSetting, &KeyRequest::levelsBlack},
-    {kLevelsWhiteProperty, "levels-white", "Levels white",
-     "Alpha at or above this becomes 255 (above levels-black)", kLevelsWhiteSetting,
-     &KeyRequest::levelsWhite},
-    {kGrowProperty, "grow", "Grow",
-     "Radius in pixels of the disc over which each pixel takes the largest alpha", kGrowSetting,
-     &KeyRequest::grow},
-    {kChokeProperty, "choke", "Choke",
-     "Radius in pixels of the disc over which each pixel takes the smallest alpha (after grow)",
-     kChokeSetting, &KeyRequest::choke},
-    {kFeatherProperty, "feather", "Feather",
-     "Radius in pixels of the blur that softens the matte's edges (0: off)", kFeatherSetting,
-     &KeyRequest::feather},
+    {kToleranceProperty, Setting::Tolerance, &KeyRequest::tolerance},
+    {kUnblendProperty, Setting::Unblend, &KeyRequest::unblend},
+    {kLevelsBlackProperty, Setting::LevelsBlack, &KeyRequest::levelsBlack},
+    {kLevelsWhiteProperty, Setting::LevelsWhite, &KeyRequest::levelsWhite},
+    {kGrowProperty, Setting::Grow, &KeyRequest::grow},
+    {kChokeProperty, Setting::Choke, &KeyRequest::choke},
+    {kFeatherProperty, Setting::Feather, &KeyRequest::feather},
 };
+
+// A text for GLib, which keeps the pointer of a static string for the life of the class.
+const char* Lasting(std::string text) {
+  static std::deque<std::string> texts;
+  return texts.emplace_back(std::move(text)).c_str();
+}
+
+const char* Text(std::string_view text) { return Lasting(std::string(text)); }
+
+// The property's description: the catalogue's, with a capital, and what 0 means and what
+// the setting needs or must stay below, in the element's property names.
+const char* Blurb(const SettingEntry& entry) {
+  std::string blurb(entry.description);
+  blurb[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(blurb[0])));
+  std::vector<std::string> notes;
+  if (entry.zeroIsOff) notes.emplace_back("0: off");
+  if (!entry.zeroMeans.empty()) notes.push_back("0: " + std::string(entry.zeroMeans));
+  if (entry.needs != Setting::None) {
+    notes.push_back("needs " + std::string(EntryOf(entry.needs).names.objectProperty));
+  }
+  if (entry.below != Setting::None) {
+    notes.push_back("below " + std::string(EntryOf(entry.below).names.objectProperty));
+  }
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    blurb += (i == 0 ? " (" : "; ") + notes[i] + (i + 1 == notes.size() ? ")" : "");
+  }
+  return Lasting(std::move(blurb));
+}
+
+GParamSpec* WholeNumberSpec(Setting setting, GParamFlags flags) {
+  const SettingEntry& entry = EntryOf(setting);
+  return g_param_spec_int(Text(entry.names.objectProperty), Text(entry.title), Blurb(entry),
+                          entry.range.min, entry.range.max, entry.range.byDefault, flags);
+}
+
+GParamSpec* FlagSpec(Setting setting) {
+  const SettingEntry& entry = EntryOf(setting);
+  return g_param_spec_boolean(Text(entry.names.objectProperty), Text(entry.title), Blurb(entry),
+                              entry.range.byDefault != 0, kFlags);
+}
+
+GParamSpec* ChoiceSpec(Setting setting, GType type) {
+  const SettingEntry& entry = EntryOf(setting);
+  return g_param_spec_enum(Text(entry.names.objectProperty), Text(entry.title), Blurb(entry), type,
+                           entry.range.byDefault, kFlags);
+}
 
 const RangedProperty* RangedPropertyOf(guint id) {
   for (const RangedProperty& p : kRangedProperties) {
@@ -129,30 +158,15 @@ void InstallSettingProperties(GObjectClass* klass) {
       klass, kKeyProperty,
       g_param_spec_uint("key", "Key colour", KeyBlurb(defaults.keys[0]), 0, kLargestColour,
                         PackedColourOf(defaults.keys[0]), kControllable));
-  g_object_class_install_property(
-      klass, kKeyTypeProperty,
-      g_param_spec_enum("key-type", "Key type", "How the distance to the key colour is measured",
-                        KeyTypeEnumType(), static_cast<gint>(defaults.type), kFlags));
+  g_object_class_install_property(klass, kKeyTypeProperty,
+                                  ChoiceSpec(Setting::Type, KeyTypeEnumType()));
   for (const RangedProperty& p : kRangedProperties) {
-    g_object_class_install_property(
-        klass, p.id,
-        g_param_spec_int(p.name, p.nick, p.blurb, p.setting.min, p.setting.max, p.setting.byDefault,
-                         kControllable));
+    g_object_class_install_property(klass, p.id, WholeNumberSpec(p.setting, kControllable));
   }
-  g_object_class_install_property(
-      klass, kCurveProperty,
-      g_param_spec_boolean("curve", "Non-linear tolerance", "Bend the alpha through a smooth curve",
-                           defaults.curve, kFlags));
-  g_object_class_install_property(
-      klass, kInvertProperty,
-      g_param_spec_boolean("invert", "Invert",
-                           "Make the key colour transparent: 255 minus the keyed alpha, before "
-                           "it is combined",
-                           defaults.invert, kFlags));
-  g_object_class_install_property(
-      klass, kCombineProperty,
-      g_param_spec_enum("combine", "Combine", "How the keyed alpha meets the frame's own alpha",
-                        CombineEnumType(), static_cast<gint>(defaults.combine), kFlags));
+  g_object_class_install_property(klass, kCurveProperty, FlagSpec(Setting::Curve));
+  g_object_class_install_property(klass, kInvertProperty, FlagSpec(Setting::Invert));
+  g_object_class_install_property(klass, kCombineProperty,
+                                  ChoiceSpec(Setting::Combine, CombineEnumType()));
   g_object_class_install_property(
       klass, kKeysProperty,
       gst_param_spec_array(
@@ -162,10 +176,8 @@ void InstallSettingProperties(GObjectClass* klass) {
           g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB or 0xAARRGGBB", 0,
                             kLargestColour, 0, kFlags),
           kFlags));
-  g_object_class_install_property(
-      klass, kThreadsProperty,
-      g_param_spec_int("threads", "Threads", "Threads that key each frame (0: every core)", 0,
-                       kMostThreads, 0, kFlags));
+  g_object_class_install_property(klass, kThreadsProperty,
+                                  WholeNumberSpec(Setting::Threads, kFlags));
 }
 
 std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue* value) {

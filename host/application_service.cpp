@@ -1,9 +1,9 @@
 #include "host/application_service.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 
 #include "host/host_window.h"
@@ -28,12 +28,8 @@ void ApplicationService::Open(const QStringList& uris, const QVariantMap&) {
     files << url.toLocalFile();
   }
   window_.Raise();
-  if (files.isEmpty()) return;
-  // After the reply: opening may ask questions, which must not hold the caller.
-  QTimer::singleShot(0, &window_, [this, files] {
-    const bool opened = window_.OpenAsked(files.first());
-    if (opened && files.size() > 1) emit filesNotOpened(files.first(), files.mid(1));
-  });
+  // The request waits its turn; the file is read, and anything asked, after the reply.
+  if (!files.isEmpty()) window_.RequestOpen(files.first(), files.mid(1));
 }
 
 void ApplicationService::ActivateAction(const QString& name, const QVariantList&,
@@ -42,7 +38,7 @@ void ApplicationService::ActivateAction(const QString& name, const QVariantList&
                  QStringLiteral("the host has no action %1").arg(name));
 }
 
-QString HandOverToRunningHost(const QStringList& files, int timeoutMs) {
+HandedOver HandOverToRunningHost(const QStringList& files, int timeoutMs) {
   QStringList uris;
   for (const QString& file : files)
     uris << QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString();
@@ -54,8 +50,17 @@ QString HandOverToRunningHost(const QStringList& files, int timeoutMs) {
   else
     call << uris << QVariantMap();
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
-  if (reply.type() == QDBusMessage::ReplyMessage) return {};
-  return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+  if (reply.type() == QDBusMessage::ReplyMessage) return {true, false, {}};
+  const QDBusError error(reply);
+  if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
+      error.type() == QDBusError::TimedOut) {
+    return {false, true,
+            QStringLiteral("pimbrel-host is already running, but it did not answer within "
+                           "%1 s (it may still be starting, or waiting for an answer in a "
+                           "dialog); try again once its window is up")
+                .arg(timeoutMs / 1000.0, 0, 'g', 3)};
+  }
+  return {false, false, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()};
 }
 
 }  // namespace keyfade

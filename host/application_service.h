@@ -28,24 +28,26 @@ class ApplicationService : public QObject, protected QDBusContext {
  public Q_SLOTS:
   // Brings the window to the front.
   void Activate(const QVariantMap& platformData);
-  // Brings the window to the front and opens the first local file as File → Open does,
-  // once this call has been answered: the caller does not wait for the questions.
+  // Brings the window to the front and asks it to open the first local file as File → Open
+  // does (naming the others, which it does not open); the caller does not wait for the
+  // questions.
   void Open(const QStringList& uris, const QVariantMap& platformData);
   // The host offers no actions: refused.
   void ActivateAction(const QString& name, const QVariantList& parameter,
                       const QVariantMap& platformData);
-
- signals:
-  // Files handed over after the first, which the host does not open (one image at a time).
-  void filesNotOpened(const QString& opened, const QStringList& notOpened);
 
  private:
   HostWindow& window_;
 };
 
 // Hands `files` (paths as given, relative to the current folder) to the host that owns the
-// application name, or asks it to the front when there are none. Returns the reason it
-// could not, or an empty string once the running host has taken them.
-QString HandOverToRunningHost(const QStringList& files, int timeoutMs);
+// application name, or asks it to the front when there are none, waiting at most
+// `timeoutMs` for its answer (a host that is still starting answers once its window is up).
+struct HandedOver {
+  bool taken = false;       // the running host has taken the files
+  bool unanswered = false;  // it did not answer in time; `reason` is then a whole sentence
+  QString reason;           // why not
+};
+HandedOver HandOverToRunningHost(const QStringList& files, int timeoutMs);
 
 }  // namespace keyfade

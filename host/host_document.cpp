@@ -15,6 +15,7 @@ void HostDocument::Replace(const QImage& image, const QString& path) {
   alphaShown_ = image.hasAlphaChannel();
   outlineShown_ = false;
   stateId_ = savedId_ = NewStateId();
+  ++generation_;
   emit imageReplaced();
   emit modifiedChanged();
 }
@@ -40,10 +41,17 @@ void HostDocument::MarkChanged() { SetStateId(NewStateId()); }
 
 void HostDocument::MarkAt(std::uint64_t id) { SetStateId(id); }
 
-void HostDocument::MarkSaved(std::uint64_t id, const QString& path) {
+bool HostDocument::MarkSaved(std::uint64_t generation, std::uint64_t id, const QString& path) {
+  if (generation != generation_) return false;
   savedId_ = id;
   path_ = path;
   emit modifiedChanged();
+  return true;
+}
+
+void HostDocument::ChangedFromOutside(ImageState before) {
+  MarkChanged();
+  emit changedFromOutside(before);
 }
 
 void HostDocument::ShowAlpha() {

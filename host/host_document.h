@@ -4,7 +4,8 @@
 // done its part).
 //
 // Each state of the planes has an id; the document is modified while its id is not the one
-// last saved (or opened).
+// last saved (or opened). Each image opened is a generation of its own, so that a save that
+// ends after another image came marks nothing of the newcomer.
 
 #include <QObject>
 #include <QString>
@@ -28,6 +29,7 @@ class HostDocument : public QObject {
   // The selection outline is shown (from the first pim_initmarquee on).
   bool outlineShown() const { return outlineShown_; }
   std::uint64_t stateId() const { return stateId_; }
+  std::uint64_t generation() const { return generation_; }
   bool modified() const { return stateId_ != savedId_; }
   bool IsSaved(std::uint64_t id) const { return id == savedId_; }
   // The image and its id as they are now.
@@ -41,8 +43,12 @@ class HostDocument : public QObject {
   void MarkChanged();
   // The planes are back at the state `id` (a filter undid its own changes).
   void MarkAt(std::uint64_t id);
-  // The state `id` was written to `path`, which is now the document's file.
-  void MarkSaved(std::uint64_t id, const QString& path);
+  // The state `id` of the image `generation` was written to `path`, which is now the
+  // document's file. False, and nothing marked, when another image has come since.
+  bool MarkSaved(std::uint64_t generation, std::uint64_t id, const QString& path);
+  // A peer on the bus changed the planes in place while no filter was attached; `before`
+  // is the state they had, for the undo history.
+  void ChangedFromOutside(ImageState before);
   void ShowAlpha();
   void RebuildOutline();  // from the alpha plane as it is now
   void Refresh();
@@ -55,6 +61,7 @@ class HostDocument : public QObject {
   void alphaShownChanged();
   void outlineRebuildRequested();
   void refreshRequested();
+  void changedFromOutside(keyfade::ImageState& before);
 
  private:
   void SetStateId(std::uint64_t id);
@@ -65,6 +72,7 @@ class HostDocument : public QObject {
   bool outlineShown_ = false;
   std::uint64_t stateId_ = 0;
   std::uint64_t savedId_ = 0;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace keyfade

@@ -143,8 +143,15 @@ void HostService::Take(Channel channel, const PlaneHandle& plane) {
                         .arg(image.height()));
     }
     const MappedPlane& mapped = mappings_.Map(plane.columns, plane.rows, plane.fd.fileDescriptor());
-    image.SetChannel(channel, mapped.data());
-    document_.MarkChanged();
+    // A filter's changes are one step when it ends; any other peer's each make one now.
+    if (panel_.busy() || image.empty()) {
+      image.SetChannel(channel, mapped.data());
+      document_.MarkChanged();
+    } else {
+      ImageState before = document_.State();
+      image.SetChannel(channel, mapped.data());
+      document_.ChangedFromOutside(std::move(before));
+    }
   } catch (const Failure& failure) {
     Refuse(failure);
   }

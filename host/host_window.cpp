@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "host/host_settings.h"
 #include "host/image_file.h"
 #include "host/image_view.h"
+#include "host/load_job.h"
 #include "host/save_format.h"
 #include "host/save_job.h"
 #include "host/spawn_detached.h"
@@ -80,10 +82,16 @@ HostWindow::HostWindow(HostDocument& document, HeldPanel& panel, QWidget* parent
   });
   connect(&document_, &HostDocument::modifiedChanged, this, &HostWindow::UpdateTitle);
   connect(&panel_, &HeldPanel::busyChanged, this, &HostWindow::FilterAttached);
+  connect(&document_, &HostDocument::changedFromOutside, this, [this](ImageState& before) {
+    RecordStep(tr("Change by another program"), std::move(before));
+    Note(tr("Another program changed the image."));
+  });
   connect(view_, &ImageView::zoomChanged, this, &HostWindow::UpdateStatus);
   UpdateTitle();
   UpdateActions();
 }
+
+HostWindow::~HostWindow() = default;
 
 void HostWindow::SetHistoryBudget(std::uint64_t bytes) { history_ = EditHistory(bytes); }
 
@@ -95,8 +103,9 @@ void HostWindow::BuildMenus() {
   UpdateRecent();
   save_ = file->addAction(tr("&Save"), this, &HostWindow::Save);
   save_->setShortcut(QKeySequence::Save);
-  saveAs_ =
-      file->addAction(tr("Save &As\u2026"), this, [this] { ChooseAndSave(document_.State()); });
+  saveAs_ = file->addAction(tr("Save &As\u2026"), this, [this] {
+    Enqueue({Request::Kind::SaveAs, QString(), {}});
+  });
   saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
@@ -149,13 +158,13 @@ void HostWindow::BuildMenus() {
 
 void HostWindow::UpdateActions() {
   // A held panel works on this image: nothing may replace it, and one filter at a time.
-  // While a save is under way, the image stays as it is until the file is written.
-  const bool busy = panel_.busy() || saving();
+  // While a request is under way (a save, a file being read, a question), others wait.
+  const bool busy = panel_.busy() || working_;
   const bool image = !document_.image().empty();
   open_->setEnabled(!busy);
   recent_->setEnabled(!busy && !recent_->isEmpty());
   filterMenu_->setEnabled(!busy);
-  editMenu_->setEnabled(!saving());
+  editMenu_->setEnabled(!working_);
   filter_->setEnabled(!busy && image);
   // What the filter shows is a preview: saving and undoing wait until it has ended.
   save_->setEnabled(!busy && image);
@@ -202,9 +211,9 @@ void HostWindow::UpdateRecent() {
   for (const QString& path : files) {
     recent_->addAction(
         QFileInfo(path).fileName() + QStringLiteral("  \u2014  ") + QFileInfo(path).path(), this,
-        [this, path] { OpenAsked(path); });
+        [this, path] { RequestOpen(path); });
   }
-  recent_->setEnabled(!files.isEmpty() && !panel_.busy() && !saving());
+  recent_->setEnabled(!files.isEmpty() && !panel_.busy() && !working_);
 }
 
 void HostWindow::AddRecent(const QString& path) {
@@ -215,24 +224,84 @@ void HostWindow::AddRecent(const QString& path) {
   UpdateRecent();
 }
 
+// The queue ------------------------------------------------------------------------------
+
+void HostWindow::Enqueue(Request request) {
+  // The latest open wins: one that still waits gives way to the newer one.
+  if (request.kind == Request::Kind::Open) {
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [](const Request& r) { return r.kind == Request::Kind::Open; }),
+                 queue_.end());
+  }
+  queue_.push_back(std::move(request));
+  Pump();
+}
+
+void HostWindow::Pump() {
+  if (working_) return;
+  if (queue_.empty()) {
+    emit settled();
+    return;
+  }
+  const Request request = std::move(queue_.front());
+  queue_.pop_front();
+  working_ = true;
+  UpdateActions();
+  UpdateRecent();
+  const Done finish = [this](bool) { Finish(); };
+  switch (request.kind) {
+    case Request::Kind::Open:
+      return StartOpen(request);
+    case Request::Kind::Close:
+      return StartClose();
+    case Request::Kind::Save:
+      return SaveState(document_.State(), finish);
+    case Request::Kind::SaveAs:
+      return ChooseAndSave(document_.State(), request.path, finish);
+  }
+}
+
+void HostWindow::Finish() {
+  working_ = false;
+  UpdateActions();
+  UpdateRecent();
+  // The next request runs once this one has returned, from the event loop.
+  QMetaObject::invokeMethod(this, &HostWindow::Pump, Qt::QueuedConnection);
+}
+
+bool HostWindow::NewerOpenWaits() const {
+  return std::any_of(queue_.begin(), queue_.end(),
+                     [](const Request& r) { return r.kind == Request::Kind::Open; });
+}
+
 // Opening -----------------------------------------------------------------------------------
 
 std::optional<QString> HostWindow::OpenFile(const QString& path) {
   if (panel_.busy()) return tr("A filter is working on the image; close it first.");
-  WaitForSave();
+  if (!idle()) return tr("Another request is under way.");
   LoadedImage loaded = LoadImageFile(path);
   if (loaded.image.isNull()) return loaded.error;
   Adopt(std::move(loaded), path);
   return std::nullopt;
 }
 
+void HostWindow::ShowOpenFailure(const QString& reason) {
+  ShowError(tr("Open Image"), Sentence(reason));
+}
+
 void HostWindow::Adopt(LoadedImage loaded, const QString& path) {
+  const bool first = document_.image().empty();
   const QString absolute = QFileInfo(path).absoluteFilePath();
   document_.Replace(loaded.image, absolute);
   loaded.image = QImage();  // the document holds its own copy
   history_.Clear();
+  letGo_.reset();
   UpdateActions();
-  FitToWindow();
+  // The first image after a start without one gets the window that a start with it gets.
+  if (first && isVisible())
+    SizeToImage();
+  else
+    FitToWindow();
   AddRecent(absolute);
   if (loaded.frames > 1) {
     Note(tr("The file holds %1 frames; only the first was opened.").arg(loaded.frames));
@@ -243,29 +312,50 @@ void HostWindow::Adopt(LoadedImage loaded, const QString& path) {
   }
 }
 
-bool HostWindow::OpenAsked(const QString& path) {
-  const QString title = tr("Open Image");
-  const QString filterOpen =
-      tr("A filter is working on the image. Close it before opening another image.");
+void HostWindow::RequestOpen(const QString& path, const QStringList& notOpened) {
+  Enqueue({Request::Kind::Open, path, notOpened});
+}
+
+void HostWindow::StartOpen(const Request& request) {
   if (panel_.busy()) {
-    ShowError(title, filterOpen);
-    return false;
+    ShowError(tr("Open Image"),
+              tr("A filter is working on the image. Close it before opening another image."));
+    return Finish();
   }
-  WaitForSave();
   // The file is read before anything is asked: a file that does not open changes nothing.
-  LoadedImage loaded = LoadImageFile(path);
+  auto job = std::make_shared<LoadJob>(request.path);
+  loadJob_ = job;
+  connect(job.get(), &LoadJob::finished, this, [this, request] { OpenRead(request); });
+  statusBar()->showMessage(tr("Opening %1…").arg(QFileInfo(request.path).fileName()));
+  job->Start();
+}
+
+void HostWindow::OpenRead(const Request& request) {
+  const std::shared_ptr<LoadJob> job = std::move(loadJob_);
+  statusBar()->clearMessage();
+  const QString title = tr("Open Image");
+  LoadedImage loaded = std::move(job->result());
+  // The job goes once its signal has returned.
+  QMetaObject::invokeMethod(
+      this, [job] {}, Qt::QueuedConnection);
   if (loaded.image.isNull()) {
     ShowError(title, Sentence(loaded.error));
-    return false;
+    return Finish();
   }
-  if (!MayLetGo()) return false;
-  // The question may have let a filter attach meanwhile.
-  if (panel_.busy()) {
-    ShowError(title, filterOpen);
-    return false;
-  }
-  Adopt(std::move(loaded), path);
-  return true;
+  if (NewerOpenWaits()) return Finish();  // the latest open wins
+  const QString name = QFileInfo(request.path).fileName();
+  LetGo(tr("opening \u201c%1\u201d").arg(name), [this, request, loaded, title](bool goOn) {
+    if (!goOn || NewerOpenWaits()) return Finish();
+    // The question may have let a filter attach meanwhile.
+    if (panel_.busy()) {
+      ShowError(title,
+                tr("A filter is working on the image. Close it before opening another image."));
+      return Finish();
+    }
+    Adopt(loaded, request.path);
+    if (!request.notOpened.isEmpty()) ShowFilesNotOpened(request.path, request.notOpened);
+    Finish();
+  });
 }
 
 void HostWindow::Raise() {
@@ -294,8 +384,9 @@ void HostWindow::ShowFilesNotOpened(const QString& opened, const QStringList& no
 
 void HostWindow::ChooseAndOpen() {
   if (!prompts_.chooseOpenPath) return;
-  const QString path = prompts_.chooseOpenPath(QFileInfo(document_.path()).path());
-  if (!path.isEmpty()) OpenAsked(path);
+  prompts_.chooseOpenPath(QFileInfo(document_.path()).path(), [this](const QString& path) {
+    if (!path.isEmpty()) RequestOpen(path);
+  });
 }
 
 void HostWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -312,28 +403,93 @@ bool HostWindow::Drop(const QList<QUrl>& urls) {
   const QString path = urls.first().toLocalFile();
   // Out of the drop's own handling: the drag source waits for it to return.
   QMetaObject::invokeMethod(
-      this, [this, path] { OpenAsked(path); }, Qt::QueuedConnection);
+      this, [this, path] { RequestOpen(path); }, Qt::QueuedConnection);
   return true;
+}
+
+// Closing -----------------------------------------------------------------------------------
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+  if (closeAllowed_) {
+    event->accept();
+    return;
+  }
+  // Asked about in its turn: after a save under way, whose end it then sees.
+  event->ignore();
+  Enqueue({Request::Kind::Close, QString(), {}});
+}
+
+void HostWindow::StartClose() {
+  LetGo(tr("closing"), [this](bool goOn) {
+    if (goOn) {
+      // Nothing that waits runs any more; the filter ends by itself once this program has
+      // left the bus.
+      queue_.clear();
+      closeAllowed_ = true;
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    Finish();
+  });
+}
+
+void HostWindow::LetGo(const QString& purpose, Done done) {
+  // With a filter attached, what counts is the image as it was when the filter started.
+  const auto current = [this] {
+    return panel_.busy() && filterStart_ ? *filterStart_ : document_.State();
+  };
+  const auto ask = [this, purpose, done, current] {
+    const ImageState state = current();
+    if (state.image.empty() || document_.IsSaved(state.id) || letGo_ == state.id) return done(true);
+    if (!prompts_.saveChanges) return done(false);
+    prompts_.saveChanges(DisplayName(document_.path()), purpose,
+                         [this, done, current](SaveAnswer answer) {
+                           // The answer is about the image as it is now.
+                           const ImageState now = current();
+                           switch (answer) {
+                             case SaveAnswer::Save:
+                               return SaveState(now, done);
+                             case SaveAnswer::Discard:
+                               letGo_ = now.id;
+                               return done(true);
+                             case SaveAnswer::Cancel:
+                               break;
+                           }
+                           done(false);
+                         });
+  };
+  if (!panel_.busy()) return ask();
+  if (!prompts_.confirm) return done(false);
+  prompts_.confirm(tr("End the filter?"),
+                   tr("A filter is working on the image. Going on ends it, and what it shows now "
+                      "is not kept."),
+                   tr("End the Filter"), [ask, done](bool yes) {
+                     if (yes)
+                       ask();
+                     else
+                       done(false);
+                   });
 }
 
 // Saving ------------------------------------------------------------------------------------
 
-bool HostWindow::Save() { return SaveState(document_.State()); }
+void HostWindow::Save() { Enqueue({Request::Kind::Save, QString(), {}}); }
 
-bool HostWindow::SaveTo(const QString& path) { return SaveStateTo(document_.State(), path); }
+void HostWindow::SaveTo(const QString& path) { Enqueue({Request::Kind::SaveAs, path, {}}); }
 
-bool HostWindow::SaveState(const ImageState& state) {
-  if (state.image.empty()) return false;
+void HostWindow::SaveState(const ImageState& state, Done done) {
+  if (state.image.empty()) return done(false);
   const QString path = document_.path();
   const auto format = SaveFormatFor(path);
   if (!path.isEmpty() && format && (format->keepsAlpha || state.image.AlphaOpaque())) {
-    return SaveStateTo(state, path);
+    return SaveStateTo(state, path, std::move(done));
   }
-  return ChooseAndSave(state);
+  ChooseAndSave(state, QString(), std::move(done));
 }
 
-bool HostWindow::ChooseAndSave(const ImageState& state) {
-  if (state.image.empty() || !prompts_.chooseSavePath) return false;
+void HostWindow::ChooseAndSave(const ImageState& state, const QString& chosen, Done done) {
+  if (state.image.empty()) return done(false);
+  if (!chosen.isEmpty()) return SaveStateTo(state, chosen, std::move(done));
+  if (!prompts_.chooseSavePath) return done(false);
   QString suggestion = document_.path();
   const auto format = SaveFormatFor(suggestion);
   if (suggestion.isEmpty())
@@ -342,14 +498,15 @@ bool HostWindow::ChooseAndSave(const ImageState& state) {
     suggestion =
         QFileInfo(suggestion).path() + '/' + QFileInfo(suggestion).completeBaseName() + ".png";
   }
-  const QString path = prompts_.chooseSavePath(suggestion);
-  if (path.isEmpty()) return false;
-  return SaveStateTo(state, path);
+  prompts_.chooseSavePath(suggestion, [this, state, done](const QString& path) {
+    if (path.isEmpty()) return done(false);
+    SaveStateTo(state, path, done);
+  });
 }
 
-bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
+void HostWindow::SaveStateTo(const ImageState& state, const QString& chosen, Done done) {
   const QString title = tr("Save Image");
-  if (state.image.empty()) return false;
+  if (state.image.empty()) return done(false);
   const QString path = WithDefaultExtension(chosen);
   const auto format = SaveFormatFor(path);
   if (!format) {
@@ -358,102 +515,69 @@ bool HostWindow::SaveStateTo(const ImageState& state, const QString& chosen) {
         tr("\u201c%1\u201d cannot be saved: its extension names no format this program writes. "
            "Use .png, .webp or .tif to keep transparency, or .jpg or .bmp for an opaque image.")
             .arg(QFileInfo(path).fileName()));
-    return false;
+    return done(false);
   }
   const bool opaque = state.image.AlphaOpaque();
-  if (!format->keepsAlpha && !opaque) {
-    if (!prompts_.confirm ||
-        !prompts_.confirm(
-            tr("Save as %1?").arg(format->name),
-            tr("%1 keeps no transparency: \u201c%2\u201d will be saved opaque, and what is "
-               "transparent now shows the colour under it. Save it as PNG, WebP or TIFF to keep "
-               "transparency.")
-                .arg(format->name, QFileInfo(path).fileName()),
-            tr("Save Opaque"))) {
-      return false;
-    }
-  }
-  // One save at a time: a second one waits for the first.
-  WaitForSave();
-  auto job = std::make_shared<SaveJob>(state.image.image(), path, *format);
+  // A file without the image's transparency is a copy: the image itself stays unsaved.
+  const bool marksSaved = format->keepsAlpha || opaque;
+  if (marksSaved) return StartSave(state, path, *format, true, std::move(done));
+  if (!prompts_.confirm) return done(false);
+  prompts_.confirm(
+      tr("Save as %1?").arg(format->name),
+      tr("%1 keeps no transparency: \u201c%2\u201d will be saved opaque, and what is "
+         "transparent now shows the colour under it. Save it as PNG, WebP or TIFF to keep "
+         "transparency.")
+          .arg(format->name, QFileInfo(path).fileName()),
+      tr("Save Opaque"), [this, state, path, format = *format, done](bool yes) {
+        if (!yes) return done(false);
+        StartSave(state, path, format, false, done);
+      });
+}
+
+void HostWindow::StartSave(const ImageState& state, const QString& path, const SaveFormat& format,
+                           bool marksSaved, Done done) {
+  auto job = std::make_shared<SaveJob>(state.image.image(), path, format);
   saveJob_ = job;
-  connect(job.get(), &SaveJob::finished, this, [this] {
-    saveJob_.reset();
-    progressTimer_->stop();
-    progress_->hide();
-    QApplication::restoreOverrideCursor();
-    UpdateActions();
-    UpdateRecent();
-  });
-  progress_->setRange(0, format->writer == "webp" ? 0 : std::max(1, job->rows()));
+  const std::uint64_t generation = document_.generation();
+  connect(
+      job.get(), &SaveJob::finished, this,
+      [this, generation, id = state.id, path, marksSaved, done] {
+        const std::shared_ptr<SaveJob> job = std::move(saveJob_);
+        progressTimer_->stop();
+        progress_->hide();
+        QApplication::restoreOverrideCursor();
+        statusBar()->clearMessage();
+        // The job goes once its signal has returned.
+        QMetaObject::invokeMethod(
+            this, [job] {}, Qt::QueuedConnection);
+        if (const auto& error = job->error()) {
+          ShowError(tr("Save Image"), Sentence(*error));
+          return done(false);
+        }
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QString name = QFileInfo(path).fileName();
+        if (!marksSaved) {
+          Note(tr("Saved an opaque copy as %1; the image's transparency is not saved.").arg(name));
+        } else if (document_.MarkSaved(generation, id, absolute)) {
+          Note(tr("Saved %1.").arg(name));
+        } else {
+          Note(tr("Saved %1 (the image that was open then).").arg(name));
+        }
+        AddRecent(absolute);
+        done(true);
+      });
+  progress_->setRange(0, format.writer == "webp" ? 0 : std::max(1, job->rows()));
   progress_->setValue(0);
   progress_->show();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   statusBar()->showMessage(tr("Saving %1…").arg(QFileInfo(path).fileName()));
   UpdateActions();
-  UpdateRecent();
-  job->Start();
+  job->Start(saveHook_);
   progressTimer_->start();
-  job->Wait();
-  statusBar()->clearMessage();
-  if (const auto& error = job->error()) {
-    ShowError(title, Sentence(*error));
-    return false;
-  }
-  const QString absolute = QFileInfo(path).absoluteFilePath();
-  // A file without the image's transparency is a copy: the image itself stays unsaved.
-  if (format->keepsAlpha || opaque) {
-    document_.MarkSaved(state.id, absolute);
-    Note(tr("Saved %1.").arg(QFileInfo(path).fileName()));
-  } else {
-    Note(tr("Saved an opaque copy as %1; the image's transparency is not saved.")
-             .arg(QFileInfo(path).fileName()));
-  }
-  AddRecent(absolute);
-  return true;
-}
-
-bool HostWindow::MayLetGo() {
-  const bool filter = panel_.busy();
-  if (filter && prompts_.confirm &&
-      !prompts_.confirm(
-          tr("End the filter?"),
-          tr("A filter is working on the image. Going on ends it, and what it shows now "
-             "is not kept."),
-          tr("End the Filter"))) {
-    return false;
-  }
-  // With a filter attached, what counts is the image as it was when the filter started.
-  const ImageState state = filter && filterStart_ ? *filterStart_ : document_.State();
-  if (state.image.empty() || document_.IsSaved(state.id)) return true;
-  switch (prompts_.saveChanges ? prompts_.saveChanges(DisplayName(document_.path()))
-                               : SaveAnswer::Cancel) {
-    case SaveAnswer::Save:
-      return SaveState(state);
-    case SaveAnswer::Discard:
-      return true;
-    case SaveAnswer::Cancel:
-      break;
-  }
-  return false;
-}
-
-void HostWindow::WaitForSave() {
-  if (const std::shared_ptr<SaveJob> job = saveJob_) job->Wait();
 }
 
 void HostWindow::ShowSaveProgress() {
   if (saveJob_ && progress_->maximum() > 0) progress_->setValue(saveJob_->rowsDone());
-}
-
-void HostWindow::closeEvent(QCloseEvent* event) {
-  // A close (or Quit) during a save waits for the file to be written, then asks as ever.
-  WaitForSave();
-  // The filter ends by itself once this program has left the bus.
-  if (MayLetGo())
-    event->accept();
-  else
-    event->ignore();
 }
 
 // Editing -----------------------------------------------------------------------------------
@@ -483,7 +607,7 @@ void HostWindow::RecordStep(const QString& name, ImageState before) {
 }
 
 void HostWindow::Undo() {
-  if (panel_.busy() || !history_.CanUndo()) return;
+  if (panel_.busy() || working_ || !history_.CanUndo()) return;
   const QString name = history_.UndoName();
   document_.SwapState(history_.Undo());
   document_.Refresh();
@@ -492,7 +616,7 @@ void HostWindow::Undo() {
 }
 
 void HostWindow::Redo() {
-  if (panel_.busy() || !history_.CanRedo()) return;
+  if (panel_.busy() || working_ || !history_.CanRedo()) return;
   const QString name = history_.RedoName();
   document_.SwapState(history_.Redo());
   document_.Refresh();
@@ -501,7 +625,7 @@ void HostWindow::Redo() {
 }
 
 void HostWindow::InvertAlpha() {
-  if (panel_.busy() || document_.image().empty()) return;
+  if (panel_.busy() || working_ || document_.image().empty()) return;
   ImageState before = document_.State();
   document_.image().InvertAlpha();
   document_.MarkChanged();
@@ -546,16 +670,30 @@ void HostWindow::FitToWindow() {
   FitZoomTo(scroll->maximumViewportSize());
 }
 
+void HostWindow::SizeToImage() {
+  // The room the menus, the status bar and the frame take round the image.
+  const QSize chrome(40, 80);
+  const QSize space = screen()->availableGeometry().size() * 0.85;
+  FitZoomTo(space - chrome);
+  resize((view_->size() + chrome).boundedTo(space).expandedTo(QSize(480, 360)));
+  // Once the window has its size, the zoom that View → Fit to Window gives.
+  QTimer::singleShot(0, this, &HostWindow::FitToWindow);
+}
+
 void HostWindow::ShowAbout() {
-  QMessageBox::about(
-      this, tr("About pimbrel-host"),
+  auto* box = new QMessageBox(
+      QMessageBox::Information, tr("About pimbrel-host"),
       tr("<p><b>pimbrel-host</b> %1</p>"
          "<p>The reference host of the keyfade filter: an image window that the filter attaches to "
          "over the session bus.</p>"
          "<p>keyfade is free software under the MIT licence.</p>"
          "<p>The sample photo (a cup of coffee) is by Rachel Michetti, released under CC0, from "
          "scikit-image's sample data.</p>")
-          .arg(QStringLiteral(KEYFADE_VERSION)));
+          .arg(QStringLiteral(KEYFADE_VERSION)),
+      QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->open();
 }
 
 }  // namespace keyfade

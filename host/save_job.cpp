@@ -1,7 +1,5 @@
 #include "host/save_job.h"
 
-#include <QEventLoop>
-
 #include "host/image_file.h"
 
 namespace keyfade {
@@ -17,10 +15,11 @@ SaveJob::~SaveJob() {
   if (thread_) thread_->wait();
 }
 
-void SaveJob::Start() {
+void SaveJob::Start(std::function<void()> beforeWriting) {
   if (running_ || thread_) return;
   running_ = true;
-  thread_.reset(QThread::create([this] {
+  thread_.reset(QThread::create([this, beforeWriting = std::move(beforeWriting)] {
+    if (beforeWriting) beforeWriting();
     error_ = SaveImageFile(image_, path_, format_, [this](int rows) {
       rowsDone_.fetch_add(rows, std::memory_order_relaxed);
     });
@@ -32,13 +31,6 @@ void SaveJob::Start() {
     emit finished();
   });
   thread_->start();
-}
-
-void SaveJob::Wait() {
-  if (!running_) return;
-  QEventLoop loop;
-  connect(this, &SaveJob::finished, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 }  // namespace keyfade

@@ -2,13 +2,14 @@
 // One image file being written on a thread of its own, so that the window goes on painting
 // and answering while a large image is encoded. The job holds its own copy of the image
 // (shared until the document's next change detaches it), so the document may change
-// meanwhile.
+// meanwhile. It tells its end by a signal; nothing waits for it in an event loop.
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,15 +23,15 @@ class SaveJob : public QObject {
   SaveJob(QImage image, QString path, SaveFormat format, QObject* parent = nullptr);
   ~SaveJob() override;  // waits for the writing to end
 
-  void Start();
+  // `beforeWriting` runs on the job's thread before the file is written (tests hold a save
+  // there, to act while it runs).
+  void Start(std::function<void()> beforeWriting = {});
   bool running() const { return running_; }
   int rows() const { return rows_; }
   // The rows written so far, as told by the writer (WebP tells them all at the end).
   int rowsDone() const { return rowsDone_.load(std::memory_order_relaxed); }
   // Once finished: the reason it failed, or nothing when the file was written.
   const std::optional<QString>& error() const { return error_; }
-  // Runs the event loop until the job has finished (a no-op when it is not running).
-  void Wait();
 
  signals:
   void finished();

@@ -171,17 +171,17 @@ struct ImageKeyer::State {
     if (failure) std::rethrow_exception(failure);
   }
 
-  std::int32_t ChooseTolerance(const KeyRequest& request, const PixelImage& image, int threads);
+  ToleranceChoice Choose(const KeyRequest& request, const PixelImage& image, int threads);
   void KeyBands(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
                 int threads);
   void KeyTiles(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
                 int threads);
 };
 
-// Otsu's choice from the sum of the bands' histograms: one band a thread, since counting
+// Auto's choice from the sum of the bands' histograms: one band a thread, since counting
 // starts with tables of its own.
-std::int32_t ImageKeyer::State::ChooseTolerance(const KeyRequest& request, const PixelImage& image,
-                                                int threads) {
+ToleranceChoice ImageKeyer::State::Choose(const KeyRequest& request, const PixelImage& image,
+                                          int threads) {
   const int teams = ThreadCount(threads, image.height);
   const std::int64_t rows = (image.height + teams - 1) / teams;
   const std::int64_t bands = (image.height + rows - 1) / rows;
@@ -194,11 +194,14 @@ std::int32_t ImageKeyer::State::ChooseTolerance(const KeyRequest& request, const
     ToleranceHistogram& sum = SlotOf(slot).histogram;
     for (std::size_t t = 0; t < sum.size(); ++t) sum[t] += part[t];
   });
-  ToleranceHistogram total{};
+  ToleranceChoice choice;
   for (const auto& slot : slots) {
-    for (std::size_t t = 0; t < total.size(); ++t) total[t] += slot->histogram[t];
+    for (std::size_t t = 0; t < choice.histogram.size(); ++t) {
+      choice.histogram[t] += slot->histogram[t];
+    }
   }
-  return OtsuTolerance(total);
+  choice.tolerance = ChosenTolerance(choice.histogram, request, image);
+  return choice;
 }
 
 // Each band keyed where it lies: each pixel's result is its own (levels included).
@@ -316,7 +319,7 @@ std::int32_t ImageKeyer::KeyInto(const KeyRequest& request, const PixelImage& im
   if (ThreadCount(threads, image.height) == 1) return s.whole.KeyInto(request, image, target, 1);
   KeyRequest settled = request;
   if (request.autoTolerance) {
-    settled.tolerance = s.ChooseTolerance(request, image, threads);
+    settled.tolerance = s.Choose(request, image, threads).tolerance;
     settled.autoTolerance = false;
   }
   if (HaloOf(settled) > 0) {
@@ -325,6 +328,16 @@ std::int32_t ImageKeyer::KeyInto(const KeyRequest& request, const PixelImage& im
     s.KeyBands(settled, image, target, threads);
   }
   return settled.tolerance;
+}
+
+ToleranceChoice ImageKeyer::Choose(const KeyRequest& request, const PixelImage& image,
+                                   int threads) {
+  State& s = *state_;
+  if (s.mode == KeyThreads::kEngine || image.width <= 0 || image.height <= 0 ||
+      ThreadCount(threads, image.height) == 1) {
+    return ChooseTolerance(request, image, s.mode == KeyThreads::kEngine ? threads : 1);
+  }
+  return s.Choose(request, image, threads);
 }
 
 std::optional<std::int32_t> ImageKeyer::FillAndKey(const KeyRequest* request,

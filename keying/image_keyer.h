@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "keying/auto_tolerance.h"
 #include "keying/key_request.h"
 #include "keying/pixel_image.h"
 
@@ -43,6 +44,10 @@ class ImageKeyer {
   std::int32_t Key(const KeyRequest& request, const PixelImage& image, int threads = 0);
   std::int32_t KeyInto(const KeyRequest& request, const PixelImage& image,
                        const AlphaTarget& target, int threads = 0);
+
+  // What auto chooses for `image` under the request's keys (a request without a problem), and
+  // the histogram it chooses from (keying/auto_tolerance.h), counted on the keyer's threads.
+  ToleranceChoice Choose(const KeyRequest& request, const PixelImage& image, int threads = 0);
 
   // For an image whose pixels come in band by band (a file read by position, an array of
   // another layout): `fill(top, band)` puts the image's rows top .. top + band.height - 1

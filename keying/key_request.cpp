@@ -3,62 +3,96 @@
 namespace keyfade {
 namespace {
 
-std::string OutOfRange(const IntSetting& setting, std::int64_t value) {
-  return std::string(setting.name) + " must be from " + std::to_string(setting.min) + " to " +
-         std::to_string(setting.max) + ", not " + std::to_string(value);
-}
+// The request's settings that the check reads by value, in the catalogue's order.
+constexpr Setting kRequestValues[] = {Setting::Type,        Setting::Tolerance,   Setting::Curve,
+                                      Setting::Invert,      Setting::Combine,     Setting::Unblend,
+                                      Setting::LevelsBlack, Setting::LevelsWhite, Setting::Grow,
+                                      Setting::Choke,       Setting::Feather};
 
-bool IsByte(std::int32_t v) { return v >= 0 && v <= 255; }
+std::optional<SettingProblem> KeysProblem(const KeyRequest& request) {
+  if (request.keyCount < 1 || static_cast<std::size_t>(request.keyCount) > kMaxKeys) {
+    return SettingProblem{
+        .setting = Setting::Key, .rule = Rule::Count, .values = {request.keyCount, 0, 0}};
+  }
+  const IntSetting& channel = EntryOf(Setting::Key).range;
+  for (std::int32_t i = 0; i < request.keyCount; ++i) {
+    const KeyColor& k = request.keys[static_cast<std::size_t>(i)];
+    if (!channel.Holds(k.red) || !channel.Holds(k.green) || !channel.Holds(k.blue)) {
+      return SettingProblem{.setting = Setting::Key,
+                            .rule = Rule::Range,
+                            .values = {k.red, k.green, k.blue},
+                            .count = 3};
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
-std::string RequestProblem(const KeyRequest& request) {
-  if (request.keyCount < 1 || static_cast<std::size_t>(request.keyCount) > kMaxKeys) {
-    return "there must be from 1 to " + std::to_string(kMaxKeys) + " keys, not " +
-           std::to_string(request.keyCount);
+std::optional<std::int64_t> RequestValue(const KeyRequest& request, Setting setting) {
+  switch (setting) {
+    case Setting::Type:
+      return static_cast<std::int64_t>(request.type);
+    case Setting::Tolerance:
+      return request.tolerance;
+    case Setting::Curve:
+      return request.curve ? 1 : 0;
+    case Setting::Invert:
+      return request.invert ? 1 : 0;
+    case Setting::Combine:
+      return static_cast<std::int64_t>(request.combine);
+    case Setting::Unblend:
+      return request.unblend;
+    case Setting::LevelsBlack:
+      return request.levelsBlack;
+    case Setting::LevelsWhite:
+      return request.levelsWhite;
+    case Setting::Grow:
+      return request.grow;
+    case Setting::Choke:
+      return request.choke;
+    case Setting::Feather:
+      return request.feather;
+    default:
+      return std::nullopt;
   }
-  for (std::int32_t i = 0; i < request.keyCount; ++i) {
-    const KeyColor& k = request.keys[static_cast<std::size_t>(i)];
-    if (!IsByte(k.red) || !IsByte(k.green) || !IsByte(k.blue)) {
-      return "each channel of a key colour must be from 0 to 255, not " + std::to_string(k.red) +
-             "," + std::to_string(k.green) + "," + std::to_string(k.blue);
+}
+
+std::optional<SettingProblem> ProblemOfRequest(const KeyRequest& request) {
+  if (auto problem = KeysProblem(request)) return problem;
+  for (const Setting setting : kRequestValues) {
+    // Auto tolerance does not read the value.
+    if (setting == Setting::Tolerance && request.autoTolerance) continue;
+    if (auto problem = ValueProblem(setting, *RequestValue(request, setting))) return problem;
+  }
+  for (const Setting setting : kRequestValues) {
+    const SettingEntry& entry = EntryOf(setting);
+    const std::int64_t value = *RequestValue(request, setting);
+    if (entry.below != Setting::None) {
+      const std::int64_t other = *RequestValue(request, entry.below);
+      if (value >= other) {
+        return SettingProblem{.setting = setting,
+                              .rule = Rule::Below,
+                              .values = {value, other, 0},
+                              .count = 2,
+                              .other = entry.below};
+      }
+    }
+    if (entry.needs != Setting::None && value > 0) {
+      if (const auto other = RequestValue(request, entry.needs); other && *other == 0) {
+        return SettingProblem{.setting = setting,
+                              .rule = Rule::NeedsOn,
+                              .values = {value, 0, 0},
+                              .other = entry.needs};
+      }
     }
   }
-  const auto type = static_cast<std::int32_t>(request.type);
-  if (type < 0 || static_cast<std::size_t>(type) >= kAllKeyTypeTexts.size()) {
-    return "the key type must be from 0 to " + std::to_string(kAllKeyTypeTexts.size() - 1) +
-           ", not " + std::to_string(type);
-  }
-  if (!request.autoTolerance && !kToleranceSetting.Holds(request.tolerance)) {
-    return OutOfRange(kToleranceSetting, request.tolerance);
-  }
-  const auto combine = static_cast<std::int32_t>(request.combine);
-  if (combine < 0 || static_cast<std::size_t>(combine) >= kCombineTexts.size()) {
-    return "combine must be " + std::string(kCombineTexts[0]) + ", " +
-           std::string(kCombineTexts[1]) + " or " + std::string(kCombineTexts[2]) + ", not " +
-           std::to_string(combine);
-  }
-  const struct {
-    const IntSetting& setting;
-    std::int32_t value;
-  } ranged[] = {{kUnblendSetting, request.unblend},
-                {kLevelsBlackSetting, request.levelsBlack},
-                {kLevelsWhiteSetting, request.levelsWhite},
-                {kGrowSetting, request.grow},
-                {kChokeSetting, request.choke},
-                {kFeatherSetting, request.feather}};
-  for (const auto& r : ranged) {
-    if (!r.setting.Holds(r.value)) return OutOfRange(r.setting, r.value);
-  }
-  if (request.levelsBlack >= request.levelsWhite) {
-    return "levels black must be below levels white, not " + std::to_string(request.levelsBlack) +
-           " against " + std::to_string(request.levelsWhite);
-  }
-  if (request.unblend > 0 && !request.invert) {
-    return "unblend takes the key colour out of the edges, so it needs invert (the key colour "
-           "made transparent)";
-  }
-  return {};
+  return std::nullopt;
+}
+
+std::string RequestProblem(const KeyRequest& request) {
+  const std::optional<SettingProblem> problem = ProblemOfRequest(request);
+  return problem ? WordedProblem(*problem, EngineWords()) : std::string();
 }
 
 PassSettings PassSettingsFor(const KeyRequest& request, std::int32_t tolerance,

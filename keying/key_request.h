@@ -1,6 +1,7 @@
 #pragma once
 // What a user asks of one keying, in the user's terms (the tolerance 1-255, not the pass's
-// factor), and every setting's range and default, declared once. Every front end builds a
+// factor); every setting's range, default and relations are the catalogue's
+// (keying/settings_catalogue.h). Every front end builds a
 // KeyRequest and hands it to the engine (keying/key_pixels.h); the steps run in this order:
 //   1. the keyed alpha of each key;
 //   2. with several keys, the highest of their alphas (the first key wins a tie);
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,41 +20,23 @@
 #include "keying/key_distance.h"
 #include "keying/key_parameters.h"
 #include "keying/key_type.h"
+#include "keying/setting_problem.h"
+#include "keying/settings_catalogue.h"
 
 namespace keyfade {
-
-// A whole-number setting: the words that name it in a message, its range and its default.
-struct IntSetting {
-  std::string_view name;
-  std::int32_t min = 0;
-  std::int32_t max = 0;
-  std::int32_t byDefault = 0;
-  constexpr bool Holds(std::int64_t value) const { return value >= min && value <= max; }
-};
-
-inline constexpr IntSetting kToleranceSetting{"tolerance", kToleranceMin, kToleranceMax,
-                                              kToleranceDefault};
-// The width in pixels of the soft edge that unblend cleans; 0 is off.
-inline constexpr IntSetting kUnblendSetting{"unblend", 0, 50, 0};
-inline constexpr IntSetting kLevelsBlackSetting{"levels black", 0, 254, 0};
-inline constexpr IntSetting kLevelsWhiteSetting{"levels white", 1, 255, 255};
-inline constexpr IntSetting kGrowSetting{"grow", 0, 100, 0};
-inline constexpr IntSetting kChokeSetting{"choke", 0, 100, 0};
-inline constexpr IntSetting kFeatherSetting{"feather", 0, 100, 0};
-inline constexpr std::size_t kMaxKeys = 8;
 
 struct KeyRequest {
   // keys[0] .. keys[keyCount - 1], in the order given; keyCount is 1..kMaxKeys.
   std::array<KeyColor, kMaxKeys> keys{};
   std::int32_t keyCount = 1;
-  KeyType type = KeyType::RgbDifference;
+  KeyType type = static_cast<KeyType>(EntryOf(Setting::Type).range.byDefault);
   std::int32_t tolerance = kToleranceSetting.byDefault;
   // Chooses the tolerance from the image (the histogram of first-kept tolerances); the
   // value of `tolerance` is then ignored.
   bool autoTolerance = false;
-  bool curve = false;   // "Non-linear tolerance"
-  bool invert = false;  // 255 - keyed alpha, before it is combined
-  Combine combine = Combine::Replace;
+  bool curve = EntryOf(Setting::Curve).range.byDefault != 0;    // "Non-linear tolerance"
+  bool invert = EntryOf(Setting::Invert).range.byDefault != 0;  // 255 - keyed alpha, first
+  Combine combine = static_cast<Combine>(EntryOf(Setting::Combine).range.byDefault);
   std::int32_t unblend = kUnblendSetting.byDefault;
   std::int32_t levelsBlack = kLevelsBlackSetting.byDefault;
   std::int32_t levelsWhite = kLevelsWhiteSetting.byDefault;
@@ -61,10 +45,17 @@ struct KeyRequest {
   std::int32_t feather = kFeatherSetting.byDefault;
 };
 
-// Empty when the engine can run the request; otherwise one sentence in plain words that
-// names the first setting out of its range (for example "tolerance must be from 1 to 255,
-// not 0"), for any front end to show.
+// The first rule of the catalogue that the request breaks: a setting out of its range, too
+// many keys, or a relation (unblend without invert, levels black not below white).
+std::optional<SettingProblem> ProblemOfRequest(const KeyRequest& request);
+
+// ProblemOfRequest's problem in the engine's words (for example "tolerance must be from 1 to
+// 255, not 0"); empty when the engine can run the request.
 std::string RequestProblem(const KeyRequest& request);
+
+// The value of a whole-number, flag or choice setting of the request; nothing for the
+// settings that are not the request's (the key colours are read apart).
+std::optional<std::int64_t> RequestValue(const KeyRequest& request, Setting setting);
 
 // The pass's settings for key `index` of a request without a problem, with `tolerance`
 // (the request's own, or the one chosen for it) made the pass's factor.

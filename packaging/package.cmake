@@ -87,10 +87,27 @@ colour, exactly as keyfade-batch computes it, and keyfade.key_file keys image
 files byte for byte as keyfade-batch does. keyfade.dask keys Dask arrays block
 by block and many files across a Dask cluster.]=])
 endif()
+# The Krita plug-in: Python on the package above, in Krita's plug-in folder for every user.
+set(CPACK_DEBIAN_KRITA_PACKAGE_NAME krita-keyfade)
+set(CPACK_DEBIAN_KRITA_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_KRITA_PACKAGE_ARCHITECTURE all)
+# The plug-in runs in Krita's own Python (5.1 embeds Debian's python3 with PyQt5) and keys
+# with the keyfade package of the same version.
+set(CPACK_DEBIAN_KRITA_PACKAGE_DEPENDS
+    "krita (>= 1:5.1), python3-pyqt5, python3-numpy, python3-keyfade (= ${PROJECT_VERSION})")
+if(NOT DEFINED CPACK_COMPONENT_KRITA_DESCRIPTION)
+  set(CPACK_COMPONENT_KRITA_DESCRIPTION [=[
+colour-key-to-alpha plug-in for Krita
+The keyfade keying engine as a Krita Python plug-in, Filter > Color key to
+alpha: it sets the alpha of every pixel of a paint layer from its colour's
+distance to one or more key colours, with a live preview, exactly as
+keyfade-batch computes it. Enable it in Settings > Configure Krita > Python
+Plugin Manager.]=])
+endif()
 # Every Debian package carries its own copyright file and changelog.
 get_cmake_property(components COMPONENTS)
-set(separate_components gimp gstreamer python)
-set(separate_packages keyfade-gimp gstreamer1.0-keyfade python3-keyfade)
+set(separate_components gimp gstreamer python krita)
+set(separate_packages keyfade-gimp gstreamer1.0-keyfade python3-keyfade krita-keyfade)
 foreach(component package IN ZIP_LISTS separate_components separate_packages)
   if(component IN_LIST components)
     install(FILES ${KEYFADE_PACKAGING_BINARY_DIR}/copyright ${KEYFADE_PACKAGING_BINARY_DIR}/changelog.gz

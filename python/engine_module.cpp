@@ -33,15 +33,23 @@ void SetKeys(KeyRequest& request, const std::vector<std::array<std::int64_t, 3>>
   }
 }
 
-// The tolerance that Otsu's split chooses for 256 counts (a histogram, or several summed).
-std::int32_t OtsuOf(
-    const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& counts) {
+using Counts = py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>;
+
+ToleranceHistogram HistogramOf(const Counts& counts) {
   ToleranceHistogram histogram{};
   if (counts.ndim() != 1 || static_cast<std::size_t>(counts.shape(0)) != histogram.size()) {
     throw py::type_error("a histogram is 256 counts");
   }
   std::copy(counts.data(), counts.data() + histogram.size(), histogram.begin());
-  return OtsuTolerance(histogram);
+  return histogram;
+}
+
+// The tolerance that Otsu's split chooses for 256 counts (a histogram, or several summed).
+std::int32_t OtsuOf(const Counts& counts) { return OtsuTolerance(HistogramOf(counts)); }
+
+// The tolerance that auto chooses from the image's histogram and its border's.
+std::int32_t GapOf(const Counts& counts, const Counts& border) {
+  return ScreenGapTolerance(HistogramOf(counts), HistogramOf(border));
 }
 
 py::tuple RangeOf(const IntSetting& setting) {
@@ -113,6 +121,7 @@ PYBIND11_MODULE(_engine, module) {
   module.def("histogram", &python::HistogramOfArray, py::arg("request"), py::arg("image"),
              py::arg("threads"), py::arg("order"));
   module.def("otsu_tolerance", &OtsuOf, py::arg("counts"));
+  module.def("gap_tolerance", &GapOf, py::arg("counts"), py::arg("border"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),
              py::arg("size"), py::arg("order"));
   module.def("picked_square", &python::PickedSquare, py::arg("columns"), py::arg("rows"),

@@ -46,7 +46,8 @@ from typing import Optional as _Optional
 from typing import Union as _Union
 
 
-from keyfade import _arguments, _engine
+from keyfade import _arguments
+from keyfade import _engine  # type: ignore[attr-defined]  # compiled, without stubs
 from keyfade._typing import ByteArray, Counts, Keys, Picks
 
 __all__ = ["key", "alpha", "histogram", "auto_tolerance", "key_file", "halo"]
@@ -71,10 +72,17 @@ def _prepared(image, key, pick, sample, channels, threads, settings, stacks=True
     keys += [_engine.pick(first, x, y, sample, order) for x, y in picks]
     request = _arguments.request_of(keys, settings)
     if image.ndim == 4 and request.auto_tolerance and first is not None:
-        counts = _engine.histogram(request, first, threads, order)
-        request.tolerance = _engine.otsu_tolerance(counts)
+        request.tolerance = _chosen_tolerance(request, first, threads, order)
         request.auto_tolerance = False
     return image, request, order, threads
+
+
+def _chosen_tolerance(request, image, threads, order):
+    """The tolerance that "auto" chooses for one image: from its histogram, above what its
+    border holds."""
+    counts = _engine.histogram(request, image, threads, order)
+    border = _engine.histogram(request, _border(image), 1, order) if image.size else counts
+    return _engine.gap_tolerance(counts, border)
 
 
 @_arguments.documented
@@ -216,8 +224,11 @@ def auto_tolerance(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[
                    **settings: _Any) -> int:
     """The tolerance that ``tolerance="auto"`` chooses for the image.
 
-    Otsu's split of the image's `histogram`: the tolerance with the widest gap between the
-    pixels kept and those not. ``keyfade-batch --tolerance auto`` prints the same.
+    The image's border is taken to hold the screen: the screen reaches as far as the run of
+    the border's first kept tolerances round their median, and Otsu's split of the pixels
+    first kept beyond that parts the soft edges from the subject; the tolerance is the top
+    of the gap below the subject, just under the first tolerance above the split that holds
+    1 in 20 of the subject's pixels. ``keyfade-batch --tolerance auto`` prints the same.
 
     Parameters
     ----------
@@ -237,8 +248,27 @@ def auto_tolerance(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[
     TypeError, ValueError
         As for `key`.
     """
-    return _engine.otsu_tolerance(histogram(image, key, pick=pick, sample=sample,
-                                            channels=channels, threads=threads, **settings))
+    image, request, order, threads = _prepared(image, key, pick, sample, channels, threads,
+                                               settings, stacks=False)
+    return _chosen_tolerance(request, image, threads, order)
+
+
+def _border(image, concatenate=None):
+    """The image's outermost pixels, each once, as a 1 x N image: its first and last rows,
+    then the columns between them (a dask array's, with dask's concatenate)."""
+    if concatenate is None:
+        import numpy
+
+        concatenate = numpy.concatenate
+    height, width = image.shape[:2]
+    parts = [image[0]]
+    if height > 1:
+        parts.append(image[height - 1])
+    if height > 2:
+        parts.append(image[1:height - 1, 0])
+        if width > 1:
+            parts.append(image[1:height - 1, width - 1])
+    return concatenate(parts, axis=0)[None]
 
 
 @_arguments.documented

@@ -6,10 +6,11 @@ request's fields and the engine's problem into a ValueError.
 
 import numbers
 import textwrap
+from typing import Any, Callable, TypeVar
 
 import numpy as np
 
-from keyfade import _engine
+from keyfade import _engine  # type: ignore[attr-defined]  # compiled, without stubs
 
 # The batch tool's short names of the key types, by the type's number; the full names are the
 # engine's own texts ("RGB difference", ...). Any case is accepted.
@@ -98,7 +99,10 @@ def _settings_entries():
     ]
 
 
-def documented(function):
+_Function = TypeVar("_Function", bound=Callable[..., Any])
+
+
+def documented(function: _Function) -> _Function:
     """Puts the numpydoc entries of the request's keywords where the docstring says
     ``<settings>``, indented as the docstring is."""
     marker = "    <settings>\n"

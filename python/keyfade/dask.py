@@ -13,7 +13,7 @@ installed and, for files, the same paths. Without one, they run on this machine'
 
 import functools
 import os
-from typing import Any, List, Optional, Sequence, Union
+from typing import Any, Dict, List, Optional, Sequence, Union
 
 import dask
 import dask.array as da
@@ -96,10 +96,17 @@ def _summed(counts):
 
 
 def _whole_tolerance(array, keys, channels, threads, settings):
-    """Otsu's split of the blocks' histograms summed: the whole image's auto tolerance."""
+    """The whole image's auto tolerance: the blocks' histograms summed, and the whole array's
+    border, chosen from as keyfade.auto_tolerance chooses from one image's."""
     parts = [dask.delayed(_block_histogram)(block, keys, channels, threads, settings)
              for block in array.to_delayed().ravel()]
-    return keyfade._engine.otsu_tolerance(_compute(dask.delayed(_summed)(parts)))
+    if array.size == 0:
+        counts = _compute(dask.delayed(_summed)(parts))
+        return keyfade._engine.gap_tolerance(counts, counts)
+    border = dask.delayed(_block_histogram)(keyfade._border(array, da.concatenate), keys,
+                                            channels, 1, settings)
+    counts, border = _compute(dask.delayed(_summed)(parts)), _compute(border)
+    return keyfade._engine.gap_tolerance(counts, border)
 
 
 @_arguments.documented
@@ -108,8 +115,9 @@ def auto_tolerance(array: Any, key: Optional[Keys] = None, *, pick: Optional[Pic
                    **settings: Any) -> int:
     """The tolerance that ``tolerance="auto"`` chooses for the whole array.
 
-    The blocks' histograms are summed and split as ``keyfade.auto_tolerance`` splits one
-    image's, so the tolerance is the whole image's for any chunking. Computed at once.
+    The blocks' histograms are summed and, with the whole array's border, chosen from as
+    ``keyfade.auto_tolerance`` chooses from one image's, so the tolerance is the whole
+    image's for any chunking. Computed at once.
 
     Parameters
     ----------
@@ -252,20 +260,20 @@ def key_files(paths: Sequence[_PathLike], out_dir: _PathLike, key: Optional[Keys
     TypeError, ValueError
         For a bad setting, before any file is keyed.
     """
-    paths = [os.fspath(p) for p in paths]
+    sources = [os.fspath(p) for p in paths]
     keys, picks, _ = _arguments.keys_and_picks(key, pick, sample)
     _arguments.request_of(keys + [(0, 0, 0)] * len(picks), settings)
     _arguments.flag("mask", mask)
     _arguments.compression_of(compression)
     _arguments.threads_of(threads)
     os.makedirs(out_dir, exist_ok=True)
-    targets = [_output_path(p, out_dir) for p in paths]
-    seen = {}
-    for source, target in zip(paths, targets):
+    targets = [_output_path(p, out_dir) for p in sources]
+    seen: Dict[str, str] = {}
+    for source, target in zip(sources, targets):
         if target in seen:
             raise ValueError(f"{seen[target]} and {source} would both be written to {target}")
         seen[target] = source
-    if not paths:
+    if not sources:
         return []
-    bag = db.from_sequence(list(zip(paths, targets)), npartitions=len(paths))
+    bag = db.from_sequence(list(zip(sources, targets)), npartitions=len(sources))
     return _compute(bag.map(_key_one, key, pick, sample, mask, compression, threads, settings))

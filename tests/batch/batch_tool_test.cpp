@@ -594,7 +594,10 @@ TEST_F(BatchToolTest, HistogramAndAutomaticTolerance) {
   EXPECT_TRUE(lines[255].startsWith("255,") && lines[255].endsWith(",480"))  // all kept at 255
       << lines[255].toStdString();
 
-  const int chosen = OtsuTolerance(histogram);
+  const int chosen = ScreenGapTolerance(
+      histogram,
+      BorderFirstKeptHistogram(request, PixelImage{pixels.bits(), pixels.width(), pixels.height(),
+                                                   pixels.bytesPerLine(), kRgbaLayout}));
   EXPECT_TRUE(run.standardError.contains(QStringLiteral("tolerance auto: %1\n").arg(chosen)))
       << run.standardError.toStdString();
   const QString fixed = Path("fixed.png");

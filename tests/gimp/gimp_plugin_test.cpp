@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -161,24 +162,74 @@ const Case kKeyed[] = {
 };
 
 const Case kRefused[] = {
-    {"tolerance_0", "photo", {58, 42, 28}, 0, 0, 0, 0, 0, 1, {}, "The tolerance 0 is not"},
-    {"tolerance_256", "alpha", {58, 42, 28}, 0, 256, 0, 0, 0, 1, {}, "The tolerance 256 is not"},
-    {"type_5", "photo", {58, 42, 28}, 5, 128, 0, 0, 0, 1, {}, "The key type 5 is not"},
-    {"combine_3", "alpha", {58, 42, 28}, 0, 128, 0, 0, 3, 1, {}, "The combine mode 3 is not"},
-    {"sample_even", "photo", {58, 42, 28}, 0, 128, 0, 0, 0, 2, {}, "The sample size 2 is not"},
+    {"tolerance_0",
+     "photo",
+     {58, 42, 28},
+     0,
+     0,
+     0,
+     0,
+     0,
+     1,
+     {},
+     "The tolerance argument must be from 1 to 255, not 0"},
+    {"tolerance_256",
+     "alpha",
+     {58, 42, 28},
+     0,
+     256,
+     0,
+     0,
+     0,
+     1,
+     {},
+     "The tolerance argument must be from 1 to 255, not 256"},
+    {"type_5",
+     "photo",
+     {58, 42, 28},
+     5,
+     128,
+     0,
+     0,
+     0,
+     1,
+     {},
+     "The key-type argument must be from 0 to 4"},
+    {"combine_3",
+     "alpha",
+     {58, 42, 28},
+     0,
+     128,
+     0,
+     0,
+     3,
+     1,
+     {},
+     "The combine argument must be 0 (replace), 1 (multiply) or 2 (min), not 3"},
+    {"sample_even",
+     "photo",
+     {58, 42, 28},
+     0,
+     128,
+     0,
+     0,
+     0,
+     2,
+     {},
+     "The sample-size argument must be an odd whole number from 1, not 2"},
     {"layer_mask", "mask", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "not on layer masks"},
     {"grey_image", "grey", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "this one is greyscale"},
     {.name = "second_type_7",
      .input = "photo",
      .key = {58, 42, 28},
      .type = 7,
-     .refusal = "The key type 7 is not one of 0 to 6",
+     .refusal = "The key-type argument must be 0 (rgb)",
      .second = true},
     {.name = "second_tolerance_256",
      .input = "photo",
      .key = {58, 42, 28},
      .tolerance = 256,
-     .refusal = "The tolerance 256 is not from 0 to 255",
+     .refusal = "The tolerance argument must be from 1 to 255, not 256, or 0, which chooses it",
      .second = true},
     {.name = "second_unblend_kept_key",
      .input = "photo",
@@ -190,21 +241,21 @@ const Case kRefused[] = {
      .input = "alpha",
      .key = {58, 42, 28},
      .invert = 1,
-     .refusal = "The levels black 200 is not below the white 100.",
+     .refusal = "The black argument must be below the white argument, not 200 against 100.",
      .second = true,
      .black = 200,
      .white = 100},
     {.name = "second_nine_keys",
      .input = "photo",
      .key = {58, 42, 28},
-     .refusal = "The number of extra keys 8 is not from 0 to 7.",
+     .refusal = "The num-extra-keys argument must be from 0 to 7, not 8.",
      .second = true,
      .extraKeys =
          {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
     {.name = "second_key_out_of_range",
      .input = "photo",
      .key = {58, 42, 28},
-     .refusal = "The extra key -1 is not",
+     .refusal = "The extra-keys argument holds -1",
      .second = true,
      .extraKeys = {{255, 255, 255}, {-1, 0, 0}}},
 };
@@ -321,6 +372,18 @@ QString Script(const Case& c) {
   return script;
 }
 
+// What the Procedure Browser shows of each procedure's run-mode parameter, one line each.
+QString ProcedureInfoScript() {
+  QString script;
+  for (const char* procedure : {"plug-in-keyfade", "plug-in-keyfade2"}) {
+    script += QStringLiteral(
+                  "(gimp-message (string-append \"keyfade-run-mode %1 \" "
+                  "(caddr (gimp-procedural-db-proc-arg \"%1\" 0)))) ")
+                  .arg(QLatin1String(procedure));
+  }
+  return script;
+}
+
 // One GIMP session for every case of both tables, started by the first test that needs it.
 struct Session {
   std::unique_ptr<GimpSession> gimp;
@@ -347,6 +410,7 @@ const Session& TheSession() {
     QStringList scripts;
     for (const Case& c : kKeyed) scripts << Script(c);
     for (const Case& c : kRefused) scripts << Script(c);
+    scripts << ProcedureInfoScript();
     made->run = made->gimp->Run(scripts, 300);
     return made;
   }();
@@ -500,6 +564,42 @@ TEST_P(RefusedCall, IsACallingErrorAndChangesNothing) {
       << "an alpha channel was added";
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGBA8888),
             Input(c).convertToFormat(QImage::Format_RGBA8888));
+}
+
+class Procedures : public GimpPluginTest {};
+
+// The run-mode parameter lists every mode the procedures take, as GIMP's own procedures do.
+TEST_F(Procedures, RunModeListsEveryMode) {
+  const QString& all = TheSession().run.standardError;
+  for (const char* procedure : {"plug-in-keyfade", "plug-in-keyfade2"}) {
+    SCOPED_TRACE(procedure);
+    const QString marker = QStringLiteral("keyfade-run-mode %1 ").arg(QLatin1String(procedure));
+    const qsizetype at = all.indexOf(marker);
+    ASSERT_GE(at, 0) << all.toStdString();
+    const QString description = all.mid(at, all.indexOf(QLatin1Char('\n'), at) - at);
+    for (const char* mode :
+         {"RUN-INTERACTIVE (0)", "RUN-NONINTERACTIVE (1)", "RUN-WITH-LAST-VALS (2)"}) {
+      EXPECT_TRUE(description.contains(QLatin1String(mode))) << description.toStdString();
+    }
+  }
+}
+
+// Both procedures say they take RGB layers only, so that GIMP greys the menu entry out on a
+// greyscale or indexed image (pluginrc keeps what the plug-in registered).
+TEST_F(Procedures, TakeRgbImagesOnly) {
+  QFile file(TheSession().gimp->gimpDirectory() + QStringLiteral("/pluginrc"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  const QString pluginrc = QString::fromUtf8(file.readAll());
+  for (const char* procedure : {"plug-in-keyfade", "plug-in-keyfade2"}) {
+    SCOPED_TRACE(procedure);
+    const qsizetype at = pluginrc.indexOf(QStringLiteral("(proc-def \"%1\"").arg(procedure));
+    ASSERT_GE(at, 0);
+    // The image types follow the icon, before the parameters.
+    static const QRegularExpression kTypes(QStringLiteral("\\(icon [^\n]*\\)\\s+\"([^\"]*)\""));
+    const QRegularExpressionMatch types = kTypes.match(pluginrc, at);
+    ASSERT_TRUE(types.hasMatch());
+    EXPECT_EQ(types.captured(1), QStringLiteral("RGB*"));
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }

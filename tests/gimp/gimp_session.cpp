@@ -23,7 +23,7 @@ GimpSession::GimpSession(const QString& plugIn) {
   }
   const QString home = profile_.path();
   environment_ = QProcessEnvironment::systemEnvironment();
-  const QString gimpDirectory = home + QStringLiteral("/gimp");
+  const QString gimpDirectory = this->gimpDirectory();
   environment_.insert(QStringLiteral("HOME"), home);
   environment_.insert(QStringLiteral("GIMP2_DIRECTORY"), gimpDirectory);
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
@@ -63,6 +63,21 @@ GimpRun GimpSession::Run(const QStringList& commands, int seconds) const {
   for (const QString& command : commands) arguments << QStringLiteral("-b") << command;
   arguments << QStringLiteral("-b") << QStringLiteral("(gimp-quit 0)");
   return Start(arguments, seconds);
+}
+
+void GimpSession::StartWithDisplay(QProcess& gimp, const QStringList& commands,
+                                   const QString& display,
+                                   const QProcessEnvironment& environment) const {
+  QProcessEnvironment all = environment_;
+  all.insert(QStringLiteral("DISPLAY"), display);
+  all.insert(environment);
+  QStringList arguments = {QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("-s")};
+  for (const QString& command : commands) arguments << QStringLiteral("-b") << command;
+  arguments << QStringLiteral("-b") << QStringLiteral("(gimp-quit 0)");
+  gimp.setProcessEnvironment(all);
+  gimp.setWorkingDirectory(work_.path());
+  gimp.setProcessChannelMode(QProcess::MergedChannels);
+  gimp.start(QStringLiteral("gimp-2.10"), arguments);
 }
 
 GimpRun GimpSession::Start(const QStringList& arguments, int seconds) const {

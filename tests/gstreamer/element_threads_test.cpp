@@ -30,9 +30,9 @@ void PushFrames(GstHarness* h, int width, int height, int frames) {
   const Bytes pixels = Rearranged(TestPixels(width, height, {0, 255, 0}, 5), width, height,
                                   kByteOrders[0], width * 4);
   for (int i = 0; i < frames; ++i) {
-    ASSERT_EQ(gst_harness_push(h, FrameBuffer(pixels, kByteOrders[0].format, width, height,
-                                              width * 4)),
-              GST_FLOW_OK);
+    ASSERT_EQ(
+        gst_harness_push(h, FrameBuffer(pixels, kByteOrders[0].format, width, height, width * 4)),
+        GST_FLOW_OK);
     gst_buffer_unref(gst_harness_pull(h));
   }
 }
@@ -40,8 +40,8 @@ void PushFrames(GstHarness* h, int width, int height, int frames) {
 GstHarness* Element(int width, int height) {
   GstHarness* h = gst_harness_new("keyfade");
   const std::string caps = "video/x-raw,format=" + std::string(kByteOrders[0].name) +
-                           ",width=" + std::to_string(width) + ",height=" +
-                           std::to_string(height) + ",framerate=30/1";
+                           ",width=" + std::to_string(width) + ",height=" + std::to_string(height) +
+                           ",framerate=30/1";
   gst_harness_set_src_caps_str(h, caps.c_str());
   return h;
 }
@@ -58,9 +58,9 @@ TEST(KeyfadeThreadsTest, EveryRequestKeysOnTheElementsOwnThreads) {
     const char* property;
     int value;
   };
-  for (const Case& c : {Case{"unblend", "unblend", 4}, Case{"levels", "levels-black", 20},
-                        Case{"grow", "grow", 3}, Case{"choke", "choke", 2},
-                        Case{"feather", "feather", 3}}) {
+  for (const Case& c :
+       {Case{"unblend", "unblend", 4}, Case{"levels", "levels-black", 20}, Case{"grow", "grow", 3},
+        Case{"choke", "choke", 2}, Case{"feather", "feather", 3}}) {
     SCOPED_TRACE(c.name);
     g_object_set(h->element, "invert", TRUE, c.property, c.value, nullptr);
     PushFrames(h, 640, 480, 2);

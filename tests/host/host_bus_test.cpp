@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_window.h"
+#include "imageio/write_image.h"
 #include "platform/bus_names.h"
 #include "platform/dbus/bounded_call.h"
 #include "platform/dbus/dbus_types.h"
@@ -575,49 +577,29 @@ class HostBusTest : public QObject {
   // A failure before the window is up prints its sentence and exits 1 when standard error
   // is a terminal; otherwise it also shows a box, and waits for it to be closed.
   void startUpFailures_data() {
-    QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("terminal");
-    QTest::addColumn<QString>("sentence");
-    for (const bool terminal : {true, false}) {
-      const char* where = terminal ? "terminal" : "no terminal";
-      QTest::addRow("not an image, %s", where)
-          << "unreadable" << terminal << "not-an-image.png: not an image of a known format";
-      QTest::addRow("empty file, %s", where)
-          << "empty" << terminal << "empty.png: the file is empty";
-      QTest::addRow("name taken, %s", where)
-          << "taken" << terminal << "already owns Pimbrel.Pimbrel_Class";
-    }
+    QTest::newRow("terminal") << true;
+    QTest::newRow("no terminal") << false;
   }
   void startUpFailures() {
-    QFETCH(QString, cause);
     QFETCH(bool, terminal);
-    QFETCH(QString, sentence);
-    QString path = imagePath_;
-    if (cause == "taken") {
-      host_.reset();
-      QVERIFY(QDBusConnection::sessionBus().registerService(kService));
-    } else {
-      host_.reset();
-      path = dir_.filePath(cause == "empty" ? "empty.png" : "not-an-image.png");
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      if (cause != "empty") file.write("this is text");
-    }
-    const auto release = qScopeGuard([&] {
-      if (cause == "taken") QDBusConnection::sessionBus().unregisterService(kService);
-    });
+    const QString sentence = QStringLiteral("already owns Pimbrel.Pimbrel_Class");
+    host_.reset();
+    QVERIFY(QDBusConnection::sessionBus().registerService(kService));
+    const auto release =
+        qScopeGuard([&] { QDBusConnection::sessionBus().unregisterService(kService); });
     QString output;
     if (terminal) {
       // script gives the host a terminal as its standard error.
       const QString program =
           qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/pimbrel-host");
-      HostProcess host({"-qec", QStringLiteral("'%1' '%2'").arg(program, path), "/dev/null"},
+      HostProcess host({"-qec", QStringLiteral("'%1' '%2'").arg(program, imagePath_), "/dev/null"},
                        configHome(), QStringLiteral("script"));
       QVERIFY(host.process().waitForFinished(10000));
       QCOMPARE(host.process().exitCode(), 1);
       output = QString::fromUtf8(host.process().readAllStandardOutput());
     } else {
-      HostProcess host({path}, configHome());
+      HostProcess host({imagePath_}, configHome());
       const QDeadlineTimer deadline(10000);
       while (!output.contains(sentence) && !deadline.hasExpired()) {
         host.process().waitForReadyRead(100);
@@ -627,6 +609,144 @@ class HostBusTest : public QObject {
       QVERIFY(!host.process().waitForFinished(300));
     }
     QVERIFY2(output.contains("pimbrel-host: ") && output.contains(sentence), qPrintable(output));
+    // It let the application name go before it said so: a start now finds no host.
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("io.github.keyfade.PimbrelHost")));
+  }
+
+  // A file given at start-up that does not open: the window comes up all the same, serving,
+  // and says which file and why.
+  void startFileThatDoesNotOpen_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("not an image") << "unreadable"
+                                  << "not-an-image.png: not an image of a known format";
+    QTest::newRow("empty file") << "empty"
+                                << "empty.png: the file is empty";
+    QTest::newRow("missing") << "missing"
+                             << "missing.png: ";
+  }
+  void startFileThatDoesNotOpen() {
+    QFETCH(QString, cause);
+    QFETCH(QString, sentence);
+    host_.reset();
+    const QString path = dir_.filePath(cause == "empty"     ? "empty.png"
+                                       : cause == "missing" ? "missing.png"
+                                                            : "not-an-image.png");
+    if (cause != "missing") {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      if (cause != "empty") file.write("this is text");
+    }
+    host_ = std::make_unique<HostProcess>(QStringList{path}, configHome());
+    QVERIFY(host_->waitUntilServing());
+    QString output;
+    const QDeadlineTimer deadline(10000);
+    while (!output.contains(sentence) && !deadline.hasExpired()) {
+      host_->process().waitForReadyRead(100);
+      output += QString::fromUtf8(host_->process().readAllStandardError());
+    }
+    QVERIFY2(output.contains("pimbrel-host: ") && output.contains(sentence), qPrintable(output));
+    QVERIFY(host_->process().state() != QProcess::NotRunning);
+    const QDBusMessage width = Call(QStringLiteral("Pim_BufferWidth"));
+    QCOMPARE(qdbus_cast<QDBusVariant>(width.arguments().value(0)).variant(), QVariant(-1));
+  }
+
+  // Without a display the host says so and exits 1, rather than Qt's abort.
+  void noDisplay_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << "no display was found: neither DISPLAY nor WAYLAND_DISPLAY";
+    QTest::newRow("xcb, no DISPLAY") << "xcb"
+                                     << ""
+                                     << "no display was found: QT_QPA_PLATFORM is xcb";
+    QTest::newRow("a DISPLAY with no server") << "xcb"
+                                              << ":97"
+                                              << "no display was found: ";
+  }
+  void noDisplay() {
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, sentence);
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty()) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
+    host.setProcessEnvironment(environment);
+    host.start(qEnvironmentVariable("KEYFADE_BINARY_DIR") + QStringLiteral("/bin/pimbrel-host"),
+               {imagePath_});
+    const auto end = qScopeGuard([&] {
+      if (host.state() != QProcess::NotRunning) {
+        host.kill();
+        host.waitForFinished(5000);
+      }
+    });
+    QVERIFY(host.waitForFinished(10000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 1);
+    const QString output = QString::fromUtf8(host.readAllStandardError());
+    QVERIFY2(output.startsWith("pimbrel-host: " + sentence), qPrintable(output));
+    QVERIFY2(!output.contains("Reinstalling"), qPrintable(output));
+  }
+
+  // The application name answers from the moment it is owned, even while the first start
+  // still reads a large file: its object is served before the name is taken.
+  void theApplicationNameAnswersWhileTheHostStarts() {
+    host_.reset();
+    const QString big = dir_.filePath(QStringLiteral("slow.png"));
+    {
+      QImage image(6000, 5000, QImage::Format_RGBA8888);
+      QRandomGenerator random(5);
+      random.fillRange(reinterpret_cast<quint32*>(image.bits()), image.sizeInBytes() / 4);
+      keyfade::WriteSettings how;
+      how.compression = 1;
+      how.threads = 4;
+      keyfade::WriteImageAtomically(image, big, how);
+    }
+    const QString name = QStringLiteral("io.github.keyfade.PimbrelHost");
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    HostProcess host({big}, configHome());
+    const QDeadlineTimer deadline(10000);
+    while (!bus->isServiceRegistered(name) && !deadline.hasExpired()) QThread::msleep(1);
+    QVERIFY(bus->isServiceRegistered(name));
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        name, QStringLiteral("/io/github/keyfade/PimbrelHost"),
+        QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+    activate << QVariantMap();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(activate, QDBus::Block, 20000);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+  }
+
+  // A running host that does not answer: the second start says so in words.
+  void aHostThatDoesNotAnswerIsNamedInWords() {
+    host_.reset();
+    // The name is this test's own, and this test answers nothing while it waits below.
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("silent"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("silent")); });
+    QVERIFY(other.registerService(QStringLiteral("io.github.keyfade.PimbrelHost")));
+    QObject silent;
+    QVERIFY(other.registerObject(QStringLiteral("/io/github/keyfade/PimbrelHost"), &silent,
+                                 QDBusConnection::ExportAllSlots));
+    HostProcess second({imagePath_}, configHome());
+    // This thread serves nothing meanwhile; the host, with no terminal, shows a box too.
+    const QString sentence =
+        QStringLiteral("pimbrel-host is already running, but it did not answer within 0.5 s");
+    QString output;
+    const QDeadlineTimer deadline(10000);
+    while (!output.contains(sentence) && !deadline.hasExpired()) {
+      second.process().waitForReadyRead(100);
+      output += QString::fromUtf8(second.process().readAllStandardError());
+    }
+    QVERIFY2(output.contains(sentence), qPrintable(output));
   }
 };
 

@@ -1,7 +1,9 @@
-// The host's window as an editor, in process on a private bus: undo and redo of filter runs,
-// saving by extension, and the "Save changes?" prompts. The dialogs are answered through the
-// window's prompt seam; a filter run is a hand-over to a panel no one owns, during which the
-// planes change as a filter would change them.
+// The host's window as an editor, in process on a private bus: undo and redo of filter runs
+// and of other peers' changes, saving by extension, the "Save changes?" prompts, and
+// requests that come while a save runs or a question is open. The dialogs are answered
+// through the window's prompt seam (at once, or later when a test holds them); a filter run
+// is a hand-over to a panel no one owns, during which the planes change as a filter would
+// change them. A save is held on its thread where a test must act while it runs.
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -20,10 +24,12 @@
 #include "host/edit_history.h"
 #include "host/held_panel.h"
 #include "host/host_document.h"
+#include "host/host_service.h"
 #include "host/host_window.h"
 #include "host/image_view.h"
 #include "imageio/write_image.h"
 #include "platform/dbus/dbus_types.h"
+#include "tests/host/test_memfd.h"
 
 using namespace keyfade;
 
@@ -101,39 +107,78 @@ QAction* ActionNamed(QWidget& window, const QString& text) {
   return nullptr;
 }
 
-// A document, a panel and a window whose dialogs answer from fields of this fixture.
+// A document, a panel and a window whose dialogs answer from fields of this fixture: at once,
+// or, with `holdSaveQuestions`, once the test calls `AnswerSaveQuestion`.
 struct Editor {
   HostDocument document;
   HeldPanel panel{QDBusConnection::sessionBus(), 1000};
   HostWindow window{document, panel};
   SaveAnswer answer = SaveAnswer::Cancel;
   bool confirmAnswer = true;
+  bool holdSaveQuestions = false;
+  std::vector<std::function<void(SaveAnswer)>> heldAnswers;
   QString savePath;  // what the Save As dialog returns
   QString openPath;
   QStringList asked;  // every prompt, in order
   QStringList errors;
   QStringList questions;  // the text of every confirmation asked
+  QSemaphore saveGate;    // a held save writes once this is released
+  bool holdSaves = false;
 
   Editor() {
     WindowPrompts prompts;
-    prompts.saveChanges = [this](const QString& name) {
-      asked << "save changes to " + name;
-      return answer;
+    prompts.saveChanges = [this](const QString& name, const QString& purpose,
+                                 std::function<void(SaveAnswer)> done) {
+      asked << "save changes to " + name + " before " + purpose;
+      if (holdSaveQuestions)
+        heldAnswers.push_back(std::move(done));
+      else
+        done(answer);
     };
-    prompts.confirm = [this](const QString& title, const QString& text, const QString&) {
+    prompts.confirm = [this](const QString& title, const QString& text, const QString&,
+                             std::function<void(bool)> done) {
       asked << title;
       questions << text;
-      return confirmAnswer;
+      done(confirmAnswer);
     };
-    prompts.chooseSavePath = [this](const QString&) {
+    prompts.chooseSavePath = [this](const QString&, std::function<void(const QString&)> done) {
       asked << "save as";
-      return savePath;
+      done(savePath);
     };
-    prompts.chooseOpenPath = [this](const QString&) { return openPath; };
+    prompts.chooseOpenPath = [this](const QString&, std::function<void(const QString&)> done) {
+      done(openPath);
+    };
     prompts.error = [this](const QString&, const QString& text, const QString& details) {
       errors << text + " " + details;
     };
     window.SetPrompts(prompts);
+    // Bounded: a test that forgets to release its save goes on after 10 s.
+    window.SetSaveHook([this] {
+      if (holdSaves) saveGate.tryAcquire(1, 10000);
+    });
+  }
+  ~Editor() { saveGate.release(); }
+
+  // Waits (bounded) until every request has run and no save is under way.
+  bool Settle(int ms = 10000) {
+    return QTest::qWaitFor([&] { return window.idle() && !window.saving(); }, ms);
+  }
+  // Save As `path`, to its end: true when it wrote the file without an error.
+  bool SaveTo(const QString& path) {
+    const int before = int(errors.size());
+    window.SaveTo(path);
+    return Settle() && errors.size() == before;
+  }
+  bool OpenAsked(const QString& path) {
+    const QString before = document.path();
+    window.RequestOpen(path);
+    return Settle() && document.path() == QFileInfo(path).absoluteFilePath() &&
+           before != document.path();
+  }
+  void AnswerSaveQuestion(SaveAnswer given) {
+    auto done = std::move(heldAnswers.front());
+    heldAnswers.erase(heldAnswers.begin());
+    done(given);
   }
 
   // One filter run: attaches, leaves `alpha` as the image's alpha (through `via` first, as a
@@ -307,7 +352,8 @@ class HostEditingTest : public QObject {
     editor.document.Replace(Photo(), QString());
     editor.window.InvertAlpha();  // every alpha 0: the colour under it must survive
     const QString keyed = editor.Now();
-    QCOMPARE(editor.window.SaveTo(folder.filePath(name)), !written.isEmpty());
+    editor.window.SaveTo(folder.filePath(name));
+    QVERIFY(editor.Settle());
     QCOMPARE(editor.asked, asked);
     QCOMPARE(!editor.errors.isEmpty(), error);
     const QStringList after =
@@ -339,7 +385,8 @@ class HostEditingTest : public QObject {
     QVERIFY(!editor.window.OpenFile(png).has_value());
     editor.window.InvertAlpha();
     QVERIFY(editor.window.isWindowModified());
-    QVERIFY(editor.window.Save());
+    editor.window.Save();
+    QVERIFY(editor.Settle());
     QVERIFY(editor.asked.isEmpty());
     QCOMPARE(Planes(QImage(png)), Expected("photo~"));
     QVERIFY(!editor.window.isWindowModified());
@@ -349,7 +396,8 @@ class HostEditingTest : public QObject {
     QVERIFY(!editor.window.OpenFile(jpeg).has_value());
     editor.window.InvertAlpha();  // now transparent: a JPEG cannot hold it
     editor.savePath = dir_.filePath("chosen.png");
-    QVERIFY(editor.window.Save());
+    editor.window.Save();
+    QVERIFY(editor.Settle());
     QCOMPARE(editor.asked, QStringList{"save as"});
     QCOMPARE(editor.document.path(), editor.savePath);
   }
@@ -402,9 +450,14 @@ class HostEditingTest : public QObject {
       QVERIFY(editor.asked.isEmpty());  // not inside the drop's own handling
       QTest::qWait(50);
     }
-    QCOMPARE(editor.asked, asked ? QStringList{"save changes to prompted.png"} : QStringList());
+    QVERIFY(editor.Settle());
+    const QString purpose = action == "quit" || action == "close"
+                                ? QStringLiteral("closing")
+                                : QStringLiteral("opening \u201cother.png\u201d");
+    QCOMPARE(editor.asked,
+             asked ? QStringList{"save changes to prompted.png before " + purpose} : QStringList());
     if (action == "quit" || action == "close")
-      QCOMPARE(!editor.window.isVisible(), wentOn);
+      QTRY_COMPARE_WITH_TIMEOUT(!editor.window.isVisible(), wentOn, 2000);
     else
       QTRY_COMPARE_WITH_TIMEOUT(editor.document.path() == QFileInfo(other).absoluteFilePath(),
                                 wentOn, 2000);
@@ -451,8 +504,10 @@ class HostEditingTest : public QObject {
       application.Open({QUrl::fromLocalFile(other).toString()}, {});
     }
     QTRY_VERIFY_WITH_TIMEOUT(!editor.asked.isEmpty() || !editor.errors.isEmpty(), 2000);
+    QVERIFY(editor.Settle());
     if (readable) {
-      QCOMPARE(editor.asked, QStringList{"save changes to current.png"});
+      QCOMPARE(editor.asked,
+               QStringList{"save changes to current.png before opening \u201cnext.png\u201d"});
       QCOMPARE(editor.document.path(), QFileInfo(other).absoluteFilePath());
       QVERIFY(editor.errors.isEmpty());
     } else {
@@ -490,7 +545,7 @@ class HostEditingTest : public QObject {
     QVERIFY(saveAs && progress && !progress->isVisible());
 
     int ticks = 0;
-    bool busyCursor = false, progressShown = false, greyed = false, closedAfterTheSave = false;
+    bool busyCursor = false, progressShown = false, greyed = false, openDuringTheSave = false;
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -501,18 +556,20 @@ class HostEditingTest : public QObject {
       greyed = !saveAs->isEnabled();
       QVERIFY(editor.window.saving());
       editor.window.close();  // waits for the save, then closes: nothing is unsaved
-      closedAfterTheSave = !editor.window.saving() && !editor.window.isVisible();
+      openDuringTheSave = editor.window.saving() && editor.window.isVisible();
     });
     probe.start();
     QTemporaryDir folder;
     const QString path = folder.filePath(name);
-    QVERIFY(editor.window.SaveTo(path));
+    QVERIFY(editor.SaveTo(path));
     probe.stop();
     QVERIFY(ticks >= 1);
     QVERIFY(busyCursor);
     QVERIFY(progressShown);
     QVERIFY(greyed);
-    QVERIFY(closedAfterTheSave);
+    QVERIFY(openDuringTheSave);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.window.isVisible(), 2000);
+    QVERIFY(editor.asked.isEmpty());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!progress->isVisible());
     QVERIFY(!editor.document.modified());
@@ -559,14 +616,14 @@ class HostEditingTest : public QObject {
       seen = editor.window.StatusNote();
     } else if (step == "jpeg") {
       editor.confirmAnswer = false;
-      editor.window.SaveTo(dir_.filePath("texts.jpg"));
+      editor.SaveTo(dir_.filePath("texts.jpg"));
       seen = editor.questions.value(0);
     } else {
       QFile file(dir_.filePath(step + ".png"));
       QVERIFY(file.open(QIODevice::WriteOnly));
       if (step == "text") file.write("not an image");
       file.close();
-      QVERIFY(!editor.window.OpenAsked(file.fileName()));
+      QVERIFY(!editor.OpenAsked(file.fileName()));
       seen = editor.errors.value(0);
       QCOMPARE(seen.count(QStringLiteral("cannot")), 0);
     }
@@ -599,6 +656,7 @@ class HostEditingTest : public QObject {
       if (menu->title().remove('&') == "Open Recent") recent = menu;
     QCOMPARE(recent->actions().size(), 10);
     recent->actions().first()->trigger();
+    QVERIFY(again.Settle());
     QCOMPARE(again.document.path(), opened.first());
   }
 
@@ -629,13 +687,225 @@ class HostEditingTest : public QObject {
     editor.document.MarkChanged();
     editor.confirmAnswer = false;
     editor.window.close();
+    QVERIFY(editor.Settle());
     QCOMPARE(editor.asked, QStringList{"End the filter?"});
     QVERIFY(editor.window.isVisible());
     // Going on: the preview is not what the user had, so nothing is asked to be saved.
     editor.confirmAnswer = true;
     editor.window.close();
+    QVERIFY(editor.Settle());
     QCOMPARE(editor.asked, (QStringList{"End the filter?", "End the filter?"}));
-    QVERIFY(!editor.window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.window.isVisible(), 2000);
+  }
+
+  // Requests that come while a modified image is being saved wait for the save: its end marks
+  // the image it wrote saved, so the request asks nothing, and an open then takes the new
+  // file, whose own Save writes it and not the file just saved.
+  void requestsDuringASaveWaitForIt_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("a drop") << "drop";
+    QTest::newRow("a second start") << "handed over";
+    QTest::newRow("File, Open") << "open";
+  }
+  void requestsDuringASaveWaitForIt() {
+    QFETCH(QString, way);
+    QTemporaryDir folder;
+    const QString big = folder.filePath("big.png"), small = folder.filePath("small.png");
+    QVERIFY(Photo().save(big) && Photo().save(small));
+    Editor editor;
+    editor.answer = SaveAnswer::Save;  // would write over the saved file, were it asked
+    editor.openPath = small;
+    QVERIFY(!editor.window.OpenFile(big).has_value());
+    editor.window.InvertAlpha();
+    editor.window.show();
+    ApplicationService application(editor.window);
+    editor.holdSaves = true;
+    const QString saved = folder.filePath("dd.tif");
+    editor.window.SaveTo(saved);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.window.saving(), 2000);
+    if (way == "drop") {
+      QVERIFY(editor.window.Drop({QUrl::fromLocalFile(small)}));
+    } else if (way == "handed over") {
+      application.Open({QUrl::fromLocalFile(small).toString()}, {});
+    } else {
+      // The menus are greyed while the save runs; the request would come once it has ended.
+      QVERIFY(!ActionNamed(editor.window, "Open\u2026")->isEnabled());
+      editor.window.RequestOpen(small);
+    }
+    QTest::qWait(100);
+    QVERIFY(editor.window.saving());
+    QCOMPARE(editor.document.path(), QFileInfo(big).absoluteFilePath());
+    QVERIFY(editor.asked.isEmpty());
+    editor.saveGate.release();
+    QVERIFY(editor.Settle());
+    QCOMPARE(editor.asked, QStringList());
+    QCOMPARE(TiffPlanes(saved), Expected("photo~"));
+    QCOMPARE(editor.document.path(), QFileInfo(small).absoluteFilePath());
+    QVERIFY(!editor.document.modified());
+    QCOMPARE(editor.window.windowTitle(), QStringLiteral("small.png[*] \u2014 pimbrel-host"));
+    // Its own Save writes the new file; the one saved before stays as written.
+    editor.holdSaves = false;
+    editor.window.InvertAlpha();
+    editor.window.Save();
+    QVERIFY(editor.Settle());
+    QCOMPARE(Planes(QImage(small)), Expected("photo~"));
+    QCOMPARE(TiffPlanes(saved), Expected("photo~"));
+    QCOMPARE(QImageReader(saved).size(), QSize(kWidth, kHeight));
+  }
+
+  // Closing or quitting during a save waits for it. The save marks saved the state it wrote:
+  // nothing more to ask, unless the planes changed after it started.
+  void closeDuringASaveWaitsForIt_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("changedMeanwhile");
+    QTest::newRow("close") << "close" << false;
+    QTest::newRow("quit") << "quit" << false;
+    QTest::newRow("quit, changed during the save: asked") << "quit" << true;
+  }
+  void closeDuringASaveWaitsForIt() {
+    QFETCH(QString, action);
+    QFETCH(bool, changedMeanwhile);
+    QTemporaryDir folder;
+    const QString jpeg = folder.filePath("big.jpg");
+    QVERIFY(Photo().save(jpeg));
+    Editor editor;
+    editor.answer = SaveAnswer::Cancel;
+    QVERIFY(!editor.window.OpenFile(jpeg).has_value());
+    editor.window.InvertAlpha();  // transparent now: Save asks where, and the test says
+    const QString keyed = editor.Now();
+    editor.savePath = folder.filePath("big.png");
+    editor.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.window));
+    editor.holdSaves = true;
+    editor.window.Save();
+    QTRY_VERIFY_WITH_TIMEOUT(editor.window.saving(), 2000);
+    if (action == "quit")
+      ActionNamed(editor.window, "Quit")->trigger();
+    else
+      editor.window.close();
+    if (changedMeanwhile) {  // as a peer's change over the bus would
+      editor.document.image().SetChannel(Channel::Alpha, AlphaOf("run1").data());
+      editor.document.MarkChanged();
+    }
+    QTest::qWait(100);
+    QVERIFY(editor.window.isVisible());
+    QCOMPARE(editor.asked, QStringList{"save as"});
+    editor.saveGate.release();
+    QVERIFY(editor.Settle());
+    QCOMPARE(Planes(QImage(editor.savePath)), keyed);
+    if (changedMeanwhile) {
+      QCOMPARE(editor.asked, (QStringList{"save as", "save changes to big.png before closing"}));
+      QVERIFY(editor.window.isVisible());  // Cancel
+    } else {
+      QCOMPARE(editor.asked, QStringList{"save as"});
+      QTRY_VERIFY_WITH_TIMEOUT(!editor.window.isVisible(), 2000);
+    }
+  }
+
+  // Opens that come while a question is open, or while a save runs, wait: one question is
+  // asked, naming the file it is about, and the latest open wins.
+  void opensThatComeTogetherAskOnce_data() {
+    QTest::addColumn<QString>("during");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("a question is open, Discard") << "question" << int(SaveAnswer::Discard) << true;
+    QTest::newRow("a question is open, Save") << "question" << int(SaveAnswer::Save) << true;
+    QTest::newRow("a save runs") << "save" << int(SaveAnswer::Cancel) << false;
+  }
+  void opensThatComeTogetherAskOnce() {
+    QFETCH(QString, during);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QTemporaryDir folder;
+    const QString current = folder.filePath("current.png");
+    const QString first = folder.filePath("first.png"), latest = folder.filePath("latest.png");
+    QVERIFY(Photo().save(current) && Photo().save(first) && Photo().save(latest));
+    Editor editor;
+    QVERIFY(!editor.window.OpenFile(current).has_value());
+    editor.window.InvertAlpha();
+    editor.window.show();
+    ApplicationService application(editor.window);
+    editor.holdSaveQuestions = true;
+    if (during == "save") {
+      editor.holdSaves = true;
+      editor.window.Save();
+      QTRY_VERIFY_WITH_TIMEOUT(editor.window.saving(), 2000);
+    }
+    application.Open({QUrl::fromLocalFile(first).toString()}, {});
+    if (during == "question") QTRY_COMPARE_WITH_TIMEOUT(editor.heldAnswers.size(), 1u, 2000);
+    application.Open({QUrl::fromLocalFile(latest).toString()}, {});
+    QTest::qWait(100);
+    if (during == "save") {
+      editor.saveGate.release();
+    } else {
+      QCOMPARE(editor.heldAnswers.size(), 1u);  // not a second box over the first
+      editor.AnswerSaveQuestion(SaveAnswer(answer));
+    }
+    QVERIFY(editor.Settle());
+    QCOMPARE(editor.heldAnswers.size(), 0u);
+    QCOMPARE(editor.asked,
+             asked ? QStringList{"save changes to current.png before opening \u201cfirst.png\u201d"}
+                   : QStringList());
+    QCOMPARE(editor.document.path(), QFileInfo(latest).absoluteFilePath());
+    QVERIFY(!editor.document.modified());
+    // What was saved is the image the question was about; what was discarded is not written.
+    const bool written = during == "save" || SaveAnswer(answer) == SaveAnswer::Save;
+    QCOMPARE(Planes(QImage(current)), Expected(written ? "photo~" : "photo"));
+  }
+
+  // Every change of the planes over the bus is a step of Undo: one per call from a peer, one
+  // per run from a filter.
+  void busChangesAreUndoSteps() {
+    Editor editor;
+    editor.document.Replace(Photo(), QString());
+    HostService service(editor.document, editor.panel, QString());
+    const auto send = [&](const QString& matte) {
+      const std::vector<std::uint8_t> alpha = AlphaOf(matte);
+      PlaneHandle plane{kWidth, kHeight, QDBusUnixFileDescriptor()};
+      plane.fd.giveFileDescriptor(test::MemfdWith(
+          QByteArray(reinterpret_cast<const char*>(alpha.data()), int(alpha.size()))));
+      service.Pim_Setabuffer(plane);
+    };
+    send("run1");
+    send("run2");
+    QCOMPARE(editor.Now(), Expected("run2"));
+    QCOMPARE(ActionNamed(editor.window, "Undo")->text().remove('&'),
+             QStringLiteral("Undo Change by another program"));
+    editor.window.Undo();
+    QCOMPARE(editor.Now(), Expected("run1"));
+    editor.window.Undo();
+    QCOMPARE(editor.Now(), Expected("photo"));
+    QVERIFY(!editor.document.modified());
+    editor.window.Redo();
+    QCOMPARE(editor.Now(), Expected("run1"));
+    // A filter's live updates are one step, when it ends.
+    editor.panel.HandOver({QStringLiteral(":1.9999"), QStringLiteral("/Keyfade_Panel")},
+                          [](const QDBusError&) {});
+    send("run2");
+    send("photo~");
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.panel.busy(), 5000);
+    QCOMPARE(editor.Now(), Expected("photo~"));
+    editor.window.Undo();
+    QCOMPARE(editor.Now(), Expected("run1"));
+  }
+
+  // An image opened after a start without one gets the window a start with it gets.
+  void theFirstImageSizesTheWindow() {
+    Editor editor;
+    editor.window.resize(520, 420);
+    editor.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.window));
+    QTemporaryDir folder;
+    const QString path = folder.filePath("wide.png");
+    QImage image(900, 500, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    QVERIFY(image.save(path));
+    QVERIFY(editor.OpenAsked(path));
+    const QSize space = editor.window.screen()->availableGeometry().size() * 0.85;
+    QTRY_VERIFY_WITH_TIMEOUT(editor.window.width() > 520, 2000);
+    QVERIFY(editor.window.width() <= space.width());
+    QTRY_COMPARE_WITH_TIMEOUT(editor.window.view().zoom(),
+                              std::min(1.0, double(space.width() - 40) / 900), 2000);
   }
 };
 

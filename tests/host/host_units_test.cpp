@@ -440,8 +440,8 @@ class HostUnitsTest : public QObject {
     QTest::newRow("start-up failure, a terminal") << "failure on a terminal"
                                                   << "";
     QTest::newRow("save changes") << "save changes"
-                                  << "Save the changes to \u201cx.png\u201d? If you do not save "
-                                     "them, the changes are lost.";
+                                  << "Save the changes to \u201cx.png\u201d before closing? If you "
+                                     "do not save them, the changes are lost.";
   }
   void boxes() {
     QFETCH(QString, which);
@@ -464,8 +464,12 @@ class HostUnitsTest : public QObject {
                1);
     } else {
       QWidget parent;
-      QCOMPARE(WindowPrompts::Dialogs(&parent).saveChanges(QStringLiteral("x.png")),
-               SaveAnswer::Cancel);
+      std::optional<SaveAnswer> answer;
+      WindowPrompts::Dialogs(&parent).saveChanges(QStringLiteral("x.png"),
+                                                  QStringLiteral("closing"),
+                                                  [&answer](SaveAnswer given) { answer = given; });
+      QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+      QCOMPARE(*answer, SaveAnswer::Cancel);
     }
     QCOMPARE(seen, text);
   }

@@ -103,8 +103,8 @@ TEST(ToleranceHistogram, OtsuSplitsWorkedHistograms) {
 }
 
 TEST(ToleranceHistogram, AutoOnATwoColourImageKeepsTheKeyAlone) {
-  // Green (the key) and a red: the red is first kept at some higher tolerance, and every split
-  // below it is as good, so auto takes the lowest, 1; keying with it gives the same bytes.
+  // Green (the key) and a red: the red is first kept only at 255, which keeps every pixel, so
+  // auto takes 254, the highest that leaves it whole; keying with it gives the same bytes.
   const std::int32_t width = 16, height = 4;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4));
   for (std::int32_t i = 0; i < width * height; ++i) {
@@ -121,13 +121,14 @@ TEST(ToleranceHistogram, AutoOnATwoColourImageKeepsTheKeyAlone) {
   request.tolerance = 0;  // not read
   const ToleranceHistogram histogram = FirstKeptHistogram(request, image);
   EXPECT_EQ(histogram[1], 42u);  // 64 pixels, every third red
-  EXPECT_EQ(ToleranceInEffect(request, image), 1);
+  EXPECT_EQ(histogram[255], 22u);
+  EXPECT_EQ(ToleranceInEffect(request, image), 254);
 
   std::vector<std::uint8_t> automatic(static_cast<std::size_t>(width * height));
   std::vector<std::uint8_t> chosen(automatic.size());
   KeyPixelsInto(request, image, AlphaTarget{automatic.data(), width});
   request.autoTolerance = false;
-  request.tolerance = 1;
+  request.tolerance = 254;
   KeyPixelsInto(request, image, AlphaTarget{chosen.data(), width});
   EXPECT_EQ(automatic, chosen);
   EXPECT_EQ(automatic[0], 0);

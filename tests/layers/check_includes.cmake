@@ -23,6 +23,7 @@ set(LAYERS
   "gimp: keying"
   "gstreamer: keying"
   "python: imageio keying platform"
+  "krita:"
   "bench: batch gimp host imageio keying platform platform/dbus"
   "fuzz: batch imageio look platform"
   "packaging:"

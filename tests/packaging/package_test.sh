@@ -95,6 +95,30 @@ keyfade.key_file(sys.argv[2], sys.argv[3], pick=(300, 200), type="hsv", invert=T
   cmp "$out/installed.png" "$out/built.png" || fail "the installed package and the built tool differ"
 }
 
+# The Krita plug-in's package puts it where Krita finds every user's plug-ins, needs the Python
+# package of the same version, and its modules import with the installed package alone.
+check_krita() {
+  local version deb
+  version=$(sed -n -E 's/^project\(keyfade VERSION ([0-9.]+).*/\1/p' "$source/CMakeLists.txt")
+  deb=$work/deb/krita-keyfade_${version}_all.deb
+  [ -f "$deb" ] || fail "no krita-keyfade_${version}_all.deb"
+  local plugins=$root/usr/share/krita/pykrita
+  [ -f "$plugins/kritapykrita_keyfade_krita.desktop" ] || fail "no plug-in entry in $plugins"
+  grep -qx 'X-KDE-Library=keyfade_krita' "$plugins/kritapykrita_keyfade_krita.desktop" ||
+    fail "the plug-in entry names another module"
+  dpkg-deb -f "$deb" Depends | grep -qF "python3-keyfade (= $version)" ||
+    fail "krita-keyfade does not depend on python3-keyfade $version"
+  /usr/bin/python3 -I -B -c '
+import sys
+sys.path[:0] = sys.argv[1:3]
+import keyfade, keyfade_krita
+from keyfade_krita import dialog_values
+assert keyfade_krita.__file__.startswith(sys.argv[2]), keyfade_krita.__file__
+assert keyfade.__file__.startswith(sys.argv[1]), keyfade.__file__
+assert dialog_values.keywords(dialog_values.defaults())["invert"]
+' "$root/usr/lib/python3/dist-packages" "$plugins" || fail "the installed plug-in does not import"
+}
+
 # The installed host, on a display of its own and a private bus, starts the installed
 # filter from its Filter menu, and the filter's window comes up attached.
 check_host() {

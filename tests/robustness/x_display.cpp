@@ -32,7 +32,7 @@ bool Answers(const QString& display, const QDeadlineTimer& deadline) {
 
 }  // namespace
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(const QString& screen) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return;
   // The server picks a free display itself and writes its number once it accepts
@@ -40,10 +40,9 @@ XDisplay::XDisplay() {
   // -noreset: by default the server resets whenever its last client leaves, as every
   // xdotool call does, and a client that connects during a reset is turned away; the
   // filter then ended at once with "could not connect to display".
-  server_.start(xvfb,
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                       QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   if (!server_.waitForStarted(kCommandMs)) return;
   const QDeadlineTimer deadline(kStartMs);
   QByteArray number;

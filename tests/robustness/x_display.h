@@ -11,8 +11,8 @@ namespace keyfade::test {
 
 class XDisplay {
  public:
-  // Starts Xvfb on a free display number.
-  XDisplay();
+  // Starts Xvfb on a free display number, with a screen of `screen` (WxHxDepth).
+  explicit XDisplay(const QString& screen = QStringLiteral("1024x768x24"));
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;

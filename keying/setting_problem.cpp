@@ -1,0 +1,115 @@
+#include "keying/setting_problem.h"
+
+namespace keyfade {
+namespace {
+
+std::string Text(std::string_view text) { return std::string(text); }
+
+std::string CatalogueName(const SettingEntry& entry) { return Text(entry.range.name); }
+
+std::string ChoiceText(const ProblemWords& words, const SettingEntry& entry, std::size_t index) {
+  if (words.choice != nullptr) return words.choice(entry, index);
+  return Text(entry.choices[index]);
+}
+
+// "a, b or c".
+std::string Choices(const ProblemWords& words, const SettingEntry& entry) {
+  std::string text;
+  const std::size_t n = entry.choices.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) text += i + 1 == n ? " or " : ", ";
+    text += ChoiceText(words, entry, i);
+  }
+  return text;
+}
+
+std::string RangeSentence(const SettingProblem& problem, const ProblemWords& words) {
+  const SettingEntry& entry = EntryOf(problem.setting);
+  const std::string name = words.name(entry);
+  const IntSetting& range = entry.range;
+  if (problem.count > 1) {
+    std::string given;
+    for (std::int32_t i = 0; i < problem.count; ++i) {
+      given += (i > 0 ? "," : "") + std::to_string(problem.values[static_cast<std::size_t>(i)]);
+    }
+    return "each channel of a " + name + " must be from " + std::to_string(range.min) + " to " +
+           std::to_string(range.max) + ", not " + given;
+  }
+  const std::string value = std::to_string(problem.values[0]);
+  switch (entry.kind) {
+    case ValueKind::Choice:
+      return name + " must be " + Choices(words, entry) + ", not " + value;
+    case ValueKind::Flag:
+      return name + " must be 0 or 1, not " + value;
+    default:
+      break;
+  }
+  if (range.max == catalogue::kLargestInt32) {
+    return name + " must be a whole number from " + std::to_string(range.min) + ", not " + value;
+  }
+  return name + " must be from " + std::to_string(range.min) + " to " + std::to_string(range.max) +
+         ", not " + value;
+}
+
+std::string Sentence(const SettingProblem& problem, const ProblemWords& words) {
+  const SettingEntry& entry = EntryOf(problem.setting);
+  switch (problem.rule) {
+    case Rule::Range:
+      return RangeSentence(problem, words);
+    case Rule::Odd:
+      return words.name(entry) + " must be an odd whole number from " +
+             std::to_string(entry.range.min) + ", not " + std::to_string(problem.values[0]);
+    case Rule::Count: {
+      const std::int32_t least = problem.setting == Setting::Key ? 1 : 0;
+      return "there must be from " + std::to_string(least) + " to " + std::to_string(entry.most) +
+             " " + (problem.setting == Setting::Key ? std::string("keys") : words.name(entry)) +
+             ", not " + std::to_string(problem.values[0]);
+    }
+    case Rule::NeedsOn: {
+      const SettingEntry& other = EntryOf(problem.other);
+      if (entry.needsWhy.empty()) return words.name(entry) + " needs " + words.on(other);
+      return words.name(entry) + " " + Text(entry.needsWhy) + ", so it needs " + words.on(other) +
+             " (" + Text(other.gloss) + ")";
+    }
+    case Rule::Below:
+      return words.name(entry) + " must be below " + words.name(EntryOf(problem.other)) + ", not " +
+             std::to_string(problem.values[0]) + " against " + std::to_string(problem.values[1]);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<SettingProblem> ValueProblem(Setting setting, std::int64_t value) {
+  const SettingEntry& entry = EntryOf(setting);
+  if (!entry.range.Holds(value)) {
+    return SettingProblem{.setting = setting, .rule = Rule::Range, .values = {value, 0, 0}};
+  }
+  if (entry.odd && value % 2 == 0) {
+    return SettingProblem{.setting = setting, .rule = Rule::Odd, .values = {value, 0, 0}};
+  }
+  return std::nullopt;
+}
+
+const ProblemWords& EngineWords() {
+  static const ProblemWords words{.name = CatalogueName, .on = CatalogueName};
+  return words;
+}
+
+std::string WordedProblem(const SettingProblem& problem, const ProblemWords& words) {
+  std::string sentence = Sentence(problem, words);
+  return words.americanSpelling ? AmericanSpelling(std::move(sentence)) : sentence;
+}
+
+std::string AmericanSpelling(std::string text) {
+  for (std::size_t at = 0; (at = text.find("olour", at)) != std::string::npos;) {
+    if (at > 0 && (text[at - 1] == 'c' || text[at - 1] == 'C')) {
+      text.replace(at, 5, "olor");
+    } else {
+      at += 5;
+    }
+  }
+  return text;
+}
+
+}  // namespace keyfade
