@@ -109,7 +109,35 @@ QString ShapeProblem(const QCommandLineParser& parser, BatchOptions& options) {
   }
   const bool key = IsSet(parser, QStringLiteral("key"));
   const bool pick = IsSet(parser, QStringLiteral("pick"));
-  if (!key && !pick) return QStringLiteral("give the key colour with either --key or --pick");
+  const bool screen = IsSet(parser, QStringLiteral("screen"));
+  if (screen) {
+    auto excluded = [](Setting other) {
+      return OptionProblem(
+          SettingProblem{.setting = Setting::Screen, .rule = Rule::Excludes, .other = other});
+    };
+    for (const Setting other : EntryOf(Setting::Screen).excludes) {
+      if (IsSet(parser, QString::fromUtf8(
+                            EntryOf(other).names.batchOption.data(),
+                            static_cast<qsizetype>(EntryOf(other).names.batchOption.size())))) {
+        return excluded(other);
+      }
+    }
+    if (parser.values(QStringLiteral("key")).size() + parser.values(QStringLiteral("pick")).size() >
+        1) {
+      return excluded(Setting::ExtraKeys);
+    }
+    if (parser.value(QStringLiteral("tolerance")).trimmed().compare(u"auto", Qt::CaseInsensitive) ==
+        0) {
+      return excluded(Setting::Tolerance);
+    }
+    if (IsSet(parser, QStringLiteral("histogram"))) {
+      return QStringLiteral(
+          "--histogram counts the tolerances of a colour key, which --screen does not use");
+    }
+  }
+  if (!key && !pick && !screen) {
+    return QStringLiteral("give the key colour with either --key or --pick, or give --screen");
+  }
   const auto keys =
       parser.values(QStringLiteral("key")).size() + parser.values(QStringLiteral("pick")).size();
   if (keys > static_cast<qsizetype>(kMaxKeys)) {

@@ -153,6 +153,11 @@ std::vector<OptionRow> MakeTable() {
     };
   }
   {
+    OptionRow& row = SettingRow(rows, Setting::Screen);
+    row.help = SettingHelp(*row.setting);
+    row.read = Set<&BatchOptions::screen>;
+  }
+  {
     OptionRow& row = SettingRow(rows, Setting::Key);
     row.valueName = QStringLiteral("R,G,B");
     row.help = QStringLiteral(
@@ -367,6 +372,10 @@ QString OptionRow::Spoken() const {
     return QStringLiteral("-") + shortName;
   }
   return QStringLiteral("--") + longName;
+}
+
+QString OptionProblem(const SettingProblem& problem) {
+  return QString::fromStdString(WordedProblem(problem, kOptionWords));
 }
 
 const std::vector<OptionRow>& OptionTable() {

@@ -52,4 +52,7 @@ struct OptionRow {
 
 const std::vector<OptionRow>& OptionTable();
 
+// A problem of the catalogue's in the batch tool's words: settings named as options.
+QString OptionProblem(const SettingProblem& problem);
+
 }  // namespace keyfade::batch

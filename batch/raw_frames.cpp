@@ -15,6 +15,7 @@
 #include "batch/key_sample.h"
 #include "imageio/byte_sink.h"
 #include "keying/image_keyer.h"
+#include "keying/screen_colour.h"
 #include "platform/failure.h"
 
 namespace keyfade::batch {
@@ -92,6 +93,12 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
       try {
         request = RequestFor(
             options, QImage(frame.data(), width, height, width * 4, QImage::Format_RGBA8888));
+        // The screen key finds its colour from the first frame, so that it cannot flicker;
+        // its plate follows every frame.
+        if (request->screen && request->keyCount == 0) {
+          request->keys[0] = ScreenColourOf(pixels);
+          request->keyCount = 1;
+        }
       } catch (const Failure& failure) {
         PrintError(failure.description());
         return 1;

@@ -23,8 +23,12 @@ constexpr gint kSampleMax = WidgetMax(EntryOf(Setting::Sample));
 constexpr gint kResponseReset = 1;
 
 void OnAuto(GtkButton*, Dialog* dialog) {
-  if (dialog->hint)
+  // The counts of the settings as they are now (the preview may be off); while the layer is
+  // counted for them, Auto is insensitive until the count ends.
+  ShowHint(*dialog);
+  if (gtk_widget_get_sensitive(dialog->autoButton) && dialog->hint) {
     gtk_adjustment_set_value(GTK_ADJUSTMENT(dialog->tolerance), dialog->hint->tolerance);
+  }
 }
 
 void OnSampleChanged(GtkSpinButton* spin, Dialog* dialog) {
@@ -177,6 +181,7 @@ bool RunKeyDialog(gint32 image, gint32 drawable, KeySettings& settings, bool sto
     ShowSettings(dialog, start);
   }
   CancelPreviewRequest(dialog);
+  dialog.layerHint.Stop();
   gtk_widget_destroy(window);
   const bool ok = response == GTK_RESPONSE_OK;
   if (ok) settings = dialog.settings;

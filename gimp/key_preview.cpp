@@ -194,8 +194,21 @@ void CancelPreviewRequest(Dialog& dialog) {
 }
 
 void ShowHint(Dialog& dialog) {
-  dialog.hint = dialog.layerHint.For(dialog.drawable, RequestOf(dialog.settings), kPreviewThreads);
-  gtk_widget_set_sensitive(dialog.autoButton, dialog.hint.has_value());
+  const std::optional<ToleranceChoice>* hint =
+      dialog.layerHint.For(dialog.drawable, RequestOf(dialog.settings), [&dialog] {
+        if (dialog.timing) {
+          std::fprintf(stderr, "keyfade-gimp: tolerance hint counted over the layer: %.2f ms\n",
+                       dialog.layerHint.lastCount().count());
+        }
+        ShowHint(dialog);
+      });
+  // While the layer is counted, Auto waits and the strip keeps the last counts it showed.
+  gtk_widget_set_sensitive(dialog.autoButton, hint != nullptr && hint->has_value());
+  if (hint == nullptr) {
+    if (!dialog.hint) gtk_widget_set_visible(dialog.histogram, FALSE);
+    return;
+  }
+  dialog.hint = *hint;
   // Without counts the strip would show a lone mark.
   gtk_widget_set_visible(dialog.histogram, dialog.hint.has_value());
   SetHistogramCounts(dialog.histogram, dialog.hint

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
+#include <utility>
 
 #include "gimp/rgba_keyer.h"
 
@@ -34,12 +36,21 @@ Area CountedArea(gint32 drawable, std::int32_t halo) {
   return Area{columns.first, rows.first, columns.count, rows.count};
 }
 
-const std::optional<ToleranceChoice>& LayerHint::For(gint32 drawable, const KeyRequest& request,
-                                                     int threads) {
+LayerHint::~LayerHint() { Stop(); }
+
+void LayerHint::Stop() {
+  if (busy_ && worker_) worker_->Wait();
+  busy_ = false;
+  if (delivery_ != 0) g_source_remove(delivery_);
+  delivery_ = 0;
+}
+
+const std::optional<ToleranceChoice>* LayerHint::For(gint32 drawable, const KeyRequest& request,
+                                                     std::function<void()> counted) {
+  counted_ = std::move(counted);
+  if (busy_) return nullptr;  // asked again when the count ends
   const Area area = CountedArea(drawable, HaloOf(request));
-  if (known_ && area == area_ && SameCounts(request, counted_)) return hint_;
-  known_ = false;
-  hint_.reset();
+  if (known_ && area == area_ && SameCounts(request, request_)) return &hint_;
   try {
     if (!(area == area_) || pixels_.empty()) {
       pixels_.clear();
@@ -47,22 +58,58 @@ const std::optional<ToleranceChoice>& LayerHint::For(gint32 drawable, const KeyR
       area_ = area;
       if (area.width > 0 && area.height > 0) pixels_ = ReadRgba(drawable, area);
     }
-    if (area_.width > 0 && area_.height > 0) {
-      hint_ = keyer_.Choose(request,
-                            PixelImage{pixels_.data(), area_.width, area_.height,
-                                       std::ptrdiff_t{4} * area_.width, kRgbaLayout},
-                            threads);
-    }
-  } catch (const std::exception&) {  // short of memory, or of a thread to count on
+  } catch (const std::bad_alloc&) {
     pixels_.clear();
     pixels_.shrink_to_fit();
-    area_ = {};
     hint_.reset();
-    return hint_;
+    request_ = request;
+    known_ = true;
+    return &hint_;
   }
-  counted_ = request;
-  known_ = true;
-  return hint_;
+  counting_ = request;
+  busy_ = true;
+  try {
+    if (!worker_) worker_.emplace();
+    worker_->Start([this] {
+      Count();
+      delivery_ = g_idle_add(Deliver, this);
+    });
+  } catch (const std::system_error&) {
+    Count();  // no thread to count on: on this one
+    busy_ = false;
+    hint_ = std::move(result_);
+    request_ = counting_;
+    known_ = true;
+    return &hint_;
+  }
+  return nullptr;
+}
+
+// On the worker's thread; the pixels stay as they are while it runs.
+void LayerHint::Count() {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    result_.reset();
+    if (area_.width > 0 && area_.height > 0) {
+      result_ = keyer_.Choose(counting_, PixelImage{pixels_.data(), area_.width, area_.height,
+                                                    std::ptrdiff_t{4} * area_.width, kRgbaLayout});
+    }
+  } catch (const std::exception&) {  // short of memory, or of a thread to count on
+    result_.reset();
+  }
+  lastCount_ = std::chrono::steady_clock::now() - start;
+}
+
+gboolean LayerHint::Deliver(gpointer self) {
+  LayerHint& hint = *static_cast<LayerHint*>(self);
+  hint.worker_->Wait();  // the count's thread has only to return, delivery_ written
+  hint.delivery_ = 0;
+  hint.busy_ = false;
+  hint.hint_ = std::move(hint.result_);
+  hint.request_ = hint.counting_;
+  hint.known_ = true;
+  hint.counted_();
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace keyfade::gimp

@@ -10,6 +10,7 @@
 #include "keying/avx2_kernel.h"
 #include "keying/key_pass.h"
 #include "keying/refine_matte.h"
+#include "keying/screen_key.h"
 #include "keying/work_pieces.h"
 
 namespace keyfade {
@@ -61,6 +62,7 @@ struct PixelKeyer::State {
   // One per thread of the widest run so far; kept for the next image.
   std::vector<KeyPassRoom> rooms;
   MatteScratch matte;
+  ScreenScratch screen;
 };
 
 PixelKeyer::PixelKeyer() : state_(std::make_unique<State>()) {}
@@ -88,6 +90,10 @@ std::int32_t PixelKeyer::KeyInto(const KeyRequest& request, const PixelImage& im
     throw std::invalid_argument(problem);
   }
   if (image.width <= 0 || image.height <= 0) return request.tolerance;
+  if (request.screen) {
+    KeyScreen(request, image, target, state_->screen, state_->matte, threads, state_->avx2);
+    return request.tolerance;
+  }
   State& s = *state_;
   const std::int32_t tolerance = ToleranceInEffect(request, image, threads);
   if (!RefinesMatte(request)) {

@@ -7,10 +7,16 @@ namespace {
 constexpr Setting kRequestValues[] = {Setting::Type,        Setting::Tolerance,   Setting::Curve,
                                       Setting::Invert,      Setting::Combine,     Setting::Unblend,
                                       Setting::LevelsBlack, Setting::LevelsWhite, Setting::Grow,
-                                      Setting::Choke,       Setting::Feather};
+                                      Setting::Choke,       Setting::Feather,     Setting::Screen};
 
 std::optional<SettingProblem> KeysProblem(const KeyRequest& request) {
-  if (request.keyCount < 1 || static_cast<std::size_t>(request.keyCount) > kMaxKeys) {
+  // The screen key finds its colour from the image when none is given.
+  const bool found = request.screen && request.keyCount == 0;
+  if (!found && request.keyCount < 1) {
+    return SettingProblem{
+        .setting = Setting::Key, .rule = Rule::Count, .values = {request.keyCount, 0, 0}};
+  }
+  if (request.keyCount < 0 || static_cast<std::size_t>(request.keyCount) > kMaxKeys) {
     return SettingProblem{
         .setting = Setting::Key, .rule = Rule::Count, .values = {request.keyCount, 0, 0}};
   }
@@ -53,6 +59,8 @@ std::optional<std::int64_t> RequestValue(const KeyRequest& request, Setting sett
       return request.choke;
     case Setting::Feather:
       return request.feather;
+    case Setting::Screen:
+      return request.screen ? 1 : 0;
     default:
       return std::nullopt;
   }
@@ -78,7 +86,8 @@ std::optional<SettingProblem> ProblemOfRequest(const KeyRequest& request) {
                               .other = entry.below};
       }
     }
-    if (entry.needs != Setting::None && value > 0) {
+    // The screen key removes the screen whatever invert says, so unblend needs none with it.
+    if (entry.needs != Setting::None && value > 0 && !request.screen) {
       if (const auto other = RequestValue(request, entry.needs); other && *other == 0) {
         return SettingProblem{.setting = setting,
                               .rule = Rule::NeedsOn,
@@ -87,6 +96,19 @@ std::optional<SettingProblem> ProblemOfRequest(const KeyRequest& request) {
       }
     }
   }
+  return ScreenProblem(request);
+}
+
+std::optional<SettingProblem> ScreenProblem(const KeyRequest& request) {
+  if (!request.screen) return std::nullopt;
+  auto excludes = [](Setting other) {
+    return SettingProblem{.setting = Setting::Screen, .rule = Rule::Excludes, .other = other};
+  };
+  for (const Setting other : EntryOf(Setting::Screen).excludes) {
+    if (*RequestValue(request, other) != EntryOf(other).range.byDefault) return excludes(other);
+  }
+  if (request.autoTolerance) return excludes(Setting::Tolerance);
+  if (request.keyCount > 1) return excludes(Setting::ExtraKeys);
   return std::nullopt;
 }
 
@@ -104,6 +126,8 @@ PassSettings PassSettingsFor(const KeyRequest& request, std::int32_t tolerance,
   settings.curve = request.curve;
   return settings;
 }
+
+bool NeedsWholeImage(const KeyRequest& request) { return request.screen; }
 
 bool RefinesMatte(const KeyRequest& request) {
   return request.unblend > 0 || request.levelsBlack != kLevelsBlackSetting.byDefault ||

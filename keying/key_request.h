@@ -7,6 +7,7 @@
 //   2. with several keys, the highest of their alphas (the first key wins a tie);
 //   3. invert, then combine with the image's own alpha;
 //   4. unblend; 5. levels; 6. grow, then choke; 7. feather.
+// The screen key (`screen`) takes the place of steps 1 to 4 (keying/screen_key.h).
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,8 @@
 namespace keyfade {
 
 struct KeyRequest {
-  // keys[0] .. keys[keyCount - 1], in the order given; keyCount is 1..kMaxKeys.
+  // keys[0] .. keys[keyCount - 1], in the order given; keyCount is 1..kMaxKeys, or for the
+  // screen key 0 (the screen colour found from the image) or 1 (the screen colour).
   std::array<KeyColor, kMaxKeys> keys{};
   std::int32_t keyCount = 1;
   KeyType type = static_cast<KeyType>(EntryOf(Setting::Type).range.byDefault);
@@ -43,11 +45,21 @@ struct KeyRequest {
   std::int32_t grow = kGrowSetting.byDefault;
   std::int32_t choke = kChokeSetting.byDefault;
   std::int32_t feather = kFeatherSetting.byDefault;
+  // The screen key: a photographed screen keyed away against a plate of its own colour behind
+  // every pixel, the colours unmixed from it. It always removes the screen, so `invert` plays
+  // no part; `type` is not used, and unblend, several keys and an automatic tolerance are
+  // problems. The tolerance (128 by default) makes it remove more above 128, less below.
+  bool screen = false;
 };
 
 // The first rule of the catalogue that the request breaks: a setting out of its range, too
-// many keys, or a relation (unblend without invert, levels black not below white).
+// many keys, or a relation (unblend without invert, levels black not below white, the screen
+// key with a setting it excludes).
 std::optional<SettingProblem> ProblemOfRequest(const KeyRequest& request);
+
+// The screen key's relations alone: a setting it excludes given (a key type other than the
+// default, unblend), an automatic tolerance, or more than one key colour.
+std::optional<SettingProblem> ScreenProblem(const KeyRequest& request);
 
 // ProblemOfRequest's problem in the engine's words (for example "tolerance must be from 1 to
 // 255, not 0"); empty when the engine can run the request.
@@ -61,6 +73,10 @@ std::optional<std::int64_t> RequestValue(const KeyRequest& request, Setting sett
 // (the request's own, or the one chosen for it) made the pass's factor.
 PassSettings PassSettingsFor(const KeyRequest& request, std::int32_t tolerance,
                              std::int32_t index = 0);
+
+// Whether the result needs the whole image at once (the screen key's plate): a tile of it
+// keys differently, whatever its halo.
+bool NeedsWholeImage(const KeyRequest& request);
 
 // Whether any step after combine runs (unblend, levels, grow, choke, feather).
 bool RefinesMatte(const KeyRequest& request);

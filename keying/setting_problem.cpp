@@ -71,6 +71,14 @@ std::string Sentence(const SettingProblem& problem, const ProblemWords& words) {
       return words.name(entry) + " " + Text(entry.needsWhy) + ", so it needs " + words.on(other) +
              " (" + Text(other.gloss) + ")";
     }
+    case Rule::Excludes: {
+      const SettingEntry& other = EntryOf(problem.other);
+      std::string given = words.on(other);
+      if (problem.other == Setting::Tolerance) given = "automatic " + words.name(other);
+      if (problem.other == Setting::ExtraKeys) given = "more than one key colour";
+      return words.on(entry) + " " + Text(entry.excludesWhy) + ", so it cannot be given with " +
+             given;
+    }
     case Rule::Below:
       return words.name(entry) + " must be below " + words.name(EntryOf(problem.other)) + ", not " +
              std::to_string(problem.values[0]) + " against " + std::to_string(problem.values[1]);

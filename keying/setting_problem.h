@@ -14,11 +14,13 @@
 namespace keyfade {
 
 enum class Rule : std::uint8_t {
-  Range,    // values[0] (each of values[0..count) for a colour) lies outside the range
-  Odd,      // values[0] is even
-  Count,    // values[0] values were given; 1..most may be
-  NeedsOn,  // the setting is given (or above 0) without `other` on
-  Below,    // values[0] is not below `other`'s values[1]
+  Range,     // values[0] (each of values[0..count) for a colour) lies outside the range
+  Odd,       // values[0] is even
+  Count,     // values[0] values were given; 1..most may be
+  NeedsOn,   // the setting is given (or above 0) without `other` on
+  Below,     // values[0] is not below `other`'s values[1]
+  Excludes,  // the setting is on with `other` given: Tolerance for an automatic tolerance,
+             // ExtraKeys for more than one key colour
 };
 
 struct SettingProblem {

@@ -43,6 +43,7 @@ enum class Setting : std::uint8_t {
   Compression,  // PNG's deflate level (likewise)
   Jobs,         // files keyed side by side (the batch tool)
   Threads,      // threads that key one image or frame
+  Screen,       // the screen key: a photographed screen keyed away
   None,         // no setting: the end of a relation's list
 };
 
@@ -106,6 +107,10 @@ struct SettingEntry {
   // The setting in a few words, where another setting needs it: "--unblend ... needs
   // --invert (the key colour made transparent)".
   std::string_view gloss = {};
+  // Settings that cannot be given with this one on (a whole number above 0, a choice other
+  // than its default), and what it does that they would undo.
+  std::span<const Setting> excludes = {};
+  std::string_view excludesWhy = {};
 };
 
 inline constexpr std::size_t kMaxKeys = 8;
@@ -117,6 +122,9 @@ inline constexpr std::array<std::string_view, 3> kCombineLabels = {"Replace", "M
 inline constexpr std::int32_t kLargestInt32 = std::numeric_limits<std::int32_t>::max();
 // The batch tool's and the pass's limit on threads and jobs.
 inline constexpr std::int32_t kMostThreads = 1024;
+
+// What the screen key does itself, so that a request of it takes none of these.
+inline constexpr Setting kScreenExcludes[] = {Setting::Type, Setting::Unblend};
 
 inline constexpr SettingEntry kEntries[] = {
     {.id = Setting::Key,
@@ -256,6 +264,21 @@ inline constexpr SettingEntry kEntries[] = {
      .title = "Threads",
      .description = "threads that key each image or frame",
      .zeroMeans = "every core"},
+    // GIMP offers it as the key type after the design's (keying/key_type.h) and the dialog
+    // as that type's entry, so neither has a parameter of its own.
+    {.id = Setting::Screen,
+     .kind = ValueKind::Flag,
+     .names = {"screen", "screen", "screen", kNotOffered, kNotOffered},
+     .range = {"screen", 0, 1, 0},
+     .title = "Screen key",
+     .description = "key a photographed screen away (green or blue, unevenly lit, noisy): each "
+                    "pixel against the screen's own colour behind it, its colour unmixed from "
+                    "it and the screen's spill taken out. It always removes the screen, so it "
+                    "needs no invert; the key colour, if given, is the screen's, else it is "
+                    "found from the image's border, and a tolerance above its default removes "
+                    "more, below it less",
+     .excludes = kScreenExcludes,
+     .excludesWhy = "measures the screen behind each pixel and takes it out of the edges itself"},
 };
 
 }  // namespace catalogue
@@ -289,6 +312,7 @@ inline constexpr IntSetting kSampleSetting = EntryOf(Setting::Sample).range;
 inline constexpr IntSetting kCompressionSetting = EntryOf(Setting::Compression).range;
 inline constexpr IntSetting kJobsSetting = EntryOf(Setting::Jobs).range;
 inline constexpr IntSetting kThreadsSetting = EntryOf(Setting::Threads).range;
+inline constexpr IntSetting kScreenSetting = EntryOf(Setting::Screen).range;
 
 // The range a front end offers for a setting whose 0 is off when it switches the step on
 // with a control of its own (the batch tool's --unblend R, the dialog's edge width): 1..max.

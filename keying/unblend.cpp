@@ -156,12 +156,17 @@ std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& unblendKey, 
                           const std::int32_t* estimate) {
   const KeyColor& k = unblendKey.key;
   const std::int32_t key[3] = {k.red, k.green, k.blue};
+  // Far from any solid interior the pixel is no soft edge of a subject: screen noise, say.
+  if (estimate == nullptr) return alpha;
   const std::int32_t opacity = OpacityFromColour(colour, key, alpha, estimate);
   if (opacity == 0 || opacity == 255) return static_cast<std::uint8_t>(opacity);
   std::int32_t blended = opacity;
   for (std::size_t c = 0; c < 3; ++c) {
     blended = std::max<std::int32_t>(blended, unblendKey.least[c][colour[c]]);
   }
+  // Never above the matte's own alpha: a channel a step beyond a key byte at 0 or 255 would
+  // otherwise make a noisy screen pixel solid.
+  blended = std::min<std::int32_t>(blended, alpha);
   const double reciprocal = HalfReciprocals()[static_cast<std::size_t>(blended)];
   for (int c = 0; c < 3; ++c) {
     const std::int64_t numerator = key[c] * blended + (colour[c] - key[c]) * 255;

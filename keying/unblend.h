@@ -8,12 +8,15 @@
 //   - the interior is the pixels whose alpha stays 255 under a choke by R (keying/disc_min_max.h);
 //     the edge is the other pixels with A > 0; every other pixel is left alone;
 //   - E is the mean colour (nearest, halves up) of the interior pixels in the (4R + 1)^2 square
-//     around the pixel, inside the image; with none there, A1 = A;
+//     around the pixel, inside the image; with none there the pixel is no soft edge of a
+//     subject (screen noise far from one, say) and is left alone;
 //   - a = (I - K).(E - K) / |E - K|^2 clamped to 0..1, and A1 = min(A, 255 a) to the nearest
 //     byte, halves up (A1 = A where E = K);
-//   - A1 0: alpha 0, colour kept. A1 255: the pixel is kept. Otherwise A' = max(A1, g), with g
-//     the smallest alpha (in 255ths, rounded up) at which I is K blended with a colour inside
-//     the RGB cube, and each channel F = (K A' + (I - K) 255) / A', nearest, halves up, clamped.
+//   - A1 0: alpha 0, colour kept. A1 255: the pixel is kept. Otherwise A' = min(A, max(A1, g)),
+//     with g the smallest alpha (in 255ths, rounded up) at which I is K blended with a colour
+//     inside the RGB cube (never above the matte's own A, so that a noisy screen pixel a step
+//     beyond a key byte at 0 or 255 stays clear), and each channel
+//     F = (K A' + (I - K) 255) / A', nearest, halves up, clamped.
 
 #include <array>
 #include <cstdint>

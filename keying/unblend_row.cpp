@@ -97,7 +97,7 @@ KEYFADE_ROW_BODY void UnblendRowBody(const UnblendRowIn& in, const UnblendRowOut
     blended = Larger(blended, FloorBy(255 * Larger(-i1, 0) + k1 - 1, below1));
     blended = Larger(blended, FloorBy(255 * Larger(i2, 0) + 254 - k2, above2));
     blended = Larger(blended, FloorBy(255 * Larger(-i2, 0) + k2 - 1, below2));
-    blended = Larger(blended, 1);
+    blended = Larger(Smaller(blended, alpha), 1);
     const double perBlended = 1.0 / (2.0 * static_cast<double>(blended));
     const std::int32_t f0 =
         Smaller(Larger(FloorBy(2 * (k0 * blended + i0 * 255) + blended, perBlended), 0), 255);
@@ -106,7 +106,8 @@ KEYFADE_ROW_BODY void UnblendRowBody(const UnblendRowIn& in, const UnblendRowOut
     const std::int32_t f2 =
         Smaller(Larger(FloorBy(2 * (k2 * blended + i2 * 255) + blended, perBlended), 0), 255);
 
-    const bool solidOrClear = (opacity == 0) | (opacity == 255);
+    // Out of reach of any interior (n 0), the pixel is left as it is.
+    const bool solidOrClear = (opacity == 0) | (opacity == 255) | (n == 0);
     const bool changed = edge & !solidOrClear;
     alphaOut[x] = static_cast<std::uint8_t>(edge ? (solidOrClear ? opacity : blended) : alpha);
     rOut[x] = static_cast<std::uint8_t>(f0);
@@ -243,7 +244,7 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
     for (int c = 0; c < 3; ++c) {
       blended = _mm256_max_epi32(blended, LeastAlpha(i[c], key.key[c], key.above[c], key.below[c]));
     }
-    blended = _mm256_max_epi32(blended, one);
+    blended = _mm256_max_epi32(_mm256_min_epi32(blended, alpha), one);
     const Doubles perBlended = ReciprocalsOf(_mm256_add_epi32(blended, blended));
     for (int c = 0; c < 3; ++c) {
       const __m256i numerator = _mm256_add_epi32(_mm256_mullo_epi32(k[c], blended),
@@ -253,8 +254,9 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
       StoreBytes(outColours[c] + x, _mm256_min_epi32(_mm256_max_epi32(f, zero), full));
     }
 
-    const __m256i solidOrClear =
-        _mm256_or_si256(_mm256_cmpeq_epi32(opacity, zero), _mm256_cmpeq_epi32(opacity, full));
+    const __m256i solidOrClear = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi32(opacity, zero), _mm256_cmpeq_epi32(opacity, full)),
+        _mm256_cmpeq_epi32(n, zero));
     const __m256i changed = _mm256_andnot_si256(solidOrClear, edge);
     StoreBytes(out.alpha + x,
                _mm256_blendv_epi8(alpha, _mm256_blendv_epi8(blended, opacity, solidOrClear), edge));

@@ -9,6 +9,7 @@ from PyQt5.QtWidgets import (QApplication, QCheckBox, QColorDialog, QComboBox, Q
                              QListWidget, QListWidgetItem, QMessageBox, QPushButton, QSlider,
                              QSpinBox, QVBoxLayout, QWidget)
 
+import keyfade
 from keyfade import _arguments, _engine
 
 from keyfade_krita import dialog_values, layer_pixels
@@ -21,15 +22,15 @@ _REMOVES = "Removes the key colors and the colors near them; keeps the rest."
 _KEEPS = "Keeps the key colors and the colors near them; removes the rest."
 
 
-def border_key(rgba):
-    """The color the layer's border shows most, leaving out transparent pixels; a tie goes to
-    the color met first. White when the border is all transparent."""
-    border = np.concatenate([rgba[0], rgba[-1], rgba[1:-1, 0], rgba[1:-1, -1]])
+def border_key(bgra):
+    """The color (r, g, b) the layer's border shows most, leaving out transparent pixels; a
+    tie goes to the color met first. White when the border is all transparent."""
+    border = np.concatenate([bgra[0], bgra[-1], bgra[1:-1, 0], bgra[1:-1, -1]])
     border = border[border[:, 3] != 0]
     if border.size == 0:
         return (255, 255, 255)
-    packed = (border[:, 0].astype(np.uint32) | border[:, 1].astype(np.uint32) << 8
-              | border[:, 2].astype(np.uint32) << 16)
+    packed = (border[:, 2].astype(np.uint32) | border[:, 1].astype(np.uint32) << 8
+              | border[:, 0].astype(np.uint32) << 16)
     colors, first, counts = np.unique(packed, return_index=True, return_counts=True)
     best = np.lexsort((first, -counts))[0]
     color = int(colors[best])
@@ -81,13 +82,13 @@ class KeyDialog(QDialog):
         super().__init__(parent)
         self.document, self.node = document, node
         width, height = layer_pixels.canvas_size(document)
-        self.rgba = layer_pixels.read_rgba(node, width, height)
+        self.bgra = layer_pixels.read_bgra(node, width, height)
         selection = layer_pixels.read_selection(document, width, height)
         self.result_layer = None
         self._updating = False
         self.setWindowTitle(TITLE)
 
-        self.preview = Preview(self.rgba, selection)
+        self.preview = Preview(self.bgra, selection)
         self.preview.picked.connect(self._pick)
         self.problem = QLabel()
         self.problem.setWordWrap(True)
@@ -200,7 +201,7 @@ class KeyDialog(QDialog):
         columns.addLayout(left, 1)
         columns.addLayout(right)
 
-        self.start_values = dialog_values.defaults(border_key(self.rgba))
+        self.start_values = dialog_values.defaults(border_key(self.bgra))
         self.set_values(self._remembered())
 
     def _ranged(self, setting, low=None):
@@ -321,7 +322,7 @@ class KeyDialog(QDialog):
 
     def _pick(self, x, y):
         try:
-            key = picked_key(self.rgba, x, y, self.sample.value())
+            key = picked_key(self.bgra, x, y, self.sample.value())
         except Exception as error:  # noqa: BLE001 - any failure is shown, never raised
             QMessageBox.critical(self, TITLE, error_text(error))
             return
@@ -334,7 +335,7 @@ class KeyDialog(QDialog):
     def _auto_tolerance(self):
         keywords = dialog_values.keywords(self.values())
         try:
-            tolerance = keyfade_auto_tolerance(self.rgba, keywords)
+            tolerance = keyfade_auto_tolerance(self.bgra, keywords)
         except Exception as error:  # noqa: BLE001 - any failure is shown, never raised
             QMessageBox.critical(self, TITLE, error_text(error))
             return
@@ -376,14 +377,14 @@ class KeyDialog(QDialog):
         super().accept()
 
 
-def picked_key(rgba, x, y, sample):
-    """The engine's own pick (the mean of the sample square), so that the key is the one
-    keyfade-batch --pick takes."""
-    key = _engine.pick(rgba, x, y, sample, _arguments.channel_order("rgb"))
-    return tuple(int(c) for c in key)
+def picked_key(bgra, x, y, sample):
+    """The engine's own pick on the layer's pixels (the mean of the sample square), as (r, g,
+    b), so that the key is the one keyfade-batch --pick takes."""
+    order = _arguments.channel_order(layer_pixels.CHANNELS)
+    return tuple(int(c) for c in _engine.pick(bgra, x, y, sample, order))
 
 
-def keyfade_auto_tolerance(rgba, keywords):
-    import keyfade
+def keyfade_auto_tolerance(bgra, keywords):
+    """The tolerance that keyfade-batch --tolerance auto chooses for the whole layer."""
     settings = {name: keywords[name] for name in ("key", "type", "curve")}
-    return int(keyfade.auto_tolerance(rgba, **settings))
+    return int(keyfade.auto_tolerance(bgra, channels=layer_pixels.CHANNELS, **settings))

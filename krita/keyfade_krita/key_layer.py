@@ -24,14 +24,17 @@ def _krita():
 
 
 def keyed_pixels(document, node, **settings):
-    """The layer's pixels over the canvas after keying, as an H x W x 4 RGBA array: inside the
-    selection keyed with `keyfade.key`'s keywords, outside it as they were."""
+    """The layer's pixels over the canvas after keying, as an H x W x 4 array in Krita's order
+    (B, G, R, A): inside the selection keyed with `keyfade.key`'s keywords, outside it as they
+    were."""
     problem = layer_pixels.problem_of(document, node)
     if problem:
         raise LayerProblem(problem)
+    if "channels" in settings:
+        raise TypeError("key_layer takes no channels: the layer's order is Krita's own")
     width, height = layer_pixels.canvas_size(document)
-    before = layer_pixels.read_rgba(node, width, height)
-    after = keyfade.key(before, **settings)
+    before = layer_pixels.read_bgra(node, width, height)
+    after = keyfade.key(before, channels=layer_pixels.CHANNELS, **settings)
     return layer_pixels.through_selection(
         before, after, layer_pixels.read_selection(document, width, height))
 
@@ -75,7 +78,7 @@ def key_layer(document, node, **settings):
     width, height = layer_pixels.canvas_size(document)
     keyed = document.createNode(f"{node.name()} (keyed)", "paintlayer")
     # Written before the layer joins the image, so that adding it is the whole change.
-    keyed.setPixelData(layer_pixels.bgra_bytes(result), 0, 0, width, height)
+    keyed.setPixelData(result.tobytes(), 0, 0, width, height)
     keyed.setOpacity(node.opacity())
     keyed.setBlendingMode(node.blendingMode())
     parent = node.parentNode()

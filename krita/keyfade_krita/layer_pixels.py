@@ -1,7 +1,7 @@
-"""A paint layer's pixels as numpy arrays in RGBA order, and the result put back as a layer.
+"""A paint layer's pixels as numpy arrays, as Krita holds them, and the selection's amounts.
 
-Krita holds 8-bit RGBA as B, G, R, A in memory; the keying engine reads R, G, B, A. The
-reorder happens here, on the way in and on the way out, and nowhere else.
+Krita holds 8-bit RGBA as B, G, R, A in memory. The arrays keep that order, and the keying
+engine reads it as it is (keyfade's channels="bgr"); key colours stay red, green, blue.
 """
 
 import numpy as np
@@ -16,29 +16,8 @@ _MODEL_NAMES = {"GRAYA": "greyscale", "CMYKA": "CMYK", "LABA": "L*a*b*", "XYZA":
 _DEPTH_NAMES = {"U16": "16-bit", "F16": "16-bit float", "F32": "32-bit float",
                 "F64": "64-bit float"}
 
-# BGRA to RGBA and back is the same swap of the first and third byte of each pixel, done on
-# whole pixels as 32-bit words (little-endian: the first byte is the lowest), which is several
-# times quicker on a large layer than numpy's indexing by channel.
-_KEPT = np.uint32(0xFF00FF00)
-_LOW = np.uint32(0x000000FF)
-_HIGH = np.uint32(0x00FF0000)
-
-
-def swapped_red_blue(pixels):
-    """A new H x W x 4 uint8 array: `pixels` (4 channels, uint8) with the first and third
-    channel swapped."""
-    pixels = np.ascontiguousarray(pixels)
-    words = pixels.view(np.uint32)
-    if np.little_endian:
-        result = np.bitwise_and(words, _KEPT)
-        moved = np.right_shift(words, 16)
-        np.bitwise_and(moved, _LOW, out=moved)
-        np.bitwise_or(result, moved, out=result)
-        np.left_shift(words, 16, out=moved)
-        np.bitwise_and(moved, _HIGH, out=moved)
-        np.bitwise_or(result, moved, out=result)
-        return result.view(np.uint8).reshape(pixels.shape)
-    return np.ascontiguousarray(pixels[:, :, [2, 1, 0, 3]])
+# keyfade's name for Krita's channel order.
+CHANNELS = "bgr"
 
 
 def problem_of(document, node):
@@ -71,18 +50,14 @@ def canvas_size(document):
     return document.width(), document.height()
 
 
-def read_rgba(node, width, height):
-    """The node's pixels over the canvas, as a new H x W x 4 uint8 array in RGBA order."""
+def read_bgra(node, width, height):
+    """The node's pixels over the canvas: a read-only H x W x 4 uint8 array over Krita's own
+    bytes, in its order (B, G, R, A)."""
     data = node.pixelData(0, 0, width, height)
     bgra = np.frombuffer(data, dtype=np.uint8)
     if bgra.size != width * height * 4:
         raise RuntimeError("Krita gave fewer pixels than the layer holds.")
-    return swapped_red_blue(bgra.reshape(height, width, 4))
-
-
-def bgra_bytes(rgba):
-    """The bytes that Krita's setPixelData takes for an RGBA array."""
-    return swapped_red_blue(rgba).tobytes()
+    return bgra.reshape(height, width, 4)
 
 
 def read_selection(document, width, height):

@@ -31,22 +31,28 @@ def _checkerboard():
     return tile
 
 
-def _image_of(rgba):
-    """A QImage over an RGBA array (the array must outlive it)."""
-    height, width = rgba.shape[:2]
-    return QImage(rgba.data, width, height, 4 * width, QImage.Format_RGBA8888)
+# Krita's B, G, R, A bytes are Qt's (non-premultiplied) ARGB32 on a little-endian machine.
+_FORMAT = QImage.Format_ARGB32
 
 
-def scaled_copy(rgba, side=PREVIEW_SIDE):
-    """The layer scaled to fit a side x side square (never enlarged), as a new RGBA array."""
-    height, width = rgba.shape[:2]
+def _image_of(bgra):
+    """A QImage over a contiguous B, G, R, A array (the array must outlive it)."""
+    height, width = bgra.shape[:2]
+    return QImage(bgra.data, width, height, 4 * width, _FORMAT)
+
+
+def scaled_copy(bgra, side=PREVIEW_SIDE):
+    """The layer scaled to fit a side x side square (never enlarged), as a new array of the
+    same channel order, and the factor it was scaled by."""
+    height, width = bgra.shape[:2]
     factor = min(1.0, side / max(width, height))
     if factor >= 1.0:
-        return np.array(rgba), 1.0
-    image = _image_of(np.ascontiguousarray(rgba))
+        return np.array(bgra), 1.0
+    contiguous = np.ascontiguousarray(bgra)
+    image = _image_of(contiguous)
     small = image.scaled(max(1, round(width * factor)), max(1, round(height * factor)),
                          Qt.IgnoreAspectRatio, Qt.SmoothTransformation)
-    small = small.convertToFormat(QImage.Format_RGBA8888)
+    small = small.convertToFormat(_FORMAT)
     bits = small.constBits()
     bits.setsize(small.sizeInBytes())
     rows = np.frombuffer(bits, dtype=np.uint8).reshape(small.height(), small.bytesPerLine())
@@ -59,10 +65,10 @@ class Preview(QWidget):
 
     picked = pyqtSignal(int, int)
 
-    def __init__(self, rgba, selection, parent=None):
+    def __init__(self, bgra, selection, parent=None):
         super().__init__(parent)
-        self._full_width, self._full_height = rgba.shape[1], rgba.shape[0]
-        self.source, self.factor = scaled_copy(rgba)
+        self._full_width, self._full_height = bgra.shape[1], bgra.shape[0]
+        self.source, self.factor = scaled_copy(bgra)
         self._selection = None
         if selection is not None:
             amounts = np.repeat(selection[:, :, None], 4, axis=2)
@@ -81,7 +87,8 @@ class Preview(QWidget):
     def update_keyed(self, keywords):
         """Keys the copy with keyfade.key's keywords and shows it; raises what keyfade raises."""
         start = time.perf_counter()
-        keyed = keyfade.key(self.source, threads=PREVIEW_THREADS, **keywords)
+        keyed = keyfade.key(self.source, channels=layer_pixels.CHANNELS,
+                            threads=PREVIEW_THREADS, **keywords)
         self._shown = layer_pixels.through_selection(self.source, keyed, self._selection)
         self.last_update_ms = (time.perf_counter() - start) * 1000.0
         self.update()

@@ -225,6 +225,12 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
       {{"--raw", "4x4", "--key", "0,0,0", "-o", "out.png"}, "no -o"},
       {{"--raw", "4x4", "--key", "0,0,0", "--mask"}, "--mask"},
       {{"-", "-", "-o", "o", "--key", "0,0,0"}, "only once"},
+      {{"i", "-o", "o", "--screen", "--type", "rgb"}, "so it cannot be given with --type"},
+      {{"i", "-o", "o", "--screen", "--invert", "--unblend", "6"},
+       "cannot be given with --unblend"},
+      {{"i", "-o", "o", "--screen", "--key", "0,255,0", "--pick", "1,1"}, "more than one key"},
+      {{"i", "-o", "o", "--screen", "--tolerance", "auto"}, "automatic --tolerance"},
+      {{"i", "-o", "o", "--screen", "--histogram", "h.csv"}, "--histogram"},
   };
   for (const auto& c : cases) {
     const QStringList words = Words(c.words);
@@ -267,6 +273,18 @@ TEST(BatchOptions, TheStepsAfterCombineAndSeveralKeys) {
 }
 
 // Blanks around a value are dropped alike for every option but a path, whose blanks are its own.
+TEST(BatchOptions, TheScreenKeyNeedsNoKeyColour) {
+  const ParsedCommandLine found = ParseBatchOptions(Words({"i", "-o", "o", "--screen"}));
+  ASSERT_EQ(found.action, Action::Run) << found.error.toStdString();
+  EXPECT_TRUE(found.options.screen);
+  EXPECT_TRUE(found.options.keySources.empty());
+  const ParsedCommandLine given = ParseBatchOptions(Words(
+      {"i", "-o", "o", "--screen", "--key", "0,0,255", "--tolerance", "150", "--choke", "1"}));
+  ASSERT_EQ(given.action, Action::Run) << given.error.toStdString();
+  EXPECT_EQ(given.options.keySources.size(), 1u);
+  EXPECT_EQ(given.options.tolerance, 150);
+}
+
 TEST(BatchOptions, BlanksAroundEveryValueAreDropped) {
   const struct {
     std::initializer_list<const char*> words;

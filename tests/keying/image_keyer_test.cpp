@@ -91,6 +91,12 @@ std::vector<Named> Requests() {
   chosenSteps.unblend = 2;
   chosenSteps.grow = 1;
   requests.push_back({"whole image: auto with unblend and grow", chosenSteps});
+  KeyRequest screen;
+  screen.screen = true;
+  screen.keyCount = 0;  // its colour found from the image
+  screen.grow = 1;
+  requests.push_back({"whole image: the screen key", screen});
+  for (const Named& named : requests) EXPECT_EQ(RequestProblem(named.request), "") << named.name;
   return requests;
 }
 
@@ -245,7 +251,12 @@ TEST(PieceNeeds, SaysWhatAPieceNeeds) {
   EXPECT_EQ(NeedsOf(request).halo, HaloOf(request));
   request.autoTolerance = true;
   EXPECT_EQ(NeedsOf(request).need, PieceNeed::kWholeImage);
+  EXPECT_TRUE(NeedsOf(request).toleranceOnly);
   EXPECT_EQ(NeedsOf(request).halo, HaloOf(request));
+  KeyRequest screen;
+  screen.screen = true;
+  EXPECT_EQ(NeedsOf(screen).need, PieceNeed::kWholeImage);
+  EXPECT_FALSE(NeedsOf(screen).toleranceOnly);
 }
 
 TEST(BandThreads, RunsEveryJobOnceAndSaysWhatFailed) {

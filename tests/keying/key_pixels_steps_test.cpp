@@ -82,6 +82,9 @@ TEST(KeyPixelsSteps, SeveralKeysGiveTheHighestAlpha) {
 
 TEST(KeyPixelsSteps, RefinementIsTheStepsInTheirOrder) {
   KeyRequest request = TwoKeys();
+  // Replaced rather than multiplied, so that the subject is solid inside and unblend has an
+  // interior to take the edges' colour from.
+  request.combine = Combine::Replace;
   std::vector<std::uint8_t> plain = Scene(2);
   ChannelPlane matte(kWidth, kHeight);
   {

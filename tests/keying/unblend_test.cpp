@@ -37,13 +37,18 @@ TEST(UnblendPixel, WorkedValues) {
       // Halfway between green and red: a = 52385 / 105025, 255 a = 127.19; g = 127.
       {"half-blend", {100, 128, 0}, kGreen, 255, true, red, {201, 0, 0}, 127},
       {"alpha-254", {100, 128, 0}, kGreen, 254, true, red, {201, 0, 0}, 127},
-      // A1 = 1, but no colour in the cube blends with green to it below 127.
-      {"alpha-1", {100, 128, 0}, kGreen, 1, true, red, {201, 0, 0}, 127},
+      // A1 = 1; no colour in the cube blends with green to it below 127, but unblend never
+      // raises the matte's alpha, so the colour is held at the cube's face.
+      {"alpha-1", {100, 128, 0}, kGreen, 1, true, red, {255, 0, 0}, 1},
+      // A noisy screen pixel a step beyond a key byte at 0 (and at 255), far from a subject:
+      // it stays as clear as the matte has it, colour and all.
+      {"noise-beyond-the-key", {0, 253, 1}, {1, 254, 1}, 1, false, red, {0, 253, 1}, 1},
       {"alpha-0", {100, 128, 0}, kGreen, 0, true, red, {100, 128, 0}, 0},
       {"the-estimate-itself", {200, 0, 0}, kGreen, 255, true, red, {200, 0, 0}, 255},
       {"the-key-itself", {0, 255, 0}, kGreen, 200, true, red, {0, 255, 0}, 0},
-      // No interior in reach, or an estimate equal to the key: A1 = A, then g and F.
-      {"no-interior", {100, 128, 0}, kGreen, 200, false, red, {128, 93, 0}, 200},
+      // No interior in reach: no soft edge of a subject, so it is left alone. An estimate
+      // equal to the key: A1 = A, then g and F.
+      {"no-interior", {100, 128, 0}, kGreen, 200, false, red, {100, 128, 0}, 200},
       {"estimate-is-key", {100, 128, 0}, kGreen, 200, true, {0, 255, 0}, {128, 93, 0}, 200},
       // 255 a = 7.95 gives 8, but the red channel needs 10: F = 255, 127.5 and 127.5 up.
       {"raised-to-the-cube", {10, 250, 5}, kGreen, 180, true, red, {255, 128, 128}, 10},
@@ -67,13 +72,15 @@ TEST(UnblendPixel, WorkedValues) {
 
 // The definition in integer divisions, rounding down also below 0.
 int PlainUnblendPixel(std::uint8_t colour[3], const KeyColor& keyColour, int alpha,
-                      const std::int32_t* estimate) {
+                      const std::int32_t* estimate, bool* capped = nullptr) {
+  if (capped != nullptr) *capped = false;
   const auto floorDivide = [](std::int64_t n, std::int64_t d) {
     return n / d - ((n % d != 0 && n < 0) ? 1 : 0);
   };
   const std::int64_t key[3] = {keyColour.red, keyColour.green, keyColour.blue};
   std::int64_t a1 = alpha;
-  if (estimate != nullptr) {
+  if (estimate == nullptr) return alpha;
+  {
     std::int64_t dot = 0, square = 0;
     for (int c = 0; c < 3; ++c) {
       dot += (colour[c] - key[c]) * (estimate[c] - key[c]);
@@ -94,7 +101,8 @@ int PlainUnblendPixel(std::uint8_t colour[3], const KeyColor& keyColour, int alp
       g = std::max(g, -floorDivide(-255 * (colour[c] - key[c]), 255 - key[c]));
     if (colour[c] < key[c]) g = std::max(g, -floorDivide(-255 * (key[c] - colour[c]), key[c]));
   }
-  const std::int64_t blended = std::max(a1, g);
+  const std::int64_t blended = std::min<std::int64_t>(alpha, std::max(a1, g));
+  if (capped != nullptr) *capped = std::max(a1, g) > alpha;
   for (int c = 0; c < 3; ++c) {
     const std::int64_t f =
         floorDivide(2 * (key[c] * blended + (colour[c] - key[c]) * 255) + blended, 2 * blended);
@@ -120,9 +128,11 @@ TEST(UnblendPixel, MatchesIntegerDivisionsAndCompositesBackOverTheKey) {
     const auto given = static_cast<std::uint8_t>(byte(random));
     const std::int32_t* reach = i % 7 == 0 ? nullptr : estimate;
     const int alpha = UnblendPixel(colour, UnblendKeyOf(key), given, reach);
-    ASSERT_EQ(alpha, PlainUnblendPixel(plain, key, given, reach)) << i;
+    bool capped = false;
+    ASSERT_EQ(alpha, PlainUnblendPixel(plain, key, given, reach, &capped)) << i;
     ASSERT_EQ(std::memcmp(colour, plain, 3), 0) << i;
-    if (alpha == 0 || alpha == 255) continue;
+    // Held at the matte's alpha, the colour is the cube's nearest, not the pixel's blend.
+    if (alpha == 0 || alpha == 255 || capped || reach == nullptr) continue;
     ++partial;
     const int k[3] = {key.red, key.green, key.blue};
     for (int c = 0; c < 3; ++c) {
@@ -287,6 +297,77 @@ TEST(Unblend, TakesTheGreenFringeOutOfASoftEdge) {
   RecordProperty("after", after);
   EXPECT_GT(before, 100);
   EXPECT_LE(after, 10);
+}
+
+}  // namespace
+}  // namespace keyfade
+
+namespace keyfade {
+namespace {
+
+// A noisy green screen around a solid red square, keyed by distance with invert: what unblend
+// does to the screen itself, near the square and far from it.
+struct NoisyScreen {
+  static constexpr int kSide = 96;
+  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(kSide * kSide * 4, 255);
+  bool Square(int x, int y) const { return x >= 40 && x < 56 && y >= 40 && y < 56; }
+  NoisyScreen(double sigma, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        std::uint8_t* p = &rgba[static_cast<std::size_t>((y * kSide + x) * 4)];
+        const int base[3] = {1, 254, 1};
+        for (int c = 0; c < 3; ++c) {
+          const double v = Square(x, y) ? (c == 0 ? 200 : 30) : base[c] + noise(random);
+          p[c] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+      }
+    }
+  }
+  std::vector<std::uint8_t> Keyed(KeyRequest request) const {
+    std::vector<std::uint8_t> out = rgba;
+    KeyPixels(request, PixelImage{out.data(), kSide, kSide, kSide * 4, kRgbaLayout}, 1);
+    return out;
+  }
+};
+
+// The faults of unblend on real screens, each a row that failed before it was mended.
+TEST(Unblend, LeavesANoisyScreenAsTheMatteHasIt) {
+  struct Row {
+    const char* fault;
+    double sigma;
+    int tolerance, unblend;
+    int within;  // how close to the subject a pixel may lie and still be measured
+  } rows[] = {
+      // A pixel a step beyond a key byte at 0 or 255 came back solid (alpha 255).
+      {"noise beyond the key's bytes, next to the subject", 1.0, 128, 1, 0},
+      {"noise beyond the key's bytes, wide unblend", 2.0, 128, 6, 0},
+      // Far from any edge the screen changed: alpha 10 became 38, colours moved far.
+      {"the screen far from the subject", 4.0, 200, 6, 30},
+  };
+  for (const Row& row : rows) {
+    const NoisyScreen screen(row.sigma, 5);
+    KeyRequest request;
+    request.keys[0] = {1, 254, 1};
+    request.invert = true;
+    request.tolerance = row.tolerance;
+    const std::vector<std::uint8_t> plain = screen.Keyed(request);
+    request.unblend = row.unblend;
+    const std::vector<std::uint8_t> unblended = screen.Keyed(request);
+    for (int y = 0; y < NoisyScreen::kSide; ++y) {
+      for (int x = 0; x < NoisyScreen::kSide; ++x) {
+        const int far = std::max({40 - x, x - 55, 40 - y, y - 55});
+        if (far <= row.within) continue;
+        const std::size_t i = static_cast<std::size_t>((y * NoisyScreen::kSide + x) * 4);
+        ASSERT_LE(unblended[i + 3], plain[i + 3]) << row.fault << " at " << x << "," << y;
+        if (row.within > 0) {
+          ASSERT_EQ(std::memcmp(&unblended[i], &plain[i], 4), 0)
+              << row.fault << " at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -12,10 +12,12 @@ from PyQt5.QtTest import QTest
 from PyQt5.QtWidgets import QApplication, QMessageBox
 
 import keyfade
+from keyfade import _arguments, _engine
 from keyfade_krita import dialog_values, key_dialog
 from keyfade_krita.extension import ACTION_ID
 from keyfade_krita.key_dialog import KeyDialog
-from kritacase import WORK, batch_key, check, layer_names, open_image, rgba_of, settle, test_png
+from kritacase import (WORK, batch_key, check, layer_names, new_document, open_image, rgba_of,
+                       settle, test_png)
 
 
 def with_dialog(drive):
@@ -74,7 +76,7 @@ def run():
         QTest.mouseClick(dialog.preview, Qt.LeftButton, Qt.NoModifier,
                          dialog.preview.rect().center())
         check(len(picks) == 1, "the click picked nothing")
-        expected = list(key_dialog.picked_key(original, *picks[0], 3))
+        expected = list(_engine.pick(original, *picks[0], 3, _arguments.channel_order("rgb")))
         check(dialog.values()["keys"] == [expected],
               f"the click at {picks[0]} picked {dialog.values()['keys']}, not {expected}")
         dialog._set_selected_key((40, 200, 70))
@@ -127,3 +129,17 @@ def run():
     document = open_image(test_png("again.png"))
     with_dialog(second_use)
     check(len(layer_names(document)) == 1, "Cancel added a layer")
+
+    # A layer larger than the preview shows scaled down, in the layer's own colors.
+    large = new_document("RGBA", "U8", "large", 1300, 700)
+    layer = large.activeNode()
+    layer.setPixelData(bytes([200, 100, 50, 255]) * (1300 * 700), 0, 0, 1300, 700)
+    large.refreshProjection()
+    large.waitForDone()
+    dialog = KeyDialog(large, layer)
+    check(dialog.preview.factor < 1.0 and dialog.preview.source.shape == (345, 640, 4),
+          f"the preview of 1300 x 700 is {dialog.preview.source.shape}")
+    check((dialog.preview.source == [200, 100, 50, 255]).all(), "the scaled preview's colors")
+    check(dialog.start_values["keys"] == [[50, 100, 200]],
+          f"the border key {dialog.start_values['keys']}")
+    dialog.deleteLater()

@@ -72,9 +72,9 @@ def open_image(path):
     return document
 
 
-def new_document(model, depth, name):
+def new_document(model, depth, name, width=32, height=24):
     krita = Krita.instance()
-    document = krita.createDocument(32, 24, name, model, depth, "", 72.0)
+    document = krita.createDocument(width, height, name, model, depth, "", 72.0)
     krita.activeWindow().addView(document)
     wait_for(lambda: krita.activeDocument() == document, "the new document's view")
     settle()

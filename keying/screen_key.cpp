@@ -1,0 +1,131 @@
+#include "keying/screen_key.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "keying/disc_min_max.h"
+#include "keying/pixel_pieces.h"
+#include "keying/screen_colour.h"
+#include "keying/screen_core.h"
+#include "keying/screen_matte.h"
+#include "keying/screen_plate.h"
+#include "keying/spill.h"
+#include "keying/unmix.h"
+#include "keying/work_pieces.h"
+
+namespace keyfade {
+namespace {
+
+// One thread's room for a row: its colours split, the plate behind it, and the core's marks.
+struct RowRoom {
+  std::vector<std::uint8_t> r, g, b, raised, own;
+  std::vector<float> pr, pg, pb, blend;
+  void Fit(std::size_t width, std::size_t columns) {
+    for (auto* v : {&r, &g, &b, &raised, &own}) v->resize(width);
+    for (auto* v : {&pr, &pg, &pb}) v->resize(width);
+    blend.resize(3 * columns);
+  }
+};
+
+}  // namespace
+
+struct ScreenScratch::State {
+  ScreenPlate plate;
+  ChannelPlane clear, nearClear;
+  DiscScratch disc;
+  std::vector<RowRoom> rows;  // one a thread
+};
+
+ScreenScratch::ScreenScratch() : state(std::make_unique<State>()) {}
+ScreenScratch::~ScreenScratch() = default;
+ScreenScratch::ScreenScratch(ScreenScratch&&) noexcept = default;
+ScreenScratch& ScreenScratch::operator=(ScreenScratch&&) noexcept = default;
+
+KeyColor ScreenColourFor(const KeyRequest& request, const PixelImage& image) {
+  return request.keyCount > 0 ? request.keys[0] : ScreenColourOf(image);
+}
+
+void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
+               ScreenScratch& screen, MatteScratch& scratch, int threads, bool vectorised) {
+  ScreenScratch::State& s = *screen.state;
+  const auto columns = static_cast<std::uint32_t>(image.width);
+  const auto rows = static_cast<std::uint32_t>(image.height);
+  const std::size_t w = columns;
+  const PixelLayout& l = image.layout;
+  const bool inImage = IsOwnAlpha(image, target);
+
+  s.plate.Build(image, ScreenColourFor(request, image), threads);
+  const ScreenMatteSettings settings = ScreenMatteSettingsOf(s.plate, request.tolerance);
+  ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
+  ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
+  ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
+  const int teams = ThreadCount(threads, rows);
+  if (s.rows.size() < static_cast<std::size_t>(teams))
+    s.rows.resize(static_cast<std::size_t>(teams));
+  for (RowRoom& room : s.rows) room.Fit(w, static_cast<std::size_t>(s.plate.columns()));
+  auto rowAt = [&](std::uint32_t y) {
+    return image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
+  };
+  auto plateRow = [&](RowRoom& room, std::uint32_t y) {
+    s.plate.Row(static_cast<std::int32_t>(y), room.blend.data(), room.pr.data(), room.pg.data(),
+                room.pb.data());
+  };
+
+  // The matte against the plate, and where the screen is clear.
+#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+    SplitColours(rowAt(y), l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+    plateRow(room, y);
+    const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
+    ScreenMatteRow(c, p, settings, alpha, w);
+    ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
+  }
+  DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads);
+
+  // The core, the colours unmixed and their spill limited, and the image's own alpha met.
+#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+    std::uint8_t* pixels = rowAt(y);
+    std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
+    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
+    SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+    plateRow(room, y);
+    std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    UnmixRow(c, p, alpha, w);
+    LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), w);
+    std::uint8_t* px = pixels;
+    for (std::size_t x = 0; x < w; ++x, px += l.bytesPerPixel) {
+      px[l.red] = room.r[x];
+      px[l.green] = room.g[x];
+      px[l.blue] = room.b[x];
+    }
+    if (request.combine != Combine::Replace && l.alpha >= 0) {
+      const std::uint8_t* own = pixels + l.alpha;
+      for (std::size_t x = 0; x < w; ++x) {
+        alpha[x] = CombinedAlpha(alpha[x], own[x * static_cast<std::size_t>(l.bytesPerPixel)],
+                                 false, request.combine);
+      }
+    }
+  }
+
+  KeyRequest refine = request;
+  refine.unblend = 0;
+  if (RefinesMatte(refine)) RefineMatte(refine, request.tolerance, image, matte, scratch, threads);
+  const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
+  const ChannelPlane& result = matte;
+#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+    const std::uint8_t* from = result.data() + static_cast<std::size_t>(y) * w;
+    for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
+  }
+}
+
+}  // namespace keyfade

@@ -1,0 +1,36 @@
+#pragma once
+// The screen key's matte, a row at a time: how far each pixel lies from the screen plate
+// behind it. Two measures, the larger wins:
+//   - colour difference: with d a colour's screen excess (its screen channel less the larger of
+//     the other two), 1 - d(I) t / (128 d(P)) for pixel I, plate P and tolerance t, so that
+//     a higher tolerance removes more. It is soft by nature (smoke, hair and shadows get
+//     partial alpha) and does not care how brightly the screen is lit;
+//   - the least opacity at which I is P blended with a colour inside the RGB cube (each
+//     channel's way from P to 0 or to 255, at least 24 levels, less an allowance of 2.5 times
+//     the screen's noise; the screen channel counts only below P). It keeps what the colour
+//     difference would take from subjects of the screen's hue, and is exact on a pure screen.
+// The larger is stretched from a floor of 3 times the noise (relative to the screen's own
+// excess, at most 1/2) to 1, so that the screen's noise keys to 0, and becomes the nearest
+// byte. Every step is single precision in a fixed order.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "keying/screen_colour.h"
+#include "keying/screen_plate.h"
+
+namespace keyfade {
+
+struct ScreenMatteSettings {
+  ScreenChannels channels;
+  float scale = 1.0f;      // t / 128
+  float allowance = 0.0f;  // 2.5 x noise
+  float floor = 0.0f;      // 3 x noise / excess, at most 1/2
+};
+ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t tolerance);
+
+// alpha[x] for the n pixels of a row: colours c[0..2] (red, green, blue) and plate p[0..2].
+void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
+                    const ScreenMatteSettings& settings, std::uint8_t* alpha, std::size_t n);
+
+}  // namespace keyfade

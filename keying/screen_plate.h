@@ -1,0 +1,73 @@
+#pragma once
+// The screen plate: the screen's own colour behind every pixel, estimated from the pixels that
+// are clearly screen and filled in smoothly under the subject, so that a lit gradient, a
+// vignette or a dim corner keys as cleanly as a flat screen.
+//
+// The image is cut into blocks of kPlateBlock x kPlateBlock pixels. A pixel's screen excess is
+// its screen channel less the larger of the other two (ScreenChannelsOf). In each block the
+// pixels whose excess lies within a margin of the block's largest, and at least half the
+// screen colour's own, are its screen; a block with at least kPlateLeast of them takes their
+// mean colour. The margin is 1 + 4 sigma, with sigma the median spread of the excess over the
+// blocks of the image's outer ring (the screen's noise). Blocks are the screen's only where a
+// chain of neighbours leads to them from a block of the outer ring near the screen colour
+// (within kPlateSeedReach a channel), each step changing no channel by more than
+// kPlateStepReach: a subject of a colour near the screen's is not mistaken for it. The other
+// blocks are filled by push-pull (each coarser level the mean of its known children, each
+// unknown block its parent's value), and a pixel's plate colour is the bilinear blend of the
+// four block centres around it (held at the image's edges). Every step is a fixed sequence of
+// single-precision operations, so the plate is the same for any thread count.
+
+#include <cstdint>
+#include <vector>
+
+#include "keying/key_distance.h"
+#include "keying/pixel_image.h"
+#include "keying/screen_colour.h"
+
+namespace keyfade {
+
+inline constexpr std::int32_t kPlateBlock = 16;
+inline constexpr std::int32_t kPlateLeast = 8;
+inline constexpr std::int32_t kPlateSeedReach = 64;
+inline constexpr std::int32_t kPlateStepReach = 20;
+
+class ScreenPlate {
+ public:
+  // Estimates the plate of `image` for a screen of colour `screen`; keeps its memory for the
+  // next image.
+  void Build(const PixelImage& image, const KeyColor& screen, int threads = 0);
+
+  // The plate's colour at every pixel of row y (0 .. height - 1), into r, g, b[0 .. width - 1];
+  // `blend` is room for 3 x columns() floats.
+  void Row(std::int32_t y, float* blend, float* r, float* g, float* b) const;
+
+  // The screen's noise: the spread (standard deviation) of the screen excess on clear screen.
+  float noise() const { return noise_; }
+  // The screen colour's own excess, at least 1.
+  std::int32_t excess() const { return excess_; }
+  ScreenChannels channels() const { return channels_; }
+  // Blocks across and down, and the colour of block (i, j) (red, green, blue).
+  std::int32_t columns() const { return columns_; }
+  std::int32_t rows() const { return rows_; }
+  const float* Block(std::int32_t i, std::int32_t j) const {
+    return &colour_[3 * (static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
+                         static_cast<std::size_t>(i))];
+  }
+
+ private:
+  void FillUnknown(const KeyColor& screen);
+
+  std::int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0, excess_ = 1;
+  float noise_ = 0.0f;
+  ScreenChannels channels_;
+  std::vector<float> colour_;         // 3 a block
+  std::vector<std::uint8_t> known_;   // 1 where the block's colour is the screen's own
+  std::vector<std::uint8_t> screen_;  // 1 where the block reaches the border's screen
+  std::vector<float> spread_;
+  std::vector<std::int32_t> queue_;
+  // Each column's left block centre and its weight towards the next.
+  std::vector<std::int32_t> left_;
+  std::vector<float> towards_;
+};
+
+}  // namespace keyfade

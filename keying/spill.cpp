@@ -1,0 +1,18 @@
+#include "keying/spill.h"
+
+namespace keyfade {
+
+void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels, const std::uint8_t* alpha,
+                const std::uint8_t* keep, std::size_t n) {
+  std::uint8_t* __restrict screen = c[channels.screen];
+  const std::uint8_t* __restrict first = c[channels.first];
+  const std::uint8_t* __restrict second = c[channels.second];
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    const std::uint8_t other = first[x] > second[x] ? first[x] : second[x];
+    const bool limit = alpha[x] != 0 && keep[x] == 0 && screen[x] > other;
+    screen[x] = limit ? other : screen[x];
+  }
+}
+
+}  // namespace keyfade

@@ -1,0 +1,286 @@
+// The screen key: its colour found from small fixtures, the plate under a subject on a lit
+// gradient, unmixing that gives the pixel back over the plate, spill, and the whole key on a
+// soft disc over an uneven, noisy green, the same for any thread count.
+#include "keying/screen_key.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "keying/key_pixels.h"
+#include "keying/screen_colour.h"
+#include "keying/screen_plate.h"
+#include "keying/spill.h"
+#include "keying/unmix.h"
+
+namespace keyfade {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Picture {
+  int width, height;
+  std::vector<std::uint8_t> rgba;
+  Picture(int w, int h) : width(w), height(h), rgba(std::size_t(w) * std::size_t(h) * 4, 255) {}
+  std::uint8_t* at(int x, int y) {
+    return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+  }
+  void Set(int x, int y, Rgb c) {
+    std::uint8_t* p = at(x, y);
+    p[0] = static_cast<std::uint8_t>(c.r);
+    p[1] = static_cast<std::uint8_t>(c.g);
+    p[2] = static_cast<std::uint8_t>(c.b);
+  }
+  PixelImage image() {
+    return PixelImage{rgba.data(), width, height, std::ptrdiff_t{width} * 4, kRgbaLayout};
+  }
+};
+
+// A lit green: brighter towards the top left, with a little red and blue that change across.
+Rgb LitGreen(int x, int y, int w, int h) {
+  return {30 + 40 * x / w, 240 - 50 * y / h, 50 + 30 * y / h};
+}
+
+int Byte(double v) { return static_cast<int>(std::clamp(std::lround(v), 0L, 255L)); }
+
+TEST(ScreenColour, TheBordersCommonestColour) {
+  struct Case {
+    const char* name;
+    Rgb screen;
+    bool noise;
+    Rgb expected;
+    int within;
+  } cases[] = {
+      {"pure green", {0, 255, 0}, false, {0, 255, 0}, 0},
+      {"pure blue", {0, 0, 255}, false, {0, 0, 255}, 0},
+      {"chroma green", {40, 177, 64}, false, {40, 177, 64}, 0},
+      {"noisy green", {40, 200, 60}, true, {40, 200, 60}, 2},
+  };
+  for (const Case& c : cases) {
+    Picture picture(40, 30);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const double n = c.noise ? noise(random) : 0.0;
+        picture.Set(x, y, {Byte(c.screen.r + n), Byte(c.screen.g + n), Byte(c.screen.b + n)});
+      }
+    }
+    // A subject that reaches the bottom edge along a third of it.
+    for (int y = 10; y < 30; ++y) {
+      for (int x = 5; x < 20; ++x) picture.Set(x, y, {200, 30, 20});
+    }
+    const KeyColor found = ScreenColourOf(picture.image());
+    EXPECT_NEAR(found.red, c.expected.r, c.within) << c.name;
+    EXPECT_NEAR(found.green, c.expected.g, c.within) << c.name;
+    EXPECT_NEAR(found.blue, c.expected.b, c.within) << c.name;
+  }
+  EXPECT_EQ(ScreenChannelsOf({0, 255, 0}).screen, 1);
+  EXPECT_EQ(ScreenChannelsOf({10, 20, 250}).screen, 2);
+  Picture one(1, 1);
+  one.Set(0, 0, {1, 2, 3});
+  const KeyColor single = ScreenColourOf(one.image());
+  EXPECT_EQ(single.red * 65536 + single.green * 256 + single.blue, 0x010203);
+}
+
+TEST(ScreenPlate, FollowsTheGradientUnderASubject) {
+  const int w = 200, h = 160;
+  Picture picture(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) picture.Set(x, y, LitGreen(x, y, w, h));
+  }
+  // An opaque subject, some of it green, over the middle.
+  for (int y = 40; y < 120; ++y) {
+    for (int x = 50; x < 150; ++x) picture.Set(x, y, x < 100 ? Rgb{200, 40, 30} : Rgb{60, 170, 70});
+  }
+  ScreenPlate plate;
+  plate.Build(picture.image(), ScreenColourOf(picture.image()));
+  std::vector<float> blend(3 * static_cast<std::size_t>(plate.columns())), r(w), g(w), b(w);
+  for (int y : {0, 45, 80, 115, h - 1}) {
+    plate.Row(y, blend.data(), r.data(), g.data(), b.data());
+    for (int x : {0, 60, 100, 140, w - 1}) {
+      const Rgb truth = LitGreen(x, y, w, h);
+      EXPECT_NEAR(r[x], truth.r, 16) << x << "," << y;
+      EXPECT_NEAR(g[x], truth.g, 16) << x << "," << y;
+      EXPECT_NEAR(b[x], truth.b, 16) << x << "," << y;
+    }
+  }
+}
+
+TEST(Unmix, GivesThePixelBackOverThePlate) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> byte(0, 255), opacity(1, 255);
+  std::uniform_real_distribution<float> plateByte(0.0f, 255.0f);
+  for (int i = 0; i < 20000; ++i) {
+    const int a = opacity(random);
+    const int f[3] = {byte(random), byte(random), byte(random)};
+    const float p[3] = {plateByte(random), plateByte(random), plateByte(random)};
+    std::uint8_t c[3];
+    for (int k = 0; k < 3; ++k)
+      c[k] = static_cast<std::uint8_t>(Byte((f[k] * a + p[k] * (255 - a)) / 255.0));
+    const std::uint8_t given[3] = {c[0], c[1], c[2]};
+    std::uint8_t* const planes[3] = {&c[0], &c[1], &c[2]};
+    const float* const platePlanes[3] = {&p[0], &p[1], &p[2]};
+    const std::uint8_t alpha = static_cast<std::uint8_t>(a);
+    UnmixRow(planes, platePlanes, &alpha, 1);
+    for (int k = 0; k < 3; ++k) {
+      // Composited again over the plate, the unmixed colour gives the pixel back.
+      EXPECT_NEAR((c[k] * a + p[k] * (255 - a)) / 255.0, given[k], 0.5 + 0.5 * a / 255.0 + 1e-3)
+          << i;
+    }
+  }
+  // Alpha 0 leaves the colour.
+  std::uint8_t r = 7, g = 8, b = 9;
+  std::uint8_t* const planes[3] = {&r, &g, &b};
+  const float zero[3] = {100, 100, 100};
+  const float* const platePlanes[3] = {&zero[0], &zero[1], &zero[2]};
+  const std::uint8_t none = 0;
+  UnmixRow(planes, platePlanes, &none, 1);
+  EXPECT_EQ(r * 65536 + g * 256 + b, 0x070809);
+}
+
+TEST(Spill, LimitsTheScreenChannelOfKeptPixels) {
+  struct Case {
+    Rgb colour;
+    int alpha, keep;
+    Rgb expected;
+  } cases[] = {
+      {{100, 180, 90}, 255, 0, {100, 100, 90}},  // green light on a grey subject
+      {{100, 180, 90}, 128, 0, {100, 100, 90}},
+      {{100, 80, 90}, 255, 0, {100, 80, 90}},  // no excess: unchanged
+      {{100, 180, 90}, 0, 0, {100, 180, 90}},  // removed: unchanged
+      {{60, 170, 70}, 255, 1, {60, 170, 70}},  // the subject's own green
+  };
+  for (const Case& c : cases) {
+    std::uint8_t r = static_cast<std::uint8_t>(c.colour.r),
+                 g = static_cast<std::uint8_t>(c.colour.g),
+                 b = static_cast<std::uint8_t>(c.colour.b);
+    std::uint8_t* const planes[3] = {&r, &g, &b};
+    const std::uint8_t alpha = static_cast<std::uint8_t>(c.alpha),
+                       keep = static_cast<std::uint8_t>(c.keep);
+    LimitSpill(planes, ScreenChannelsOf({0, 255, 0}), &alpha, &keep, 1);
+    EXPECT_EQ((Rgb{r, g, b}).r, c.expected.r);
+    EXPECT_EQ(int{g}, c.expected.g);
+    EXPECT_EQ(int{b}, c.expected.b);
+  }
+}
+
+// A soft disc of red and of blue, and thin soft strands, over a lit
+// green with noise of sigma 2, composited exactly; the truth's alpha beside it.
+struct Shot {
+  Picture picture{320, 240};
+  std::vector<int> truth = std::vector<int>(320 * 240, 0);
+};
+Shot SoftDiscOverLitGreen() {
+  Shot shot;
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  const int w = 320, h = 240;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb s = LitGreen(x, y, w, h);
+      const double screen[3] = {s.r + noise(random), s.g + noise(random), s.b + noise(random)};
+      const double d = std::hypot(x - 130.0, y - 120.0);
+      double a = std::clamp((70.0 - d) / 5.0, 0.0, 1.0);
+      Rgb f = y < 130 ? Rgb{200, 50, 40} : Rgb{70, 80, 200};
+      if (x > 230 && x < 300) {  // strands
+        a = std::max(0.0, 1.0 - std::fabs(std::fmod(y, 20.0) - 10.0) / 1.5) * 0.8;
+        f = {120, 80, 40};
+      }
+      const int alpha = Byte(a * 255);
+      shot.truth[std::size_t(y) * w + std::size_t(x)] = alpha;
+      const int fc[3] = {f.r, f.g, f.b};
+      Rgb out{};
+      int* o[3] = {&out.r, &out.g, &out.b};
+      for (int k = 0; k < 3; ++k) {
+        const int sb = Byte(screen[k]);
+        *o[k] = (fc[k] * alpha + sb * (255 - alpha) + 127) / 255;
+      }
+      shot.picture.Set(x, y, out);
+    }
+  }
+  return shot;
+}
+
+TEST(ScreenKey, CutsASoftSubjectFromAnUnevenNoisyScreen) {
+  Shot shot = SoftDiscOverLitGreen();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  PixelImage image = shot.picture.image();
+  KeyPixels(request, image);
+  double left = 0, holes = 0;
+  int clear = 0, solid = 0;
+  for (std::size_t i = 0; i < shot.truth.size(); ++i) {
+    const int a = shot.picture.rgba[4 * i + 3];
+    if (shot.truth[i] == 0) {
+      left += a;
+      ++clear;
+    }
+    if (shot.truth[i] == 255) {
+      holes += 255 - a;
+      ++solid;
+    }
+  }
+  EXPECT_LE(left / clear, 2.0);
+  EXPECT_LE(holes / solid, 2.0);
+}
+
+TEST(ScreenKey, TheSameBytesForAnyThreadsAndVectors) {
+  const Shot shot = SoftDiscOverLitGreen();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  request.choke = 1;
+  request.feather = 2;
+  std::vector<std::vector<std::uint8_t>> results;
+  for (int threads : {1, 3, 0}) {
+    for (bool vectorised : {false, true}) {
+      Picture picture = shot.picture;
+      PixelKeyer keyer;
+      keyer.SetVectorised(vectorised);
+      keyer.Key(request, picture.image(), threads);
+      keyer.Key(request, (picture = shot.picture).image(), threads);  // a second frame
+      results.push_back(picture.rgba);
+    }
+  }
+  for (const auto& r : results) EXPECT_EQ(r, results.front());
+  // Into a plane of its own, the same alpha.
+  Picture picture = shot.picture;
+  std::vector<std::uint8_t> plane(std::size_t(picture.width) * std::size_t(picture.height));
+  KeyPixelsInto(request, picture.image(), AlphaTarget{plane.data(), picture.width});
+  for (std::size_t i = 0; i < plane.size(); ++i) ASSERT_EQ(plane[i], results.front()[4 * i + 3]);
+}
+
+TEST(ScreenKey, RequestProblems) {
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  EXPECT_EQ(RequestProblem(request), "");
+  request.invert = false;
+  EXPECT_EQ(RequestProblem(request), "");
+  KeyRequest unblend = request;
+  unblend.unblend = 3;
+  EXPECT_EQ(RequestProblem(unblend),
+            "screen measures the screen behind each pixel and takes it out of the edges "
+            "itself, so it cannot be given with unblend");
+  KeyRequest typed = request;
+  typed.type = KeyType::HsvDifference;
+  EXPECT_NE(RequestProblem(typed).find("cannot be given with key type"), std::string::npos);
+  KeyRequest automatic = request;
+  automatic.autoTolerance = true;
+  EXPECT_NE(RequestProblem(automatic).find("automatic tolerance"), std::string::npos);
+  KeyRequest two = request;
+  two.keyCount = 2;
+  EXPECT_NE(RequestProblem(two).find("more than one key colour"), std::string::npos);
+  KeyRequest none;
+  none.keyCount = 0;
+  EXPECT_NE(RequestProblem(none), "");
+}
+
+}  // namespace
+}  // namespace keyfade
