@@ -316,7 +316,13 @@ std::int32_t ImageKeyer::KeyInto(const KeyRequest& request, const PixelImage& im
     throw std::invalid_argument(problem);
   }
   if (image.width <= 0 || image.height <= 0) return request.tolerance;
-  if (ThreadCount(threads, image.height) == 1) return s.whole.KeyInto(request, image, target, 1);
+  const PieceNeeds needs = NeedsOf(request);
+  // A request that needs the whole image at once is keyed whole, on this thread alone: the
+  // engine's own threads would spin between frames.
+  if (ThreadCount(threads, image.height) == 1 ||
+      (needs.need == PieceNeed::kWholeImage && !needs.toleranceOnly)) {
+    return s.whole.KeyInto(request, image, target, 1);
+  }
   KeyRequest settled = request;
   if (request.autoTolerance) {
     settled.tolerance = s.Choose(request, image, threads).tolerance;

@@ -111,43 +111,44 @@ constexpr Shape kShapes[] = {{1, 1},     {97, 1},     {1, 61},   {301, 211},
                              {17000, 3}, {2000, 150}, {64, 2000}};
 
 TEST(ImageKeyer, GivesTheWholeImagesBytesOnEitherThreadsWithTheToleranceItUsed) {
-  for (const KeyThreads mode : {KeyThreads::kEngine, KeyThreads::kSleeping}) {
-    ImageKeyer keyer(mode);  // one for the whole table, as a stream keeps it
-    for (const Shape& shape : kShapes) {
-      for (const Named& named : Requests()) {
-        for (const int threads : {0, 3}) {
-          for (const bool plane : {false, true}) {
+  // One keyer of each kind for the whole table, as a stream keeps it.
+  ImageKeyer engine(KeyThreads::kEngine), sleeping(KeyThreads::kSleeping);
+  for (const Shape& shape : kShapes) {
+    const std::ptrdiff_t stride = std::ptrdiff_t{shape.width} * 4 + 8;
+    const std::ptrdiff_t planeStride = shape.width + 5;
+    std::vector<std::uint8_t> scene =
+        Scene(shape.width, shape.height, 4, stride, 7u + static_cast<std::uint32_t>(shape.width));
+    const PixelImage sceneImage{scene.data(), shape.width, shape.height, stride, kBgraLayout};
+    for (const Named& named : Requests()) {
+      const std::int32_t tolerance = ToleranceInEffect(named.request, sceneImage);
+      for (const bool plane : {false, true}) {
+        std::vector<std::uint8_t> expected = scene;
+        std::vector<std::uint8_t> expectedPlane(
+            static_cast<std::size_t>(planeStride * shape.height), 9);
+        const PixelImage wholeImage{expected.data(), shape.width, shape.height, stride,
+                                    kBgraLayout};
+        if (plane) {
+          PixelKeyer().KeyInto(named.request, wholeImage,
+                               AlphaTarget{expectedPlane.data(), planeStride});
+        } else {
+          PixelKeyer().Key(named.request, wholeImage);
+        }
+        for (ImageKeyer* keyer : {&engine, &sleeping}) {
+          for (const int threads : {0, 3}) {
             SCOPED_TRACE(std::string(named.name) + ", " + std::to_string(shape.width) + " x " +
                          std::to_string(shape.height) + ", threads " + std::to_string(threads) +
                          (plane ? ", into a plane" : ", into the image") +
-                         (mode == KeyThreads::kSleeping ? ", sleeping threads" : ", engine"));
-            const std::ptrdiff_t stride = std::ptrdiff_t{shape.width} * 4 + 8;
-            const std::vector<std::uint8_t> scene = Scene(
-                shape.width, shape.height, 4, stride, 7u + static_cast<std::uint32_t>(shape.width));
-            std::vector<std::uint8_t> expected = scene, got = scene;
-            const PixelImage wholeImage{expected.data(), shape.width, shape.height, stride,
-                                        kBgraLayout};
+                         (keyer == &sleeping ? ", sleeping threads" : ", engine"));
+            std::vector<std::uint8_t> got = scene;
+            std::vector<std::uint8_t> gotPlane(expectedPlane.size(), 9);
             const PixelImage image{got.data(), shape.width, shape.height, stride, kBgraLayout};
-            const std::ptrdiff_t planeStride = shape.width + 5;
-            std::vector<std::uint8_t> expectedPlane(
-                static_cast<std::size_t>(planeStride * shape.height), 9);
-            std::vector<std::uint8_t> gotPlane = expectedPlane;
-            std::int32_t used = 0;
-            if (plane) {
-              PixelKeyer().KeyInto(named.request, wholeImage,
-                                   AlphaTarget{expectedPlane.data(), planeStride});
-              used = keyer.KeyInto(named.request, image, AlphaTarget{gotPlane.data(), planeStride},
-                                   threads);
-            } else {
-              PixelKeyer().Key(named.request, wholeImage);
-              used = keyer.Key(named.request, image, threads);
-            }
+            const std::int32_t used =
+                plane ? keyer->KeyInto(named.request, image,
+                                       AlphaTarget{gotPlane.data(), planeStride}, threads)
+                      : keyer->Key(named.request, image, threads);
             ASSERT_EQ(got, expected);
             ASSERT_EQ(gotPlane, expectedPlane);
-            EXPECT_EQ(used, ToleranceInEffect(
-                                named.request,
-                                PixelImage{const_cast<std::uint8_t*>(scene.data()), shape.width,
-                                           shape.height, stride, kBgraLayout}));
+            EXPECT_EQ(used, tolerance);
           }
         }
       }
