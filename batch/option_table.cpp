@@ -202,9 +202,7 @@ std::vector<OptionRow> MakeTable() {
                                                           : QString());
     }
     const QString last = named.takeLast();
-    row.help = SettingHelp(*row.setting, QStringLiteral(": %1 or %2, in any case; the wrapped ones "
-                                                        "measure hue round the circle, so that "
-                                                        "reds either side of 0 degrees are near")
+    row.help = SettingHelp(*row.setting, QStringLiteral(". The types, in any case: %1 or %2")
                                              .arg(named.join(QStringLiteral(", ")), last));
     row.completion = ValueCompletion::Choices;
     row.choices = typeShortForms;

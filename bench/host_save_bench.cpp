@@ -1,9 +1,11 @@
 // The host's File → Save As of a large photo, in each format it writes exact: how long the
 // save takes, the longest the window's event loop went unanswered meanwhile (a repaint
 // waits at most that long), and the peak memory the save added, as a multiple of the
-// image's RGBA size. PNG is also written as keyfade-batch writes it (the same encoder on
-// every core), and the host's time is given as a ratio to that.
-//   host_save_bench [megapixels] [repetitions]   (default: 45 MP, 3 runs)
+// image's RGBA size, and what the process keeps of it once the save has ended (its resident
+// memory then, less before the save). PNG is also written as keyfade-batch writes it (the same
+// encoder on every core), and the host's time is given as a ratio to that.
+//   host_save_bench [megapixels] [repetitions] [formats]   (default: 45 MP, 3 runs,
+//   png,webp,tif; with formats given, the batch tool's writer is left out)
 // It runs itself inside dbus-run-session and offscreen, so the user's session is never touched.
 #include <QApplication>
 #include <QDBusConnection>
@@ -21,6 +23,7 @@
 #include "bench/bench_stats.h"
 #include "bench/keyed_photo.h"
 #include "bench/private_bus.h"
+#include "host/allocator_tuning.h"
 #include "host/held_panel.h"
 #include "host/host_document.h"
 #include "host/host_window.h"
@@ -49,6 +52,7 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 struct SaveFigures {
   Timings ms, gapMs;
   double extraPeak = 0;  // bytes, the largest of the runs
+  double kept = 0;       // bytes resident after the save more than before, the largest
   double fileBytes = 0;
 };
 
@@ -56,6 +60,8 @@ struct SaveFigures {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // As the host's main() does; KEYFADE_GLIBC_DEFAULTS=1 measures without it.
+  if (qEnvironmentVariableIntValue("KEYFADE_GLIBC_DEFAULTS") != 1) GiveFreedMemoryBack();
   RunInPrivateBus(argc, argv, "KEYFADE_HOST_SAVE_BUS");
   QApplication app(argc, argv);
   RegisterDBusTypes();
@@ -84,11 +90,18 @@ int main(int argc, char** argv) {
               size.width() * double(size.height()) / 1e6, rgbaBytes / 1e6, repetitions,
               QThread::idealThreadCount());
   // The runs take turns, so that a change in the machine's load falls on every figure alike.
-  const std::vector<std::string> formats{"png", "webp", "tif"};
+  std::vector<std::string> formats{"png", "webp", "tif"};
+  const bool withBatch = args.size() <= 2;
+  if (!withBatch) {
+    formats.clear();
+    for (const QString& format : args[2].split(',')) formats.push_back(format.toStdString());
+  }
   Timings batchPng;
   std::vector<SaveFigures> figures(formats.size());
+  app.processEvents();
+  const double firstResident = StatusBytes("VmRSS");
   for (int run = 0; run < repetitions; ++run) {
-    {
+    if (withBatch) {
       WriteSettings batch;  // keyfade-batch's defaults, on every core as it runs one file
       batch.threads = std::max(1, QThread::idealThreadCount());
       QElapsedTimer timer;
@@ -125,19 +138,26 @@ int main(int argc, char** argv) {
       probe.stop();
       figures[f].gapMs.ms.push_back(std::max(longest, gap.nsecsElapsed() / 1e6));
       figures[f].extraPeak = std::max(figures[f].extraPeak, StatusBytes("VmHWM") - before);
+      app.processEvents();  // the finished job goes
+      figures[f].kept = std::max(figures[f].kept, StatusBytes("VmRSS") - before);
       figures[f].fileBytes = QFile(path).size();
       QFile::remove(path);
     }
   }
-  std::printf("  keyfade-batch's PNG writer  median %6.0f ms\n", batchPng.median());
+  app.processEvents();
+  std::printf("  resident memory before the first save %.0f MB, after the last %.0f MB\n",
+              firstResident / 1e6, StatusBytes("VmRSS") / 1e6);
+  if (withBatch) std::printf("  keyfade-batch's PNG writer  median %6.0f ms\n", batchPng.median());
   for (std::size_t f = 0; f < formats.size(); ++f) {
     const SaveFigures& figure = figures[f];
     std::printf(
         "  host %-4s  median %6.0f ms  event loop unanswered at most %5.1f ms (median of the "
-        "runs; worst %5.1f)  peak extra memory %5.0f MB = %.2fx RGBA  file %3.0f MB",
+        "runs; worst %5.1f)  peak extra memory %5.0f MB = %.2fx RGBA  kept after %5.0f MB  "
+        "file %3.0f MB",
         formats[f].c_str(), figure.ms.median(), figure.gapMs.median(), figure.gapMs.percentile(100),
-        figure.extraPeak / 1e6, figure.extraPeak / rgbaBytes, figure.fileBytes / 1e6);
-    if (formats[f] == "png")
+        figure.extraPeak / 1e6, figure.extraPeak / rgbaBytes, figure.kept / 1e6,
+        figure.fileBytes / 1e6);
+    if (formats[f] == "png" && withBatch)
       std::printf("  %.2fx keyfade-batch", figure.ms.median() / batchPng.median());
     std::printf("\n");
   }

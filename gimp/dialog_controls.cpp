@@ -60,31 +60,30 @@ GtkObject* Scale(GtkWidget* table, gint row, const char* label, std::int32_t* va
   return adjustment;
 }
 
-GtkWidget* KeyTypeCombo(Dialog& dialog) {
-  GtkWidget* combo = gimp_int_combo_box_new(nullptr, 0, nullptr);
-  for (std::size_t i = 0; i < kAllKeyTypeTexts.size(); ++i) {
-    const std::string text(kAllKeyTypeTexts[i]);
-    gimp_int_combo_box_append(GIMP_INT_COMBO_BOX(combo), GIMP_INT_STORE_VALUE, gint(i),
-                              GIMP_INT_STORE_LABEL, text.c_str(), -1);
-  }
-  gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(combo), dialog.settings.type,
-                             G_CALLBACK(OnComboChanged), &dialog.settings.type);
-  ConnectPreview(combo, "changed", dialog);
-  return combo;
-}
+namespace {
 
-GtkWidget* CombineCombo(Dialog& dialog) {
+// A combo box of the setting's choices by the dialogs' labels, bound to `value`.
+GtkWidget* ChoiceCombo(Setting setting, std::int32_t* value, Dialog& dialog) {
   GtkWidget* combo = gimp_int_combo_box_new(nullptr, 0, nullptr);
-  const std::span<const std::string_view> labels = EntryOf(Setting::Combine).choiceLabels;
+  const std::span<const std::string_view> labels = EntryOf(setting).choiceLabels;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const std::string text(labels[i]);
     gimp_int_combo_box_append(GIMP_INT_COMBO_BOX(combo), GIMP_INT_STORE_VALUE, gint(i),
                               GIMP_INT_STORE_LABEL, text.c_str(), -1);
   }
-  gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(combo), dialog.settings.combine,
-                             G_CALLBACK(OnComboChanged), &dialog.settings.combine);
+  gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(combo), *value, G_CALLBACK(OnComboChanged), value);
   ConnectPreview(combo, "changed", dialog);
   return combo;
+}
+
+}  // namespace
+
+GtkWidget* KeyTypeCombo(Dialog& dialog) {
+  return ChoiceCombo(Setting::Type, &dialog.settings.type, dialog);
+}
+
+GtkWidget* CombineCombo(Dialog& dialog) {
+  return ChoiceCombo(Setting::Combine, &dialog.settings.combine, dialog);
 }
 
 }  // namespace keyfade::gimp

@@ -33,7 +33,7 @@ void OnAuto(GtkButton*, Dialog* dialog) {
 
 void OnSampleChanged(GtkSpinButton* spin, Dialog* dialog) {
   gint size = gtk_spin_button_get_value_as_int(spin);
-  if (size % 2 == 0) {
+  if (EntryOf(Setting::Sample).odd && size % 2 == 0) {
     // Typed in: the next odd size up.
     gtk_spin_button_set_value(spin, size + 1);
     return;
@@ -43,7 +43,8 @@ void OnSampleChanged(GtkSpinButton* spin, Dialog* dialog) {
 }
 
 GtkWidget* SampleSpin(Dialog& dialog) {
-  GtkObject* adjustment = gtk_adjustment_new(dialog.settings.sample, 1, kSampleMax, 2, 10, 0);
+  GtkObject* adjustment =
+      gtk_adjustment_new(dialog.settings.sample, kSampleSetting.min, kSampleMax, 2, 10, 0);
   GtkWidget* spin = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), 1, 0);
   gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(spin), TRUE);
   gimp_help_set_help_data(spin,

@@ -7,6 +7,7 @@
 #include <QTextStream>
 #include <optional>
 
+#include "host/allocator_tuning.h"
 #include "host/application_service.h"
 #include "host/call_timeout.h"
 #include "host/command_line.h"
@@ -40,6 +41,7 @@ QString OwnerText(QDBusConnection& bus, const QString& name) {
 int main(int argc, char** argv) {
   using namespace keyfade;
   if (const auto status = AnswerHostInfoRequest(argc, argv)) return *status;
+  GiveFreedMemoryBack();
   if (const auto missing = MissingDisplay(argc, argv)) {
     QTextStream(stderr) << "pimbrel-host: " << *missing << Qt::endl;
     return 1;

@@ -5,10 +5,6 @@
 #include <unistd.h>
 #include <webp/encode.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <QFile>
 #include <cerrno>
 #include <cstdarg>
@@ -79,12 +75,6 @@ constexpr int kQuickWebpLevel = 0;
 
 int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-void GiveFreedMemoryBack() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 }  // namespace
 
 void EncodeWebp(const QImage& given, QSaveFile& file, WebpEffort effort) {
@@ -116,7 +106,6 @@ void EncodeWebp(const QImage& given, QSaveFile& file, WebpEffort effort) {
   WebPPictureFree(&picture);
   if (!encoded) {
     WebPMemoryWriterClear(&memory);
-    GiveFreedMemoryBack();
     CannotWrite(file, error == VP8_ENC_ERROR_BAD_DIMENSION
                           ? QStringLiteral("WebP holds at most 16383 x 16383 pixels")
                           : QStringLiteral("the WebP encoder failed (error %1)").arg(error));
@@ -125,9 +114,6 @@ void EncodeWebp(const QImage& given, QSaveFile& file, WebpEffort effort) {
   DescriptorSink sink(file.handle());
   const bool whole = file.flush() && sink.Write(memory.mem, memory.size);
   WebPMemoryWriterClear(&memory);
-  // The encoder's many medium blocks, freed on its threads' arenas, stay with the process
-  // until they are trimmed: a large image leaves hundreds of megabytes behind.
-  GiveFreedMemoryBack();
   if (!whole) CannotWrite(file, sink.error(), sink.systemError());
 }
 

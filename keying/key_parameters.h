@@ -1,8 +1,8 @@
 #pragma once
-// The keying's user-facing parameters, defined once: the tolerance's range and default, how
-// a tolerance becomes the pass's distance factor, and the texts that name the key types.
-// The filter's window, the batch tool's options, help and messages, and the tests all read
-// these.
+// The filter's own parameters, defined once: the tolerance's range and default, how a
+// tolerance becomes the pass's distance factor, and the texts that name the key types. The
+// filter's window reads these; the other front ends read them through the settings
+// catalogue (keying/settings_catalogue.h), whose tolerance and key type entries hold them.
 
 #include <array>
 #include <cstdint>

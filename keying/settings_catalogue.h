@@ -164,7 +164,9 @@ inline constexpr SettingEntry kEntries[] = {
      .names = {"type", "type", "key-type", "key-type", "Key _type:"},
      .range = {"key type", 0, static_cast<std::int32_t>(kKeyTypeShortForms.size()) - 1, 0},
      .title = "Key type",
-     .description = "how a colour's distance from the key colour is measured",
+     .description = "how a colour's distance from the key colour is measured; the wrapped "
+                    "types measure hue round the circle, so that reds either side of 0 degrees "
+                    "are near",
      .choices = kKeyTypeShortForms,
      .choiceLabels = kAllKeyTypeTexts},
     {.id = Setting::Tolerance,
@@ -251,7 +253,7 @@ inline constexpr SettingEntry kEntries[] = {
      .names = {"compression", "compression", kNotOffered, kNotOffered, kNotOffered},
      .range = {"compression", 0, 9, 6},
      .title = "Compression",
-     .description = "PNG's deflate level, from none (the fastest) to the smallest"},
+     .description = "PNG's and TIFF's deflate level, from none (the fastest) to the smallest"},
     {.id = Setting::Jobs,
      .names = {"jobs", kNotOffered, kNotOffered, kNotOffered, kNotOffered},
      .range = {"jobs", 1, kMostThreads, 0},
@@ -268,7 +270,9 @@ inline constexpr SettingEntry kEntries[] = {
     // as that type's entry, so neither has a parameter of its own.
     {.id = Setting::Screen,
      .kind = ValueKind::Flag,
-     .names = {"screen", "screen", "screen", kNotOffered, kNotOffered},
+     // The element and the package name it here once they take it (their catalogue tests
+     // hold them to it).
+     .names = {"screen", kNotOffered, kNotOffered, kNotOffered, kNotOffered},
      .range = {"screen", 0, 1, 0},
      .title = "Screen key",
      .description = "key a photographed screen away (green or blue, unevenly lit, noisy): each "

@@ -17,6 +17,7 @@
 #include "python/array_keying.h"
 #include "python/file_keying.h"
 #include "python/key_pick.h"
+#include "python/setting_records.h"
 
 namespace py = pybind11;
 using namespace keyfade;
@@ -85,7 +86,7 @@ PYBIND11_MODULE(_engine, module) {
       .def_readwrite("grow", &KeyRequest::grow)
       .def_readwrite("choke", &KeyRequest::choke)
       .def_readwrite("feather", &KeyRequest::feather)
-      .def("problem", &RequestProblem)
+      .def("problem", &python::PythonProblem)
       .def("halo", &HaloOf);
 
   // Every ranged setting as (min, max, default), by the keyword that sets it.
@@ -98,6 +99,8 @@ PYBIND11_MODULE(_engine, module) {
   settings["choke"] = RangeOf(kChokeSetting);
   settings["feather"] = RangeOf(kFeatherSetting);
   module.attr("SETTINGS") = settings;
+  python::AddSettingRecords(module);
+  module.def("value_problem", &python::KeywordValueProblem, py::arg("keyword"), py::arg("value"));
   module.attr("MAX_KEYS") = kMaxKeys;
   py::list typeTexts;
   for (const std::string_view text : kAllKeyTypeTexts) typeTexts.append(std::string(text));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "keying/sample_mean.h"
+#include "python/setting_records.h"
 
 namespace py = pybind11;
 
@@ -18,8 +19,8 @@ SampleSquare SquareOf(std::int64_t columns, std::int64_t rows, std::int64_t x, s
                           " lies outside the " + std::to_string(columns) + " x " +
                           std::to_string(rows) + " image");
   }
-  if (size < 1 || size % 2 == 0 || size > INT32_MAX) {
-    throw py::value_error("sample must be an odd whole number from 1, not " + std::to_string(size));
+  if (const std::string problem = KeywordValueProblem("sample", size); !problem.empty()) {
+    throw py::value_error(problem);
   }
   if (columns > INT32_MAX || rows > INT32_MAX) {
     throw py::value_error("the image must be at most 2147483647 pixels high and wide");

@@ -103,8 +103,7 @@ def key(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[Picks] = No
     pick : (x, y) or list of (x, y), optional
         Adds the mean colour of the ``sample`` x ``sample`` square around each pixel (clipped
         to the image) as a key, after the given ones; a stack's picks read its first frame.
-    sample : int, default 1
-        The side of the square that a pick reads: an odd whole number from 1.
+    <sample>
     channels : {"rgb", "bgr"}, default "rgb"
         The order of the image's colour channels; "bgr" for OpenCV's arrays, whose result is
         BGRA.
@@ -294,7 +293,7 @@ def halo(**settings: _Any) -> int:
 @_arguments.documented
 def key_file(src: _PathLike, dst: _PathLike, key: _Optional[Keys] = None, *,
              pick: _Optional[Picks] = None, sample: int = 1, mask: bool = False,
-             compression: int = 6, threads: _Optional[int] = None,
+             compression: int = _arguments.default("compression"), threads: _Optional[int] = None,
              **settings: _Any) -> _List[str]:
     """Key the image file ``src`` into ``dst``, byte for byte as ``keyfade-batch src -o dst``.
 
@@ -308,10 +307,8 @@ def key_file(src: _PathLike, dst: _PathLike, key: _Optional[Keys] = None, *,
         The input and the output file.
     key, pick, sample, threads
         As for `key`; picks read the input once it is read.
-    mask : bool, default False
-        Write the alpha alone, as a greyscale image.
-    compression : int, default 6
-        From 0 to 9: PNG's and TIFF's deflate level.
+    <mask>
+    <compression>
     <settings>
 
     Returns

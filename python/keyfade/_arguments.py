@@ -1,9 +1,11 @@
 """The keywords of keyfade's functions, read into the engine's request.
 
-Ranges and defaults come from the engine; this layer only turns Python values into the
-request's fields and the engine's problem into a ValueError.
+Names, ranges, defaults, words and relations come from the engine's settings catalogue
+(``_engine.CATALOGUE``); this layer only turns Python values into the request's fields and
+the catalogue's problems, in keyword terms, into a ValueError.
 """
 
+import inspect
 import numbers
 import textwrap
 from typing import Any, Callable, TypeVar
@@ -18,19 +20,38 @@ _TYPE_SHORT_NAMES = tuple(_engine.KEY_TYPE_SHORT_FORMS)
 _COMBINE_NAMES = tuple(_engine.COMBINE_TEXTS)
 _INT32 = (-(2**31), 2**31 - 1)
 
+# The catalogue's settings by their keywords; the levels' black and white share theirs.
+_SETTINGS = {}
+for _setting in _engine.CATALOGUE:
+    if _setting.keyword is not None:
+        _SETTINGS.setdefault(_setting.keyword, []).append(_setting)
+# The keywords that set a part of the request, in the catalogue's order.
+_REQUEST = ("type", "tolerance", "curve", "invert", "combine", "unblend", "levels", "grow",
+            "choke", "feather")
+
+
+def setting(keyword):
+    """The catalogue's setting of a keyword that names one setting."""
+    (entry,) = _SETTINGS[keyword]
+    return entry
+
+
+def default(keyword):
+    """The keyword's default as Python gives it: a bool for a flag, a name for a choice, a
+    tuple for the levels."""
+    entries = _SETTINGS[keyword]
+    if len(entries) > 1:
+        return tuple(entry.default for entry in entries)
+    entry = entries[0]
+    if entry.kind == "flag":
+        return bool(entry.default)
+    if entry.kind == "choice":
+        return entry.choices[entry.default]
+    return entry.default
+
+
 # Every keyword that sets a part of the request, with its default.
-REQUEST_KEYWORDS = {
-    "type": "rgb",
-    "tolerance": _engine.SETTINGS["tolerance"][2],
-    "curve": False,
-    "invert": False,
-    "combine": "replace",
-    "unblend": _engine.SETTINGS["unblend"][2],
-    "levels": (_engine.SETTINGS["levels_black"][2], _engine.SETTINGS["levels_white"][2]),
-    "grow": _engine.SETTINGS["grow"][2],
-    "choke": _engine.SETTINGS["choke"][2],
-    "feather": _engine.SETTINGS["feather"][2],
-}
+REQUEST_KEYWORDS = {keyword: default(keyword) for keyword in _REQUEST}
 
 
 def whole_number(name, value):
@@ -55,48 +76,89 @@ def flag(name, value):
     return bool(value)
 
 
+def _sentence(text):
+    return text[0].upper() + text[1:]
+
+
+def _span(entry):
+    span = f"From {entry.min}" if entry.max == _INT32[1] else f"From {entry.min} to {entry.max}"
+    if entry.odd:
+        span += ", odd"
+    return span + ", 0 off" if entry.zero_is_off else span
+
+
+def _needs(entry):
+    """What the setting needs, in keywords: " Needs ``invert=True``."."""
+    if entry.needs is None:
+        return ""
+    other = f"{entry.needs.keyword}=True" if entry.needs.kind == "flag" else entry.needs.keyword
+    return f" Needs ``{other}``."
+
+
 def _settings_entries():
-    """(name and type, description) of each of the request's keywords, their ranges and
-    defaults the engine's."""
-    ranges = _engine.SETTINGS
-    types = ", ".join(f'"{name}"' for name in _TYPE_SHORT_NAMES)
-    combines = ", ".join(f'"{name}"' for name in _COMBINE_NAMES)
+    """(name and type, description) of each of the request's keywords: the catalogue's
+    ranges, defaults, words and relations, with what only Python takes."""
+    entries = []
+    for keyword in _REQUEST:
+        found = _SETTINGS[keyword]
+        entry = found[0]
+        if keyword == "levels":
+            black, white = found
+            entries.append((
+                f"levels : (black, white), default {default('levels')}",
+                f"{black.min} <= black < white <= {white.max}: black is "
+                f"{black.description}; white is {white.description}."))
+        elif entry.kind == "choice":
+            names = ", ".join(f'"{name}"' for name in entry.choices)
+            text = f"{_sentence(entry.description)}."
+            if keyword == "type":
+                text += (' The full names ("' + entry.choice_labels[0] + '", ..., "' +
+                         entry.choice_labels[-1] + '") are taken too, in any case.')
+            entries.append((f'{keyword} : {{{names}}}, default "{default(keyword)}"', text))
+        elif entry.kind == "flag":
+            entries.append((f"{keyword} : bool, default {default(keyword)}",
+                            f"{_sentence(entry.description)}."))
+        elif keyword == "tolerance":
+            entries.append((
+                f'tolerance : int or "auto", default {entry.default}',
+                f'{_span(entry)}: {entry.description}. "auto" chooses it from the image, as '
+                f'`auto_tolerance` does.'))
+        else:
+            entries.append(_entry(keyword))
+    return entries
 
-    def span(setting):
-        return f"From {ranges[setting][0]} to {ranges[setting][1]}"
 
-    return [
-        (f'type : {{{types}}}, default "{REQUEST_KEYWORDS["type"]}"',
-         "How the difference from a key colour is measured: in RGB, in HSV, in one of hue, "
-         "saturation or value alone, or with hue wrapping round the circle so that reds "
-         'either side of 0 degrees are near. The full names ("RGB difference", ..., '
-         '"HSV difference, wrapped") are taken too, in any case.'),
-        (f'tolerance : int or "auto", default {ranges["tolerance"][2]}',
-         f"{span('tolerance')}: how far from the key a colour may lie and still get some "
-         'alpha. "auto" chooses it from the image, as `auto_tolerance` does.'),
-        ("curve : bool, default False",
-         "The non-linear tolerance: alpha falls off along a curve rather than a line."),
-        ("invert : bool, default False",
-         "255 minus the keyed alpha: the key colour is removed and the rest kept."),
-        (f'combine : {{{combines}}}, default "{REQUEST_KEYWORDS["combine"]}"',
-         "How the keyed alpha meets the image's own alpha (255 for RGB)."),
-        (f"unblend : int, default {ranges['unblend'][2]}",
-         f"{span('unblend')}, 0 off: takes the key colour out of soft edges up to this many "
-         "pixels wide, giving each edge pixel the colour that, over the key, gives it back. "
-         "Needs ``invert=True``."),
-        (f"levels : (black, white), default ({ranges['levels_black'][2]}, "
-         f"{ranges['levels_white'][2]})",
-         f"{ranges['levels_black'][0]} <= black < white <= {ranges['levels_white'][1]}: "
-         "stretches the alpha, so that black and below become 0 and white and above 255."),
-        (f"grow : int, default {ranges['grow'][2]}",
-         f"{span('grow')}: the largest alpha within a disc of this radius in pixels."),
-        (f"choke : int, default {ranges['choke'][2]}",
-         f"{span('choke')}: the smallest alpha within a disc of this radius in pixels, "
-         "after grow."),
-        (f"feather : int, default {ranges['feather'][2]}",
-         f"{span('feather')}: softens the matte with three box blurs each way, close to a "
-         "Gaussian of about this many pixels."),
-    ]
+def _entry(keyword):
+    """(name and type, description) of a whole-number or flag keyword."""
+    entry = setting(keyword)
+    if entry.kind == "flag":
+        return (f"{keyword} : bool, default {default(keyword)}",
+                f"{_sentence(entry.description)}.{_needs(entry)}")
+    return (f"{keyword} : int, default {entry.default}",
+            f"{_span(entry)}: {entry.description}.{_needs(entry)}")
+
+
+def _numpydoc(entries):
+    lines = []
+    for header, description in entries:
+        lines.append(f"    {header}\n")
+        lines += [f"{line}\n" for line in textwrap.wrap(
+            description, 88, initial_indent=" " * 8, subsequent_indent=" " * 8)]
+    return "".join(lines)
+
+
+def _with_request_keywords(signature):
+    """The signature with the request's keywords, each with its default, in place of
+    ``**settings``, so that help() and inspect show every keyword the function takes."""
+    parameters = []
+    for parameter in signature.parameters.values():
+        if parameter.kind is inspect.Parameter.VAR_KEYWORD:
+            parameters += [inspect.Parameter(keyword, inspect.Parameter.KEYWORD_ONLY,
+                                             default=value)
+                           for keyword, value in REQUEST_KEYWORDS.items()]
+        else:
+            parameters.append(parameter)
+    return signature.replace(parameters=parameters)
 
 
 _Function = TypeVar("_Function", bound=Callable[..., Any])
@@ -104,15 +166,18 @@ _Function = TypeVar("_Function", bound=Callable[..., Any])
 
 def documented(function: _Function) -> _Function:
     """Puts the numpydoc entries of the request's keywords where the docstring says
-    ``<settings>``, indented as the docstring is."""
+    ``<settings>`` (and of ``sample``, ``mask`` and ``compression`` where it names them so),
+    indented as the docstring is, all made from the catalogue; and gives the function a
+    signature that lists the request's keywords in place of ``**settings``."""
     marker = "    <settings>\n"
+    function.__signature__ = _with_request_keywords(inspect.signature(function))
     if function.__doc__ and marker in function.__doc__:
-        lines = []
-        for header, description in _settings_entries():
-            lines.append(f"    {header}\n")
-            lines += [f"{line}\n" for line in textwrap.wrap(
-                description, 88, initial_indent=" " * 8, subsequent_indent=" " * 8)]
-        function.__doc__ = function.__doc__.replace(marker, "".join(lines))
+        function.__doc__ = function.__doc__.replace(marker, _numpydoc(_settings_entries()))
+    # The keywords beside the request's that the catalogue describes: "    <sample>".
+    for keyword in ("sample", "mask", "compression"):
+        marker = f"    <{keyword}>\n"
+        if function.__doc__ and marker in function.__doc__:
+            function.__doc__ = function.__doc__.replace(marker, _numpydoc([_entry(keyword)]))
     return function
 
 
@@ -185,12 +250,19 @@ def request_of(keys, settings):
     return request
 
 
+def _checked(keyword, value):
+    """A whole number that keeps the catalogue's rules for the keyword; ValueError in the
+    catalogue's words otherwise."""
+    number = whole_number(keyword, value)
+    problem = _engine.value_problem(keyword, number)
+    if problem:
+        raise ValueError(problem)
+    return number
+
+
 def compression_of(compression):
-    """PNG's and TIFF's deflate level, from 0 to 9."""
-    level = whole_number("compression", compression)
-    if not 0 <= level <= 9:
-        raise ValueError(f"compression must be from 0 to 9, not {level}")
-    return level
+    """PNG's and TIFF's deflate level, as the catalogue ranges it."""
+    return _checked("compression", compression)
 
 
 _CHANNEL_ORDERS = {"rgb": _engine.ChannelOrder.RGB, "bgr": _engine.ChannelOrder.BGR}
@@ -241,10 +313,10 @@ def threads_of(threads):
 
 def sample_of(sample):
     number = whole_number("sample", sample)
-    if number < 1 or number % 2 == 0:
-        raise ValueError(f"sample must be an odd whole number from 1, not {number}")
-    # A square wider than any image is clipped to it all the same.
-    return min(number, _INT32[1])
+    if number % 2 == 1 and number > _INT32[1]:
+        # A square wider than any image is clipped to it all the same.
+        return _INT32[1]
+    return _checked("sample", number)
 
 
 def pick_of(pick):

@@ -226,7 +226,7 @@ def _key_one(job, keys, pick, sample, mask, compression, threads, settings):
 @_arguments.documented
 def key_files(paths: Sequence[_PathLike], out_dir: _PathLike, key: Optional[Keys] = None, *,
               pick: Optional[Picks] = None, sample: int = 1, mask: bool = False,
-              compression: int = 6, threads: Optional[int] = 1,
+              compression: int = _arguments.default("compression"), threads: Optional[int] = 1,
               **settings: Any) -> List[Union[str, Exception]]:
     """Key image files into PNGs in ``out_dir``, one task a file, as
     ``keyfade-batch PATHS -o OUT_DIR/`` does.

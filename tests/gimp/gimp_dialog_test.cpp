@@ -119,6 +119,8 @@ void Drive(Session& s, QProcess& gimp) {
     return;
   }
   Drain(gimp, s.output, 1000);  // the dialog settles
+  // The pointer out of the way, so that no widget under it lights up or shows a tooltip.
+  x.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
   x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
   const QString folder = s.gimp->folder() + QLatin1Char('/');
   const QString shot = qEnvironmentVariable("KEYFADE_GIMP_DIALOG_SHOT");

@@ -12,11 +12,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "keying/key_parameters.h"
+#include "keying/setting_problem.h"
+#include "keying/settings_catalogue.h"
 #include "tests/gimp/gimp_session.h"
 
 namespace keyfade::gimp::testing {
@@ -380,6 +384,15 @@ QString ProcedureInfoScript() {
                   "(gimp-message (string-append \"keyfade-run-mode %1 \" "
                   "(caddr (gimp-procedural-db-proc-arg \"%1\" 0)))) ")
                   .arg(QLatin1String(procedure));
+    // Every parameter as the plug-in's query registered it: "keyfade-arg PROC NAME DESCRIPTION".
+    script += QStringLiteral(
+                  "(let* ((n (list-ref (gimp-procedural-db-proc-info \"%1\") 6)) (i 0)) "
+                  "(while (< i n) "
+                  "(let ((arg (gimp-procedural-db-proc-arg \"%1\" i))) "
+                  "(gimp-message (string-append \"keyfade-arg %1 \" (cadr arg) \" \" "
+                  "(caddr arg)))) "
+                  "(set! i (+ i 1)))) ")
+                  .arg(QLatin1String(procedure));
   }
   return script;
 }
@@ -581,6 +594,40 @@ TEST_F(Procedures, RunModeListsEveryMode) {
          {"RUN-INTERACTIVE (0)", "RUN-NONINTERACTIVE (1)", "RUN-WITH-LAST-VALS (2)"}) {
       EXPECT_TRUE(description.contains(QLatin1String(mode))) << description.toStdString();
     }
+  }
+}
+
+// The parameters of plug-in-keyfade2, as GIMP's procedure database holds them from the
+// plug-in's query, against the settings catalogue: every setting that the catalogue gives a
+// PDB parameter has it, described in the catalogue's words, and every other parameter is
+// GIMP's own.
+TEST_F(Procedures, ParametersAreTheCataloguesSettings) {
+  const QString& all = TheSession().run.standardError;
+  std::map<std::string, std::string> described;  // name: description
+  static const QRegularExpression kArgument(
+      QStringLiteral("keyfade-arg plug-in-keyfade2 (\\S+) ([^\n]*)"));
+  for (auto m = kArgument.globalMatch(all); m.hasNext();) {
+    const QRegularExpressionMatch match = m.next();
+    described[match.captured(1).toStdString()] = match.captured(2).toStdString();
+  }
+  ASSERT_FALSE(described.empty()) << all.toStdString();
+  for (const SettingEntry& entry : kSettingsCatalogue) {
+    if (entry.names.pdbParameter == kNotOffered) continue;
+    const std::string name(entry.names.pdbParameter);
+    const auto found = described.find(name);
+    ASSERT_NE(found, described.end())
+        << "the catalogue's setting \"" << entry.range.name << "\" is the parameter " << name
+        << ", which plug-in-keyfade2 lacks";
+    const std::string words = AmericanSpelling(std::string(entry.description.substr(1)));
+    EXPECT_NE(found->second.find(words), std::string::npos) << name << ": " << found->second;
+    described.erase(found);
+  }
+  // What GIMP's procedures take besides the settings: the run mode, the image, the drawable
+  // and the length of the extra keys' array.
+  for (const auto& [name, description] : described) {
+    EXPECT_TRUE(name == "run-mode" || name == "image" || name == "drawable" ||
+                name == "num-extra-keys")
+        << "the parameter " << name << " is no setting of the catalogue";
   }
 }
 
