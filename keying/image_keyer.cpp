@@ -210,9 +210,11 @@ void ImageKeyer::State::KeyBands(const KeyRequest& request, const PixelImage& im
   Cut cut;
   cut.rows = std::clamp<std::int64_t>(kBandPixels / image.width, 1, image.height);
   cut.bands = (image.height + cut.rows - 1) / cut.rows;
-  const int teams = ThreadCount(threads, cut.bands);
-  const bool oneEach = NewCut(cut, image, teams);
   const bool shortLast = image.height % cut.rows != 0;
+  // The short last band has a keyer of its own, so it is not one that a thread meets first:
+  // every thread's keyer must meet a band of the cut at once.
+  const int teams = ThreadCount(threads, shortLast ? cut.bands - 1 : cut.bands);
+  const bool oneEach = NewCut(cut, image, teams);
   Run(cut.bands, teams, oneEach, [&](std::size_t slot, std::int64_t band) {
     const std::int64_t top = band * cut.rows;
     PixelKeyer& keyer = shortLast && band == cut.bands - 1 ? last : SlotOf(slot).keyer;
