@@ -14,6 +14,7 @@
 #include "gstreamer/setting_enums.h"
 #include "keying/image_keyer.h"
 #include "keying/key_pixels.h"
+#include "keying/screen_colour.h"
 
 GST_DEBUG_CATEGORY_STATIC(keyfade_debug);
 #define GST_CAT_DEFAULT keyfade_debug
@@ -39,6 +40,9 @@ struct ElementState {
   bool keyedBefore = false;
   // The problem last reported, so that a stream of frames reports it once.
   std::string reportedProblem;
+  // The screen key's colour where `key` does not give it: the stream's first frame's, so
+  // that it cannot flicker; the plate follows every frame.
+  std::optional<keyfade::KeyColor> screenColour;
 };
 
 }  // namespace
@@ -59,8 +63,24 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
   const ElementSettings settings = state.settings;
   GST_OBJECT_UNLOCK(self);
 
-  const KeyRequest* request = &settings.request;
-  if (std::string problem = keyfade::RequestProblem(settings.request); !problem.empty()) {
+  const std::optional<keyfade::PixelLayout> layout =
+      keyfade::gst::LayoutOf(GST_VIDEO_FRAME_FORMAT(frame));
+  if (!layout) {
+    GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("the frame's format is not one the element takes"),
+                      (nullptr));
+    return GST_FLOW_NOT_NEGOTIATED;
+  }
+  const PixelImage image{static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                         GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
+                         GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), *layout};
+  KeyRequest asked = settings.request;
+  if (asked.screen && !settings.keyGiven) {
+    if (!state.screenColour) state.screenColour = keyfade::ScreenColourOf(image);
+    asked.keys[0] = *state.screenColour;
+  }
+
+  const KeyRequest* request = &asked;
+  if (std::string problem = keyfade::gst::ElementProblem(asked); !problem.empty()) {
     if (!state.keyedBefore) {
       GST_ELEMENT_ERROR(self, LIBRARY, SETTINGS, ("%s", problem.c_str()), (nullptr));
       return GST_FLOW_ERROR;
@@ -73,21 +93,11 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
     }
     request = &state.lastKeyed;
   } else {
-    state.lastKeyed = settings.request;
+    state.lastKeyed = asked;
     state.keyedBefore = true;
     state.reportedProblem.clear();
   }
 
-  const std::optional<keyfade::PixelLayout> layout =
-      keyfade::gst::LayoutOf(GST_VIDEO_FRAME_FORMAT(frame));
-  if (!layout) {
-    GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("the frame's format is not one the element takes"),
-                      (nullptr));
-    return GST_FLOW_NOT_NEGOTIATED;
-  }
-  const PixelImage image{static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
-                         GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
-                         GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), *layout};
   try {
     state.keyer.Key(*request, image, settings.threads);
   } catch (const std::bad_alloc&) {
@@ -116,6 +126,7 @@ gboolean StartStream(GstBaseTransform* transform) {
   ElementState& state = *GST_KEYFADE(transform)->state;
   state.keyedBefore = false;
   state.reportedProblem.clear();
+  state.screenColour.reset();
   return TRUE;
 }
 
@@ -155,9 +166,11 @@ static void gst_keyfade_class_init(GstKeyfadeClass* klass) {
   GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(
       elementClass, "Colour key to alpha", "Filter/Effect/Video",
-      "Sets each pixel's alpha from its colour's distance to a key colour: the key colour "
-      "opaque and farther colours fading out, or, with invert=true, the key colour "
-      "transparent, as a green screen is keyed away",
+      "Keys a green or blue screen away and keeps the subject: by default each pixel's alpha "
+      "and colour come from the screen behind it (screen=true, the screen's colour found from "
+      "the first frame unless key gives it). With screen=false, each pixel's alpha follows its "
+      "colour's distance to a key colour: the key colour opaque and farther colours fading "
+      "out, or, with invert=true, the key colour transparent",
       "keyfade developers <https://keyfade.github.io/>");
   GstCaps* caps = gst_video_make_raw_caps(keyfade::gst::kKeyedFormats.data(),
                                           keyfade::gst::kKeyedFormats.size());

@@ -263,6 +263,8 @@ void HostWindow::Pump() {
 
 void HostWindow::Finish() {
   working_ = false;
+  // A Discard lets the changes go for the open that waits, and for nothing after it.
+  if (!NewerOpenWaits()) letGo_.reset();
   UpdateActions();
   UpdateRecent();
   // The next request runs once this one has returned, from the event loop.

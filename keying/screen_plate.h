@@ -65,6 +65,13 @@ class ScreenPlate {
   std::vector<std::uint8_t> screen_;  // 1 where the block reaches the border's screen
   std::vector<float> spread_;
   std::vector<std::int32_t> queue_;
+  // Push-pull's levels, each coarser one half the size of the one before (rounded up).
+  struct Level {
+    std::int32_t columns = 0, rows = 0;
+    std::vector<float> colour;
+    std::vector<std::uint8_t> known;
+  };
+  std::vector<Level> levels_;
   // Each column's left block centre and its weight towards the next.
   std::vector<std::int32_t> left_;
   std::vector<float> towards_;

@@ -203,8 +203,9 @@ void AlphaOfFrame(const KeyRequest& request, const ImageView& view, std::uint8_t
   if (view.Empty()) return;
   const std::size_t count =
       std::size_t{static_cast<std::uint32_t>(view.width)} * static_cast<std::uint32_t>(view.height);
-  // Unblend rewrites colours, which must not reach the caller's array: key a copy then.
-  if (!view.Interleaved() || request.unblend > 0) {
+  // Unblend and the screen key rewrite colours, which must not reach the caller's array: key
+  // a copy then.
+  if (!view.Interleaved() || request.unblend > 0 || request.screen) {
     kept.frame.resize(4 * count);
     KeyFrame(request, view, kept.frame.data(), threads, kept);
     for (std::size_t i = 0; i < count; ++i) out[i] = kept.frame[4 * i + 3];

@@ -1,25 +1,30 @@
 """The dialog's values: their defaults, the keywords of keyfade.key they stand for, and their
-form in Krita's settings. Ranges and defaults come from the engine."""
+form in Krita's settings. Ranges and defaults come from the engine's catalogue."""
 
 import json
 
-from keyfade import _engine
+from keyfade import _arguments, _engine
 
-SETTINGS = _engine.SETTINGS
-KEY_TYPE_TEXTS = tuple(_engine.KEY_TYPE_TEXTS)
+from keyfade_krita import catalogue
+
+# The screen key is key type 7, "Screen", after the engine's colour-difference types, where
+# the package offers it (keyfade.key's screen=True).
+SCREEN_OFFERED = "screen" in _arguments.REQUEST_KEYWORDS
 KEY_TYPE_SHORT_FORMS = tuple(_engine.KEY_TYPE_SHORT_FORMS)
+SCREEN_TYPE = len(_engine.KEY_TYPE_TEXTS) if SCREEN_OFFERED else None
+KEY_TYPE_TEXTS = tuple(_engine.KEY_TYPE_TEXTS) + (("Screen",) if SCREEN_OFFERED else ())
 COMBINE_TEXTS = tuple(_engine.COMBINE_TEXTS)
 MAX_KEYS = _engine.MAX_KEYS
 # The sample square's side: odd, from 1 to this.
-SAMPLE_MAX = 51
+SAMPLE_MAX = catalogue.span("sample")[1]
 
 # Where the dialog keeps its values between uses: Krita's own settings (kritarc).
 SETTINGS_GROUP = "keyfade_krita"
 SETTINGS_ENTRY = "dialog"
 
 
-def _default(name):
-    return SETTINGS[name][2]
+def _default(words):
+    return catalogue.span(words)[2]
 
 
 def defaults(key=(255, 255, 255)):
@@ -34,7 +39,7 @@ def defaults(key=(255, 255, 255)):
         "sample": 1,
         "unblend_on": False,
         "unblend": max(1, _default("unblend")),
-        "levels": [_default("levels_black"), _default("levels_white")],
+        "levels": [_default("levels black"), _default("levels white")],
         "grow": _default("grow"),
         "choke": _default("choke"),
         "feather": _default("feather"),
@@ -47,8 +52,8 @@ def _within(value, low, high, fallback):
     return min(max(value, low), high)
 
 
-def _ranged(values, name, setting, fallback):
-    low, high, _ = SETTINGS[setting]
+def _ranged(values, name, words, fallback):
+    low, high, _ = catalogue.span(words)
     return _within(values.get(name), low, high, fallback)
 
 
@@ -77,8 +82,8 @@ def cleaned(values, fallback):
     result["unblend"] = max(1, _ranged(values, "unblend", "unblend", fallback["unblend"]))
     levels = values.get("levels")
     if isinstance(levels, list) and len(levels) == 2:
-        black = _within(levels[0], *SETTINGS["levels_black"][:2], None)
-        white = _within(levels[1], *SETTINGS["levels_white"][:2], None)
+        black = _within(levels[0], *catalogue.span("levels black")[:2], None)
+        white = _within(levels[1], *catalogue.span("levels white")[:2], None)
         if black is not None and white is not None and black < white:
             result["levels"] = [black, white]
     return result
@@ -97,6 +102,20 @@ def from_text(text, fallback):
 
 def keywords(values):
     """The keywords of keyfade.key (and key_layer) that the values stand for."""
+    if values["type"] == SCREEN_TYPE:
+        # The screen key measures the screen behind each pixel itself: one key (the screen's
+        # colour), no type, no invert (it always removes the screen), no unblend, no auto.
+        return {
+            "key": [tuple(values["keys"][0])],
+            "screen": True,
+            "tolerance": values["tolerance"],
+            "curve": values["curve"],
+            "combine": COMBINE_TEXTS[values["combine"]],
+            "levels": tuple(values["levels"]),
+            "grow": values["grow"],
+            "choke": values["choke"],
+            "feather": values["feather"],
+        }
     return {
         "key": [tuple(k) for k in values["keys"]],
         "type": KEY_TYPE_SHORT_FORMS[values["type"]] if values["type"] < len(KEY_TYPE_SHORT_FORMS)
@@ -119,6 +138,6 @@ def preview_keywords(values, factor):
     result = keywords(values)
     if factor < 1.0:
         for name in ("unblend", "grow", "choke", "feather"):
-            if result[name] > 0:
+            if result.get(name, 0) > 0:
                 result[name] = max(1, int(result[name] * factor + 0.5))
     return result

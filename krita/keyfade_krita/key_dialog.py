@@ -12,14 +12,15 @@ from PyQt5.QtWidgets import (QApplication, QCheckBox, QColorDialog, QComboBox, Q
 import keyfade
 from keyfade import _arguments, _engine
 
-from keyfade_krita import dialog_values, layer_pixels
+from keyfade_krita import catalogue, dialog_values, layer_pixels
 from keyfade_krita.key_layer import key_layer
 from keyfade_krita.preview import Preview
 
 TITLE = "Color key to alpha"
-_COMBINE_LABELS = ("Replace", "Multiply", "Minimum")
 _REMOVES = "Removes the key colors and the colors near them; keeps the rest."
 _KEEPS = "Keeps the key colors and the colors near them; removes the rest."
+_SCREEN = ("Removes the screen behind the subject, with its spill; the first key is the "
+           "screen's color.")
 
 
 def border_key(bgra):
@@ -49,6 +50,13 @@ def _swatch(key):
     pixmap = QPixmap(16, 16)
     pixmap.fill(QColor(*key))
     return QIcon(pixmap)
+
+
+def _buddy_label(words, buddy):
+    """The setting's label for a row whose field is a layout: its mnemonic goes to `buddy`."""
+    label = QLabel(catalogue.label(words))
+    label.setBuddy(buddy)
+    return label
 
 
 class _Ranged(QWidget):
@@ -117,28 +125,29 @@ class KeyDialog(QDialog):
         key_box.addWidget(self.keys)
         key_box.addLayout(buttons)
         key_box.addWidget(QLabel("or click the preview"))
-        form.addRow("Keys:", key_box)
+        form.addRow(_buddy_label("key colour", self.keys), key_box)
 
         self.type = QComboBox()
         self.type.addItems(dialog_values.KEY_TYPE_TEXTS)
         self.type.currentIndexChanged.connect(lambda _: self._changed())
-        form.addRow("Key type:", self.type)
+        self.type.setToolTip(catalogue.description("key type"))
+        form.addRow(catalogue.label("key type"), self.type)
 
-        low, high, _ = dialog_values.SETTINGS["tolerance"]
-        self.tolerance = _Ranged(low, high, self._changed)
-        self.tolerance.setToolTip("A higher tolerance keeps more pixels opaque")
+        self.tolerance = self._ranged("tolerance")
+        self.tolerance.setToolTip(catalogue.description("tolerance"))
         self.auto = QPushButton("Auto")
         self.auto.setToolTip("The tolerance that best splits the layer into key and subject")
         self.auto.clicked.connect(self._auto_tolerance)
         tolerance_row = QHBoxLayout()
         tolerance_row.addWidget(self.tolerance, 1)
         tolerance_row.addWidget(self.auto)
-        form.addRow("Tolerance:", tolerance_row)
+        form.addRow(_buddy_label("tolerance", self.tolerance.spin), tolerance_row)
 
-        self.curve = QCheckBox("Non-linear tolerance")
+        self.curve = QCheckBox(catalogue.label("curve"))
+        self.curve.setToolTip(catalogue.description("curve"))
         self.curve.toggled.connect(lambda _: self._changed())
         form.addRow("", self.curve)
-        self.invert = QCheckBox("Invert")
+        self.invert = QCheckBox(catalogue.label("invert"))
         self.invert.toggled.connect(lambda _: self._changed())
         self.invert_words = QLabel()
         self.invert_words.setWordWrap(True)
@@ -148,17 +157,17 @@ class KeyDialog(QDialog):
         form.addRow("", invert_box)
 
         self.combine = QComboBox()
-        self.combine.addItems(_COMBINE_LABELS[:len(dialog_values.COMBINE_TEXTS)])
+        self.combine.addItems(catalogue.combine_labels()[:len(dialog_values.COMBINE_TEXTS)])
+        self.combine.setToolTip(catalogue.description("combine"))
         self.combine.currentIndexChanged.connect(lambda _: self._changed())
-        form.addRow("Combine with alpha:", self.combine)
+        form.addRow(catalogue.label("combine"), self.combine)
 
         self.sample = QSpinBox()
         self.sample.setRange(1, dialog_values.SAMPLE_MAX)
         self.sample.setSingleStep(2)
-        self.sample.setToolTip("The side of the square of pixels that a click on the preview "
-                               "averages")
+        self.sample.setToolTip(catalogue.description("sample"))
         self.sample.valueChanged.connect(self._sample_changed)
-        form.addRow("Sample size:", self.sample)
+        form.addRow(catalogue.label("sample"), self.sample)
 
         matte = QGroupBox("Matte")
         matte_form = QFormLayout(matte)
@@ -167,24 +176,12 @@ class KeyDialog(QDialog):
                                    "them, so that they blend with a new background")
         self.unblend_on.toggled.connect(lambda _: self._changed())
         matte_form.addRow(self.unblend_on)
-        self.unblend = self._ranged("unblend", 1)
-        self.unblend.setToolTip("The width in pixels of the soft edges")
-        matte_form.addRow("Edge width:", self.unblend)
-        self.black = self._ranged("levels_black")
-        self.black.setToolTip("The alpha that becomes 0; lower alphas too")
-        matte_form.addRow("Levels black:", self.black)
-        self.white = self._ranged("levels_white")
-        self.white.setToolTip("The alpha that becomes 255; higher alphas too")
-        matte_form.addRow("Levels white:", self.white)
-        self.grow = self._ranged("grow")
-        self.grow.setToolTip("Widen the kept parts by this many pixels")
-        matte_form.addRow("Grow:", self.grow)
-        self.choke = self._ranged("choke")
-        self.choke.setToolTip("Then narrow them by this many pixels")
-        matte_form.addRow("Choke:", self.choke)
-        self.feather = self._ranged("feather")
-        self.feather.setToolTip("Soften the matte's edges over this many pixels")
-        matte_form.addRow("Feather:", self.feather)
+        self.unblend = self._matte_row(matte_form, "unblend", low=1)
+        self.black = self._matte_row(matte_form, "levels black")
+        self.white = self._matte_row(matte_form, "levels white")
+        self.grow = self._matte_row(matte_form, "grow")
+        self.choke = self._matte_row(matte_form, "choke")
+        self.feather = self._matte_row(matte_form, "feather")
 
         right = QVBoxLayout()
         right.addLayout(form)
@@ -204,9 +201,15 @@ class KeyDialog(QDialog):
         self.start_values = dialog_values.defaults(border_key(self.bgra))
         self.set_values(self._remembered())
 
-    def _ranged(self, setting, low=None):
-        setting_low, high, _ = dialog_values.SETTINGS[setting]
+    def _ranged(self, words, low=None):
+        setting_low, high, _ = catalogue.span(words)
         return _Ranged(setting_low if low is None else max(low, setting_low), high, self._changed)
+
+    def _matte_row(self, form, words, low=None):
+        control = self._ranged(words, low)
+        control.setToolTip(catalogue.description(words))
+        form.addRow(catalogue.label(words), control)
+        return control
 
     # Krita's settings, where the values are kept between uses.
     def _remembered(self):
@@ -294,7 +297,8 @@ class KeyDialog(QDialog):
         if item is not None:
             key = item.data(Qt.UserRole)
             self.color_button.setIcon(_swatch(key))
-        self.add_key.setEnabled(self.keys.count() < dialog_values.MAX_KEYS)
+        self.add_key.setEnabled(self.keys.count() < dialog_values.MAX_KEYS
+                                and not self._screen())
         self.remove_key.setEnabled(self.keys.count() > 1)
 
     def _add_key(self):
@@ -341,6 +345,9 @@ class KeyDialog(QDialog):
             return
         self.tolerance.setValue(tolerance)
 
+    def _screen(self):
+        return self.type.currentIndex() == dialog_values.SCREEN_TYPE
+
     def _changed(self):
         if self._updating:
             return
@@ -351,10 +358,15 @@ class KeyDialog(QDialog):
             else:
                 self.white.setValue(self.black.value() + 1)
             self._updating = False
+        screen = self._screen()
         removed = self.invert.isChecked()
-        self.invert_words.setText(_REMOVES if removed else _KEEPS)
-        self.unblend_on.setEnabled(removed)
-        self.unblend.setEnabled(removed and self.unblend_on.isChecked())
+        self.invert_words.setText(_SCREEN if screen else _REMOVES if removed else _KEEPS)
+        # The screen key always removes the screen and cleans the edges itself.
+        self.invert.setEnabled(not screen)
+        self.unblend_on.setEnabled(removed and not screen)
+        self.unblend.setEnabled(removed and not screen and self.unblend_on.isChecked())
+        self.auto.setEnabled(not screen)
+        self._show_selected_key()
         try:
             self.preview.update_keyed(
                 dialog_values.preview_keywords(self.values(), self.preview.factor))

@@ -811,6 +811,8 @@ class HostEditingTest : public QObject {
     QTest::newRow("a question is open, Discard") << "question" << int(SaveAnswer::Discard) << true;
     QTest::newRow("a question is open, Save") << "question" << int(SaveAnswer::Save) << true;
     QTest::newRow("a save runs") << "save" << int(SaveAnswer::Cancel) << false;
+    QTest::newRow("a question is open, Discard, the latest does not open")
+        << "question, unreadable" << int(SaveAnswer::Discard) << true;
   }
   void opensThatComeTogetherAskOnce() {
     QFETCH(QString, during);
@@ -820,6 +822,12 @@ class HostEditingTest : public QObject {
     const QString current = folder.filePath("current.png");
     const QString first = folder.filePath("first.png"), latest = folder.filePath("latest.png");
     QVERIFY(Photo().save(current) && Photo().save(first) && Photo().save(latest));
+    const bool unreadable = during.endsWith("unreadable");
+    if (unreadable) {
+      QFile file(latest);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write("no image");
+    }
     Editor editor;
     QVERIFY(!editor.window.OpenFile(current).has_value());
     editor.window.InvertAlpha();
@@ -832,7 +840,7 @@ class HostEditingTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(editor.window.saving(), 2000);
     }
     application.Open({QUrl::fromLocalFile(first).toString()}, {});
-    if (during == "question") QTRY_COMPARE_WITH_TIMEOUT(editor.heldAnswers.size(), 1u, 2000);
+    if (during != "save") QTRY_COMPARE_WITH_TIMEOUT(editor.heldAnswers.size(), 1u, 2000);
     application.Open({QUrl::fromLocalFile(latest).toString()}, {});
     QTest::qWait(100);
     if (during == "save") {
@@ -846,6 +854,18 @@ class HostEditingTest : public QObject {
     QCOMPARE(editor.asked,
              asked ? QStringList{"save changes to current.png before opening \u201cfirst.png\u201d"}
                    : QStringList());
+    if (unreadable) {
+      // Nothing opened; the changes are still there, and what comes next asks about them.
+      QCOMPARE(editor.errors.size(), 1);
+      QCOMPARE(editor.document.path(), QFileInfo(current).absoluteFilePath());
+      QVERIFY(editor.document.modified());
+      editor.window.close();
+      QTRY_COMPARE_WITH_TIMEOUT(editor.heldAnswers.size(), 1u, 2000);
+      QCOMPARE(editor.asked.last(), QStringLiteral("save changes to current.png before closing"));
+      editor.AnswerSaveQuestion(SaveAnswer::Cancel);
+      QVERIFY(editor.Settle());
+      return;
+    }
     QCOMPARE(editor.document.path(), QFileInfo(latest).absoluteFilePath());
     QVERIFY(!editor.document.modified());
     // What was saved is the image the question was about; what was discarded is not written.

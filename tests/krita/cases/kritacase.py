@@ -7,7 +7,7 @@ import time
 
 import numpy as np
 from krita import Krita
-from PyQt5.QtGui import QColor, QImage
+from PyQt5.QtGui import QImage
 from PyQt5.QtWidgets import QApplication
 
 WORK = os.environ["KEYFADE_KRITA_WORK"]
