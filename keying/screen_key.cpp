@@ -104,9 +104,29 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     ScreenMatteRow(c, p, warmth.data() + static_cast<std::size_t>(y) * w, settings, alpha, w);
-    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
+    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, raised, w);
+    HueSampleRow(c, settings.channels, raised, samples.data() + static_cast<std::size_t>(y) * w,
+                 w);
+  }
+  WarmthOf(samples, nearClear, s.warm, threads);
+
+  // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
+  // image's own alpha met.
+#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+    std::uint8_t* pixels = rowAt(y);
+    std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
+    SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+    plateRow(room, y);
+    std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+    ScreenLiftRow(c, p, nearClear.data() + static_cast<std::size_t>(y) * w, settings, alpha,
+                  raised, w);
     UnmixRow(c, p, alpha, w);
-    LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), w);
+    LimitSpill(c, s.plate.channels(), alpha, raised, w);
     std::uint8_t* px = pixels;
     for (std::size_t x = 0; x < w; ++x, px += l.bytesPerPixel) {
       px[l.red] = room.r[x];

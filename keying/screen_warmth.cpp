@@ -23,6 +23,22 @@ void WarmthSampleRow(const std::uint8_t* const c[3], const ScreenChannels& chann
   }
 }
 
+void HueSampleRow(const std::uint8_t* const c[3], const ScreenChannels& channels,
+                  const std::uint8_t* raised, std::uint8_t* samples, std::size_t n) {
+  const std::uint8_t* __restrict is = c[channels.screen];
+  const std::uint8_t* __restrict i1 = c[channels.first];
+  const std::uint8_t* __restrict i2 = c[channels.second];
+  const std::uint8_t* __restrict up = raised;
+  std::uint8_t* __restrict out = samples;
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    const std::int32_t other = i1[x] > i2[x] ? i1[x] : i2[x];
+    const std::int32_t excess = static_cast<std::int32_t>(is[x]) - other;
+    const std::int32_t held = excess > 254 ? 254 : excess;
+    out[x] = static_cast<std::uint8_t>(excess <= 0 ? 1 : (up[x] != 0 ? held + 1 : 0));
+  }
+}
+
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads) {
   const std::size_t w = samples.columns(), h = samples.rows();

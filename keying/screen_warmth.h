@@ -25,13 +25,21 @@ inline constexpr std::int32_t kWarmthReach = 8;
 void WarmthSampleRow(const std::uint8_t* const c[3], const ScreenChannels& channels,
                      std::uint8_t* samples, std::size_t n);
 
+// The same for a subject of the screen's hue, whose solid pixels the core raises
+// (keying/screen_core.h): samples[x] is 0 where pixel x is no sample, 1 where it is solid and
+// of no screen excess (d(I) <= 0: neutral or warm, which counts as excess 0), and
+// min(d(I), 254) + 1 where raised[x] is 1 and d(I) > 0.
+void HueSampleRow(const std::uint8_t* const c[3], const ScreenChannels& channels,
+                  const std::uint8_t* raised, std::uint8_t* samples, std::size_t n);
+
 // The room WarmthOf keeps between calls: it only grows.
 struct WarmthScratch {
   std::vector<std::uint16_t> sums, counts;       // each row's sums across, a plane each
   std::vector<std::vector<std::uint32_t>> rows;  // one a thread: a row's running sums
 };
 
-// `warmth` gets every pixel's mean warmth from the plane of `samples`, of one size.
+// `warmth` gets every pixel's mean of the samples of the plane `samples` (either kind), of one
+// size.
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads = 0);
 
