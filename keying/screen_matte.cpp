@@ -21,8 +21,11 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   return s;
 }
 
-void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
-                    const ScreenMatteSettings& settings, std::uint8_t* alpha, std::size_t n) {
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void ScreenMatteRow(const std::uint8_t* const c[3],
+                                                              const float* const p[3],
+                                                              const ScreenMatteSettings& settings,
+                                                              std::uint8_t* alpha, std::size_t n) {
   const std::uint8_t* __restrict is = c[settings.channels.screen];
   const std::uint8_t* __restrict i1 = c[settings.channels.first];
   const std::uint8_t* __restrict i2 = c[settings.channels.second];
