@@ -55,8 +55,10 @@ void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
   const std::int32_t tileRows = static_cast<std::int32_t>(gimp_tile_height());
   const std::int32_t stripRows =
       tileRows * std::max(kStripTileRows, (4 * halo + tileRows - 1) / tileRows);
-  const std::vector<Strip> strips = PlanStrips(Span{area.y, area.height}, halo, pixels.height(),
-                                               stripRows, request.autoTolerance);
+  // The tolerance chosen from the layer, and the screen key's plate, need it in one piece.
+  const std::vector<Strip> strips =
+      PlanStrips(Span{area.y, area.height}, halo, pixels.height(), stripRows,
+                 request.autoTolerance || NeedsWholeImage(request));
   std::array<std::vector<std::uint8_t>, 3> buffers;
   const auto buffer = [&](std::size_t i) -> std::vector<std::uint8_t>& { return buffers[i % 3]; };
   const auto read = [&](std::size_t i) {

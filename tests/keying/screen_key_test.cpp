@@ -275,7 +275,7 @@ TEST(ScreenKey, RequestProblems) {
   EXPECT_NE(RequestProblem(typed).find("cannot be given with key type"), std::string::npos);
   KeyRequest automatic = request;
   automatic.autoTolerance = true;
-  EXPECT_NE(RequestProblem(automatic).find("automatic tolerance"), std::string::npos);
+  EXPECT_NE(RequestProblem(automatic).find("tolerance chosen automatically"), std::string::npos);
   KeyRequest two = request;
   two.keyCount = 2;
   EXPECT_NE(RequestProblem(two).find("more than one key colour"), std::string::npos);
