@@ -11,6 +11,7 @@
 #include "keying/screen_core.h"
 #include "keying/screen_matte.h"
 #include "keying/screen_plate.h"
+#include "keying/screen_warmth.h"
 #include "keying/spill.h"
 #include "keying/unblend_row.h"
 #include "keying/unmix.h"
@@ -34,8 +35,9 @@ struct RowRoom {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane clear, nearClear;
+  ChannelPlane clear, nearClear, samples, warmth;
   DiscScratch disc;
+  WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
 
@@ -62,6 +64,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
   ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
   ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
+  ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
+  ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
   const int teams = ThreadCount(threads, rows);
   if (s.rows.size() < static_cast<std::size_t>(teams))
     s.rows.resize(static_cast<std::size_t>(teams));
@@ -85,8 +89,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     ScreenMatteRow(c, p, settings, alpha, w);
     ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
+    WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
   }
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads);
+  WarmthOf(samples, warmth, s.warm, threads);
 
   // The core, the colours unmixed and their spill limited, and the image's own alpha met.
   // Only a partly transparent pixel is unmixed, and only a pixel whose colour changed is
@@ -96,18 +102,18 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
-    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
     SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
-    s.plate.BlendRow(static_cast<std::int32_t>(y), room.blend.data());
+    plateRow(room, y);
     std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    ScreenMatteRow(c, p, warmth.data() + static_cast<std::size_t>(y) * w, settings, alpha, w);
+    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
     std::uint8_t* changed = room.changed.data();
     for (std::size_t x = 0; x < w; ++x) {
       const std::uint8_t a = alpha[x];
       changed[x] = 0;
       if (a == 0 || a == 255) continue;
-      float p[3];
-      s.plate.At(static_cast<std::int32_t>(x), room.blend.data(), p);
-      for (int k = 0; k < 3; ++k) c[k][x] = UnmixedChannel(c[k][x], p[k], a);
+      for (int k = 0; k < 3; ++k) c[k][x] = UnmixedChannel(c[k][x], p[k][x], a);
       changed[x] = 1;
     }
     LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), changed, w);

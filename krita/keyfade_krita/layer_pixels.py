@@ -9,8 +9,9 @@ import numpy as np
 # Krita's colour model and depth ids, and what the refusal tells the user to choose.
 RGBA = "RGBA"
 U8 = "U8"
-_CONVERT = ("Convert it with Image → Convert Image Color Space… to RGB/Alpha, "
-            "8-bit integer/channel, or the layer with Layer → Convert → Convert Layer Color Space….")
+_CONVERT = ("Convert it to RGB/Alpha, 8-bit integer/channel with Image → Convert Image "
+            "Color Space… (or this layer alone with Layer → Convert → Convert Layer Color "
+            "Space…).")
 _MODEL_NAMES = {"GRAYA": "greyscale", "CMYKA": "CMYK", "LABA": "L*a*b*", "XYZA": "XYZ",
                 "YCbCrA": "YCbCr"}
 _DEPTH_NAMES = {"U16": "16-bit", "F16": "16-bit float", "F32": "32-bit float",
