@@ -93,9 +93,14 @@ int main(int argc, char** argv) {
   const std::vector<Stage> stages = {
       {"identity (floor)", "identity"},
       {"alpha method=custom", "alpha method=custom target-r=0 target-g=255 target-b=0"},
-      {"keyfade", "keyfade key=0x00ff00"},
-      {"keyfade threads=1", "keyfade key=0x00ff00 threads=1"},
-      {"keyfade key-type=hsv", "keyfade key=0x00ff00 key-type=hsv"},
+      {"keyfade screen=false", "keyfade screen=false key=0x00ff00"},
+      {"keyfade threads=1", "keyfade screen=false key=0x00ff00 threads=1"},
+      {"keyfade key-type=hsv", "keyfade screen=false key=0x00ff00 key-type=hsv"},
+      {"keyfade (screen key)", "keyfade"},
+      // Requests whose steps look past each pixel, keyed in tiles on the element's threads.
+      {"keyfade unblend=6", "keyfade screen=false key=0x00ff00 invert=true unblend=6"},
+      {"keyfade levels-black=20", "keyfade screen=false key=0x00ff00 levels-black=20"},
+      {"keyfade feather=3", "keyfade screen=false key=0x00ff00 feather=3"},
   };
   std::vector<int> frames;
   for (const Stage& stage : stages) {

@@ -12,10 +12,21 @@
 
 namespace keyfade::gst {
 
+// The element's own defaults: unlike the other front ends, it removes a green (or blue)
+// screen and keeps the subject when nothing is set, with the screen key, whose colour it
+// finds from the stream's first frame until `key` gives it.
+KeyRequest ElementDefaultRequest();
+
 struct ElementSettings {
-  KeyRequest request;
-  int threads = 0;  // 0: every core
+  KeyRequest request = ElementDefaultRequest();
+  int threads = 0;        // 0: every core
+  bool keyGiven = false;  // whether `key` was set: the screen key's colour, then
 };
+
+// The first problem of the request in the element's words: settings named as its properties
+// ("levels-black", "invert=true"), and for the screen key's, how to key by distance; empty
+// when it can be keyed.
+std::string ElementProblem(const KeyRequest& request);
 
 // Installs every property, with ids from 1.
 void InstallSettingProperties(GObjectClass* klass);

@@ -9,11 +9,12 @@
 #include <string>
 #include <utility>
 
-#include "gstreamer/band_keyer.h"
 #include "gstreamer/element_settings.h"
 #include "gstreamer/frame_layout.h"
 #include "gstreamer/setting_enums.h"
+#include "keying/image_keyer.h"
 #include "keying/key_pixels.h"
+#include "keying/screen_colour.h"
 
 GST_DEBUG_CATEGORY_STATIC(keyfade_debug);
 #define GST_CAT_DEFAULT keyfade_debug
@@ -22,7 +23,6 @@ namespace {
 
 using keyfade::KeyRequest;
 using keyfade::PixelImage;
-using keyfade::PixelKeyer;
 using keyfade::gst::ElementSettings;
 
 // What the element keeps besides GObject's part.
@@ -30,11 +30,9 @@ struct ElementState {
   // Written by the property setters, read at each frame's start; under the object lock.
   ElementSettings settings;
   // The rest belongs to the streaming thread (and to start, when no frame is under way).
-  // Both keep their scratch (and the bands their threads) from frame to frame: the bands for
-  // requests that look at each pixel alone, the engine's own threads for those whose steps
-  // look at neighbours.
-  keyfade::gst::BandKeyer bands;
-  PixelKeyer keyer;
+  // The keyer keeps its threads, which sleep between frames (a player's process cannot be
+  // asked to start the engine's threads sleeping), and its scratch from frame to frame.
+  keyfade::ImageKeyer keyer{keyfade::KeyThreads::kSleeping};
   // The last request a frame was keyed with, for frames that meet settings which disagree
   // with each other (levels black above white, say) while an application changes them one
   // by one.
@@ -42,6 +40,9 @@ struct ElementState {
   bool keyedBefore = false;
   // The problem last reported, so that a stream of frames reports it once.
   std::string reportedProblem;
+  // The screen key's colour where `key` does not give it: the stream's first frame's, so
+  // that it cannot flicker; the plate follows every frame.
+  std::optional<keyfade::KeyColor> screenColour;
 };
 
 }  // namespace
@@ -62,8 +63,24 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
   const ElementSettings settings = state.settings;
   GST_OBJECT_UNLOCK(self);
 
-  const KeyRequest* request = &settings.request;
-  if (std::string problem = keyfade::RequestProblem(settings.request); !problem.empty()) {
+  const std::optional<keyfade::PixelLayout> layout =
+      keyfade::gst::LayoutOf(GST_VIDEO_FRAME_FORMAT(frame));
+  if (!layout) {
+    GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("the frame's format is not one the element takes"),
+                      (nullptr));
+    return GST_FLOW_NOT_NEGOTIATED;
+  }
+  const PixelImage image{static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                         GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
+                         GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), *layout};
+  KeyRequest asked = settings.request;
+  if (asked.screen && !settings.keyGiven) {
+    if (!state.screenColour) state.screenColour = keyfade::ScreenColourOf(image);
+    asked.keys[0] = *state.screenColour;
+  }
+
+  const KeyRequest* request = &asked;
+  if (std::string problem = keyfade::gst::ElementProblem(asked); !problem.empty()) {
     if (!state.keyedBefore) {
       GST_ELEMENT_ERROR(self, LIBRARY, SETTINGS, ("%s", problem.c_str()), (nullptr));
       return GST_FLOW_ERROR;
@@ -76,27 +93,13 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
     }
     request = &state.lastKeyed;
   } else {
-    state.lastKeyed = settings.request;
+    state.lastKeyed = asked;
     state.keyedBefore = true;
     state.reportedProblem.clear();
   }
 
-  const std::optional<keyfade::PixelLayout> layout =
-      keyfade::gst::LayoutOf(GST_VIDEO_FRAME_FORMAT(frame));
-  if (!layout) {
-    GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("the frame's format is not one the element takes"),
-                      (nullptr));
-    return GST_FLOW_NOT_NEGOTIATED;
-  }
-  const PixelImage image{static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
-                         GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
-                         GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), *layout};
   try {
-    if (keyfade::RefinesMatte(*request)) {
-      state.keyer.Key(*request, image, settings.threads);
-    } else {
-      state.bands.Key(*request, image, settings.threads);
-    }
+    state.keyer.Key(*request, image, settings.threads);
   } catch (const std::bad_alloc&) {
     GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("there is not enough memory to key a frame"),
                       (nullptr));
@@ -123,6 +126,7 @@ gboolean StartStream(GstBaseTransform* transform) {
   ElementState& state = *GST_KEYFADE(transform)->state;
   state.keyedBefore = false;
   state.reportedProblem.clear();
+  state.screenColour.reset();
   return TRUE;
 }
 
@@ -162,9 +166,11 @@ static void gst_keyfade_class_init(GstKeyfadeClass* klass) {
   GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(
       elementClass, "Colour key to alpha", "Filter/Effect/Video",
-      "Sets each pixel's alpha from its colour's distance to a key colour: the key colour "
-      "opaque and farther colours fading out, or, with invert=true, the key colour "
-      "transparent, as a green screen is keyed away",
+      "Keys a green or blue screen away and keeps the subject: by default each pixel's alpha "
+      "and colour come from the screen behind it (screen=true, the screen's colour found from "
+      "the first frame unless key gives it). With screen=false, each pixel's alpha follows its "
+      "colour's distance to a key colour: the key colour opaque and farther colours fading "
+      "out, or, with invert=true, the key colour transparent",
       "keyfade developers <https://keyfade.github.io/>");
   GstCaps* caps = gst_video_make_raw_caps(keyfade::gst::kKeyedFormats.data(),
                                           keyfade::gst::kKeyedFormats.size());

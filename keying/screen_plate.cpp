@@ -154,6 +154,37 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       }
     }
   }
+  // How far the light changes the screen from a block to the next, as the ring shows it: the
+  // median over neighbouring seeds of the largest change of a channel. A chain inside may step
+  // by a few times that, plus the noise, and no further: thin smoke or a subject's soft edge
+  // changes the colour faster than the light does.
+  steps_.clear();
+  auto seeded = [&](std::int32_t i, std::int32_t j) {
+    return screen_[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(i)] != 0;
+  };
+  auto step = [&](std::int32_t i0, std::int32_t j0, std::int32_t i1, std::int32_t j1) {
+    if (!seeded(i0, j0) || !seeded(i1, j1)) return;
+    const float* a = Block(i0, j0);
+    const float* b = Block(i1, j1);
+    float most = 0.0f;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(a[k] - b[k]));
+    steps_.push_back(most);
+  };
+  for (std::int32_t i = 0; i + 1 < columns_; ++i) {
+    step(i, 0, i + 1, 0);
+    if (rows_ > 1) step(i, rows_ - 1, i + 1, rows_ - 1);
+  }
+  for (std::int32_t j = 0; j + 1 < rows_; ++j) {
+    step(0, j, 0, j + 1);
+    if (columns_ > 1) step(columns_ - 1, j, columns_ - 1, j + 1);
+  }
+  float stepReach = static_cast<float>(kPlateStepReach);
+  if (!steps_.empty()) {
+    const auto middle = steps_.begin() + static_cast<std::ptrdiff_t>((steps_.size() - 1) / 2);
+    std::nth_element(steps_.begin(), middle, steps_.end());
+    stepReach = std::min(stepReach, kPlateStepLeast + noise_ + kPlateStepTimes * *middle);
+  }
   for (std::size_t q = 0; q < queue_.size(); ++q) {
     const auto index = static_cast<std::size_t>(queue_[q]);
     const auto i = static_cast<std::int32_t>(index % static_cast<std::size_t>(columns_));
@@ -164,7 +195,7 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       const std::size_t to = static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(columns_) +
                              static_cast<std::size_t>(n[0]);
       if (!known_[to] || screen_[to]) continue;
-      if (!near(to, &colour_[3 * index], static_cast<float>(kPlateStepReach))) continue;
+      if (!near(to, &colour_[3 * index], stepReach)) continue;
       screen_[to] = 1;
       queue_.push_back(static_cast<std::int32_t>(to));
     }
@@ -173,21 +204,28 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
 }
 
 void ScreenPlate::FillUnknown(const KeyColor& screen) {
-  // Push-pull: level 0 is the blocks; each coarser level halves both sides (rounding up).
-  struct Level {
-    std::int32_t columns, rows;
-    std::vector<float> colour;
-    std::vector<std::uint8_t> known;
+  // Push-pull: level 0 is the blocks; each coarser level halves both sides (rounding up). The
+  // levels keep their memory for the next image of the size.
+  std::size_t count = 0;
+  auto next = [&](std::int32_t columns, std::int32_t rows) -> Level& {
+    if (levels_.size() <= count) levels_.emplace_back();
+    Level& level = levels_[count++];
+    level.columns = columns;
+    level.rows = rows;
+    const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    level.colour.assign(3 * cells, 0.0f);
+    level.known.assign(cells, 0);
+    return level;
   };
-  std::vector<Level> levels;
-  levels.push_back({columns_, rows_, colour_, screen_});
-  while (levels.back().columns > 1 || levels.back().rows > 1) {
-    const Level& fine = levels.back();
-    Level coarse{(fine.columns + 1) / 2, (fine.rows + 1) / 2, {}, {}};
-    const std::size_t cells =
-        static_cast<std::size_t>(coarse.columns) * static_cast<std::size_t>(coarse.rows);
-    coarse.colour.assign(3 * cells, 0.0f);
-    coarse.known.assign(cells, 0);
+  {
+    Level& blocks = next(columns_, rows_);
+    blocks.colour = colour_;
+    blocks.known = screen_;
+  }
+  while (levels_[count - 1].columns > 1 || levels_[count - 1].rows > 1) {
+    const std::int32_t fineColumns = levels_[count - 1].columns, fineRows = levels_[count - 1].rows;
+    Level& coarse = next((fineColumns + 1) / 2, (fineRows + 1) / 2);
+    const Level& fine = levels_[count - 2];
     for (std::int32_t j = 0; j < coarse.rows; ++j) {
       for (std::int32_t i = 0; i < coarse.columns; ++i) {
         float sum[3] = {0, 0, 0};
@@ -205,26 +243,26 @@ void ScreenPlate::FillUnknown(const KeyColor& screen) {
           }
         }
         if (n == 0) continue;
-        const std::size_t cIndex =
+        const std::size_t c =
             static_cast<std::size_t>(j) * static_cast<std::size_t>(coarse.columns) +
             static_cast<std::size_t>(i);
-        coarse.known[cIndex] = 1;
+        coarse.known[c] = 1;
         for (int k = 0; k < 3; ++k) {
-          coarse.colour[3 * cIndex + static_cast<std::size_t>(k)] = sum[k] / static_cast<float>(n);
+          coarse.colour[3 * c + static_cast<std::size_t>(k)] = sum[k] / static_cast<float>(n);
         }
       }
     }
-    levels.push_back(std::move(coarse));
   }
-  Level& top = levels.back();
+  Level& top = levels_[count - 1];
   if (!top.known[0]) {
-    top.colour = {static_cast<float>(screen.red), static_cast<float>(screen.green),
-                  static_cast<float>(screen.blue)};
+    top.colour[0] = static_cast<float>(screen.red);
+    top.colour[1] = static_cast<float>(screen.green);
+    top.colour[2] = static_cast<float>(screen.blue);
     top.known[0] = 1;
   }
-  for (std::size_t level = levels.size() - 1; level-- > 0;) {
-    Level& fine = levels[level];
-    const Level& coarse = levels[level + 1];
+  for (std::size_t level = count - 1; level-- > 0;) {
+    Level& fine = levels_[level];
+    const Level& coarse = levels_[level + 1];
     for (std::int32_t j = 0; j < fine.rows; ++j) {
       for (std::int32_t i = 0; i < fine.columns; ++i) {
         const std::size_t f = static_cast<std::size_t>(j) * static_cast<std::size_t>(fine.columns) +
@@ -241,7 +279,7 @@ void ScreenPlate::FillUnknown(const KeyColor& screen) {
       }
     }
   }
-  colour_ = std::move(levels[0].colour);
+  colour_.swap(levels_[0].colour);
 }
 
 void ScreenPlate::Row(std::int32_t y, float* blend, float* r, float* g, float* b) const {

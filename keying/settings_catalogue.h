@@ -270,9 +270,7 @@ inline constexpr SettingEntry kEntries[] = {
     // as that type's entry, so neither has a parameter of its own.
     {.id = Setting::Screen,
      .kind = ValueKind::Flag,
-     // The element and the package name it here once they take it (their catalogue tests
-     // hold them to it).
-     .names = {"screen", kNotOffered, kNotOffered, kNotOffered, kNotOffered},
+     .names = {"screen", "screen", "screen", kNotOffered, kNotOffered},
      .range = {"screen", 0, 1, 0},
      .title = "Screen key",
      .description = "key a photographed screen away (green or blue, unevenly lit, noisy): each "

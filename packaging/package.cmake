@@ -65,10 +65,12 @@ set(CPACK_DEBIAN_GSTREAMER_PACKAGE_RECOMMENDS gstreamer1.0-plugins-base)
 if(NOT DEFINED CPACK_COMPONENT_GSTREAMER_DESCRIPTION)
   set(CPACK_COMPONENT_GSTREAMER_DESCRIPTION [=[
 GStreamer element that keys video frames' alpha by colour
-The keyfade keying engine as the GStreamer element keyfade: it sets the alpha
-of every RGBA, BGRA, ARGB or ABGR video frame's pixels from their colour's
-distance to a key colour, exactly as keyfade-batch computes it, on every core,
-with settings that may change while the pipeline plays.]=])
+The keyfade keying engine as the GStreamer element keyfade: by default it keys
+a green or blue screen away from every RGBA, BGRA, ARGB or ABGR video frame and
+keeps the subject (the screen key, its colour found from the first frame); with
+screen=false it sets each pixel's alpha from its colour's distance to a key
+colour. The bytes are keyfade-batch's, on every core, with settings that may
+change while the pipeline plays.]=])
 endif()
 # The Python package: the engine for numpy and Dask, for Debian's python3.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-keyfade)

@@ -86,7 +86,11 @@ PYBIND11_MODULE(_engine, module) {
       .def_readwrite("grow", &KeyRequest::grow)
       .def_readwrite("choke", &KeyRequest::choke)
       .def_readwrite("feather", &KeyRequest::feather)
+      .def_readwrite("screen", &KeyRequest::screen)
+      .def("needs_whole_image", &NeedsWholeImage)
       .def("problem", &python::PythonProblem)
+      .def("get", &python::RequestSetting, py::arg("words"))
+      .def("set", &python::SetRequestSetting, py::arg("words"), py::arg("value"))
       .def("halo", &HaloOf);
 
   // Every ranged setting as (min, max, default), by the keyword that sets it.
@@ -125,6 +129,7 @@ PYBIND11_MODULE(_engine, module) {
              py::arg("threads"), py::arg("order"));
   module.def("otsu_tolerance", &OtsuOf, py::arg("counts"));
   module.def("gap_tolerance", &GapOf, py::arg("counts"), py::arg("border"));
+  module.def("screen_colour", &python::ScreenColourOfArray, py::arg("image"), py::arg("order"));
   module.def("pick", &python::PickedKey, py::arg("image"), py::arg("x"), py::arg("y"),
              py::arg("size"), py::arg("order"));
   module.def("picked_square", &python::PickedSquare, py::arg("columns"), py::arg("rows"),

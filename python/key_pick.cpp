@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "keying/sample_mean.h"
+#include "keying/screen_colour.h"
 #include "python/setting_records.h"
 
 namespace py = pybind11;
@@ -63,6 +64,32 @@ py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std:
       MeanColor(block.data(), std::size_t{4} * static_cast<std::uint32_t>(square.columns()),
                 square.columns(), square.rows());
   return py::make_tuple(mean.red, mean.green, mean.blue);
+}
+
+py::tuple ScreenColourOfArray(const py::array& image, ChannelOrder order) {
+  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4) ||
+      !image.dtype().is(py::dtype::of<std::uint8_t>())) {
+    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array of uint8");
+  }
+  const auto rows = static_cast<std::int32_t>(image.shape(0));
+  const auto columns = static_cast<std::int32_t>(image.shape(1));
+  // The frame as RGBA rows, whatever the array's strides and channel order.
+  std::vector<std::uint8_t> rgba(std::size_t{4} * static_cast<std::uint32_t>(columns) *
+                                 static_cast<std::uint32_t>(rows));
+  const auto* data = static_cast<const std::uint8_t*>(image.data());
+  const py::ssize_t red = order == ChannelOrder::kBgr ? 2 : 0;
+  std::size_t at = 0;
+  for (std::int32_t row = 0; row < rows; ++row) {
+    for (std::int32_t column = 0; column < columns; ++column, at += 4) {
+      const std::uint8_t* pixel = data + row * image.strides(0) + column * image.strides(1);
+      rgba[at] = pixel[red * image.strides(2)];
+      rgba[at + 1] = pixel[image.strides(2)];
+      rgba[at + 2] = pixel[(2 - red) * image.strides(2)];
+    }
+  }
+  const KeyColor screen = ScreenColourOf(
+      PixelImage{rgba.data(), columns, rows, std::ptrdiff_t{columns} * 4, kRgbaLayout});
+  return py::make_tuple(screen.red, screen.green, screen.blue);
 }
 
 }  // namespace keyfade::python

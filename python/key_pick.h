@@ -21,4 +21,9 @@ pybind11::tuple PickedSquare(std::int64_t columns, std::int64_t rows, std::int64
 pybind11::tuple PickedKey(const pybind11::array& image, std::int64_t x, std::int64_t y,
                           std::int64_t size, ChannelOrder order);
 
+// The (r, g, b) screen colour that the screen key finds in `image` (its border's commonest
+// colour, keying/screen_colour.h), for a stack of frames to key its every frame with the first
+// frame's colour. Throws as PickedKey does for an image of the wrong shape.
+pybind11::tuple ScreenColourOfArray(const pybind11::array& image, ChannelOrder order);
+
 }  // namespace keyfade::python

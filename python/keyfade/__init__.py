@@ -65,11 +65,16 @@ def _prepared(image, key, pick, sample, channels, threads, settings, stacks=True
     image = _arguments.image_array(image, stacks)
     order = _arguments.channel_order(channels)
     threads = _arguments.threads_of(threads)
-    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
+    screen = settings.get("screen", False) is True
+    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample, screen)
     first = image if image.ndim == 3 else image[0] if len(image) else None
     if picks and first is None:
         raise ValueError("a pick needs a frame, and the stack has none")
     keys += [_engine.pick(first, x, y, sample, order) for x, y in picks]
+    if screen and not keys and image.ndim == 4 and first is not None:
+        # A stack's screen colour is its first frame's, for every frame, so that it cannot
+        # flicker; the plate follows every frame.
+        keys = [_engine.screen_colour(first, order)]
     request = _arguments.request_of(keys, settings)
     if image.ndim == 4 and request.auto_tolerance and first is not None:
         request.tolerance = _chosen_tolerance(request, first, threads, order)
@@ -326,7 +331,8 @@ def key_file(src: _PathLike, dst: _PathLike, key: _Optional[Keys] = None, *,
         As for `key`, and ValueError for an output format that cannot hold the result.
     """
     how = _engine.FileOutput()
-    keys, picks, how.sample = _arguments.keys_and_picks(key, pick, sample)
+    keys, picks, how.sample = _arguments.keys_and_picks(key, pick, sample,
+                                                        settings.get("screen", False) is True)
     how.picks = picks
     keys += [(0, 0, 0)] * len(picks)  # the picked colours, once the image is read
     how.mask = _arguments.flag("mask", mask)

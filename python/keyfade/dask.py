@@ -77,9 +77,9 @@ def _picked_key(array, pick, sample, order):
     return keyfade._engine.pick(block, x - left, y - top, sample, order)
 
 
-def _keys_of(array, key, pick, sample, order):
+def _keys_of(array, key, pick, sample, order, screen=False):
     """The given keys, then the picked ones, as colours."""
-    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample)
+    keys, picks, sample = _arguments.keys_and_picks(key, pick, sample, screen)
     return keys + [_picked_key(array, p, sample, order) for p in picks]
 
 
@@ -186,8 +186,13 @@ def key(array: Any, key: Optional[Keys] = None, *, pick: Optional[Picks] = None,
     array = _checked(array)
     order = _arguments.channel_order(channels)
     _arguments.threads_of(threads)  # a bad count fails here, not in every block
-    keys = _keys_of(array, key, pick, sample, order)
+    screen = settings.get("screen", False) is True
+    keys = _keys_of(array, key, pick, sample, order, screen)
     request = _arguments.request_of(keys, settings)
+    if request.needs_whole_image():
+        raise ValueError("screen=True keys against a plate of the whole image's screen, so it "
+                         "cannot key a dask array block by block; key the whole image with "
+                         "keyfade.key, or files with key_files")
     if request.auto_tolerance:
         # Computed now: every block must key with the one tolerance of the whole image.
         settings = {**settings,
@@ -261,7 +266,8 @@ def key_files(paths: Sequence[_PathLike], out_dir: _PathLike, key: Optional[Keys
         For a bad setting, before any file is keyed.
     """
     sources = [os.fspath(p) for p in paths]
-    keys, picks, _ = _arguments.keys_and_picks(key, pick, sample)
+    keys, picks, _ = _arguments.keys_and_picks(key, pick, sample,
+                                               settings.get("screen", False) is True)
     _arguments.request_of(keys + [(0, 0, 0)] * len(picks), settings)
     _arguments.flag("mask", mask)
     _arguments.compression_of(compression)

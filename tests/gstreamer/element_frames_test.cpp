@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "keying/screen_colour.h"
 #include "tests/gstreamer/video_frames.h"
 
 namespace keyfade::gst::test {
@@ -45,8 +47,10 @@ void SetProperties(GstElement* element, const std::string& settings) {
 // A harness around one keyfade element, with a bus to read its messages from.
 class Keyfade {
  public:
-  explicit Keyfade(const std::string& caps)
+  // `screen`: the element's default, the screen key; the distance key's cases turn it off.
+  explicit Keyfade(const std::string& caps, bool screen = false)
       : harness_(gst_harness_new("keyfade")), bus_(gst_bus_new()) {
+    if (!screen) g_object_set(harness_->element, "screen", FALSE, nullptr);
     gst_element_set_bus(harness_->element, bus_);
     gst_harness_set_src_caps_str(harness_, caps.c_str());
   }
@@ -151,6 +155,11 @@ const BatchCase kBatchCases[] = {
      "key=0x30c050 grow=2 choke=1 feather=1 threads=2",
      {"--key", "48,192,80", "--grow", "2", "--choke", "1", "--feather", "1"},
      {48, 192, 80}},
+    {"screen key", "screen=true", {"--screen"}, {48, 192, 80}},
+    {"screen key with its colour",
+     "screen=true key=0x30c050 tolerance=150 choke=1",
+     {"--screen", "--key", "48,192,80", "--tolerance", "150", "--choke", "1"},
+     {48, 192, 80}},
 };
 
 // Every format, with 12 bytes of padding after each row: the colours and the padding come
@@ -222,6 +231,57 @@ TEST(KeyfadeElementTest, FramesKeyedInBandsEqualTheWholeFrame) {
   }
 }
 
+// A green screen, unevenly lit, with a soft red subject in the middle.
+Bytes ScreenShot(int width, int height, int greenAtTop) {
+  Bytes rgba(static_cast<std::size_t>(width * height * 4));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+      const double d = std::hypot(x - width / 2.0, y - height / 2.0);
+      const double a = std::clamp((height / 4.0 - d) / 3.0, 0.0, 1.0);
+      const double screen[3] = {30.0 + 20.0 * x / width, greenAtTop - 40.0 * y / height, 50.0};
+      const double subject[3] = {210, 40, 30};
+      for (int c = 0; c < 3; ++c) {
+        p[c] = static_cast<std::uint8_t>(std::lround(a * subject[c] + (1 - a) * screen[c]));
+      }
+      p[3] = 255;
+    }
+  }
+  return rgba;
+}
+
+// With nothing set, the element removes the screen and keeps the subject: the screen key,
+// its colour found from the first frame and kept for the frames after it.
+TEST(KeyfadeElementTest, ItsDefaultsRemoveAGreenScreen) {
+  constexpr int kWidth = 96, kHeight = 64;
+  const ByteOrder& order = kByteOrders[0];
+  Keyfade keyfade(CapsText(order.name, kWidth, kHeight), true);
+  const Bytes first = ScreenShot(kWidth, kHeight, 230);
+  const Bytes out = keyfade.Key(first, order, kWidth, kHeight, kWidth * 4);
+  EXPECT_EQ(AsRgba(out.data(), kWidth, kHeight, order, kWidth * 4),
+            BatchKeyed({"--screen"}, kWidth, kHeight, first));
+  const Bytes alpha = AlphaOf(AsRgba(out.data(), kWidth, kHeight, order, kWidth * 4));
+  EXPECT_EQ(alpha[0], 0);
+  EXPECT_EQ(alpha[alpha.size() - 1], 0);
+  EXPECT_EQ(alpha[static_cast<std::size_t>(kHeight / 2 * kWidth + kWidth / 2)], 255);
+
+  // A later frame, lit differently, keys against the first frame's colour.
+  const Bytes later = ScreenShot(kWidth, kHeight, 200);
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  Bytes firstFrame = first;
+  const PixelImage image{firstFrame.data(), kWidth, kHeight, kWidth * 4, kRgbaLayout};
+  request.keys[0] = ScreenColourOf(image);
+  request.keyCount = 1;
+  const Bytes next = keyfade.Key(later, order, kWidth, kHeight, kWidth * 4);
+  EXPECT_EQ(AsRgba(next.data(), kWidth, kHeight, order, kWidth * 4),
+            EngineKeyed(request, later, kWidth, kHeight));
+  gboolean screen = FALSE;
+  g_object_get(keyfade.element(), "screen", &screen, nullptr);
+  EXPECT_TRUE(screen);
+}
+
 // The frame's timestamps and the caps come out as they went in.
 TEST(KeyfadeElementTest, PassesTimestampsAndCapsThrough) {
   const std::string caps = CapsText("BGRA", 8, 4);
@@ -286,7 +346,7 @@ TEST(KeyfadeElementTest, SettingsChangedBetweenFramesReachTheNextFrame) {
   EXPECT_EQ(key(), engine(second));
   const std::vector<std::string> warnings = keyfade.Messages(GST_MESSAGE_WARNING);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("levels black must be below levels white"), std::string::npos)
+  EXPECT_NE(warnings[0].find("levels-black must be below levels-white"), std::string::npos)
       << warnings[0];
   SetProperties(keyfade.element(), "levels-white=200");
   second.levelsBlack = 150;
@@ -395,6 +455,22 @@ TEST(KeyfadeElementTest, ExtraKeysAndTheirLimit) {
 }
 
 // Settings that cannot run from the first frame on stop the stream with the reason.
+// A distance key's setting with the screen key on (the default) says how to key by distance.
+TEST(KeyfadeElementTest, TheScreenKeyRefusesADistanceKeysSettings) {
+  Keyfade keyfade(CapsText("RGBA", 4, 4), true);
+  SetProperties(keyfade.element(), "key-type=hsv");
+  GstFlowReturn flow = GST_FLOW_OK;
+  keyfade.Key(Bytes(64, 0), kByteOrders[0], 4, 4, 16, &flow);
+  EXPECT_EQ(flow, GST_FLOW_ERROR);
+  const std::vector<std::string> errors = keyfade.Messages(GST_MESSAGE_ERROR);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("screen=true measures the screen behind each pixel and takes it out "
+                           "of the edges itself, so it cannot be given with key-type (screen=false "
+                           "keys by distance)"),
+            std::string::npos)
+      << errors[0];
+}
+
 TEST(KeyfadeElementTest, ContradictorySettingsAtTheStartAreAnError) {
   Keyfade keyfade(CapsText("RGBA", 4, 4));
   SetProperties(keyfade.element(), "unblend=3");

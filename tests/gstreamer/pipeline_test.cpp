@@ -87,7 +87,7 @@ TEST(KeyfadePipelineTest, SettingChangedDuringPlaybackReachesWholeFrames) {
   const ByteOrder& order = kByteOrders[1];  // BGRA
   Pipeline pipeline("videotestsrc pattern=smpte num-buffers=" + std::to_string(kFrames) +
                     " ! video/x-raw,format=BGRA,width=64,height=48,framerate=100/1"
-                    " ! keyfade name=k key=0xffff00 tolerance=120"
+                    " ! keyfade name=k screen=false key=0xffff00 tolerance=120"
                     " ! appsink name=out sync=false max-buffers=2");
   ASSERT_TRUE(pipeline.valid());
   ASSERT_TRUE(pipeline.Play());
@@ -137,7 +137,8 @@ TEST(KeyfadePipelineTest, PipelinesThatEndEarly) {
   {
     Pipeline live(
         "videotestsrc is-live=true ! video/x-raw,format=ARGB,width=320,height=240,framerate=30/1"
-        " ! keyfade key=0x00ff00 invert=true ! appsink name=out max-buffers=1 drop=true");
+        " ! keyfade screen=false key=0x00ff00 invert=true ! appsink name=out max-buffers=1 "
+        "drop=true");
     ASSERT_TRUE(live.valid());
     ASSERT_TRUE(live.Play());
     for (int i = 0; i < 3; ++i) {

@@ -14,7 +14,7 @@ timeout 60 gst-inspect-1.0 keyfade >"$work/inspect.out" 2>"$work/inspect.err" ||
 if grep -iE 'warning|critical' "$work/inspect.out"; then fail "gst-inspect-1.0 warns"; fi
 grep -q "Filename *$plugins/libgstkeyfade.so" "$work/inspect.out" || fail "not the build tree's plugin"
 for property in key key-type tolerance curve invert combine unblend levels-black levels-white \
-                grow choke feather keys threads; do
+                grow choke feather keys threads screen; do
   grep -qE "^  $property +:" "$work/inspect.out" || fail "no property $property"
 done
 # The key colour reads in hex, with the ARGB form that videotestsrc and compositor give.

@@ -48,7 +48,10 @@ TEST_F(PropertyCatalogue, EverySettingOfTheCatalogueHasItsProperty) {
       EXPECT_EQ(range->maximum, entry.range.max) << name;
       EXPECT_EQ(range->default_value, entry.range.byDefault) << name;
     } else if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
-      EXPECT_EQ(G_PARAM_SPEC_BOOLEAN(spec)->default_value, entry.range.byDefault != 0) << name;
+      // The element alone keys a screen away by default, where the other front ends keep
+      // every pixel as its distance says.
+      const bool byDefault = entry.id == Setting::Screen || entry.range.byDefault != 0;
+      EXPECT_EQ(G_PARAM_SPEC_BOOLEAN(spec)->default_value, byDefault) << name;
     } else if (G_IS_PARAM_SPEC_ENUM(spec)) {
       const GParamSpecEnum* choice = G_PARAM_SPEC_ENUM(spec);
       EXPECT_EQ(choice->default_value, entry.range.byDefault) << name;

@@ -244,7 +244,7 @@ check_gstreamer() {
   # shellcheck disable=SC2086
   timeout 60 gst-launch-1.0 -q $frames ! filesink location="$out/frames.raw" || fail "gst-launch-1.0"
   # shellcheck disable=SC2086
-  timeout 60 gst-launch-1.0 -q $frames ! keyfade key=0x00ff00 key-type=hsv invert=true \
+  timeout 60 gst-launch-1.0 -q $frames ! keyfade screen=false key=0x00ff00 key-type=hsv invert=true \
     ! filesink location="$out/keyed.raw" || fail "the installed plugin did not key"
   "$bin/keyfade-batch" --raw 64x48 --key 0,255,0 --type hsv --invert <"$out/frames.raw" >"$out/batch.raw" ||
     fail "keyfade-batch --raw"

@@ -151,3 +151,9 @@ def test_key_files_checks_every_setting_before_any_file(tmp_path, settings, erro
     with pytest.raises(error, match=words):
         keyfade.dask.key_files([tmp_path / "photo.png"], tmp_path / "out", KEY, **settings)
     assert not (tmp_path / "out").exists()
+
+
+def test_the_screen_key_needs_the_whole_image():
+    pixels = synthetic_rgba(29, 41)
+    with pytest.raises(ValueError, match="block by block"):
+        keyfade.dask.key(da.from_array(pixels, chunks=(16, 16, 4)), screen=True)

@@ -36,6 +36,11 @@ SETTINGS = [
      dict(key=(30, 60, 90), invert=True, unblend=2, feather=3)),
     (["--key", "30,60,90", "--levels", "20,230", "--grow", "2", "--choke", "4", "--combine",
       "multiply"], dict(key=(30, 60, 90), levels=(20, 230), grow=2, choke=4, combine="multiply")),
+    (["--screen"], dict(screen=True)),
+    (["--screen", "--key", "40,200,60", "--tolerance", "150", "--choke", "1", "--feather", "2"],
+     dict(screen=True, key=(40, 200, 60), tolerance=150, choke=1, feather=2)),
+    (["--screen", "--pick", "0,0", "--sample", "3", "--combine", "multiply"],
+     dict(screen=True, pick=(0, 0), sample=3, combine="multiply")),
 ]
 
 
@@ -266,6 +271,24 @@ def test_files_that_cannot_be_read_or_written_raise_os_errors(tmp_path):
     with pytest.raises(ValueError, match="compression must be from 0 to 9"):
         keyfade.key_file(source, tmp_path / "out.png", (0, 0, 0), compression=10)
     assert sorted(os.listdir(tmp_path)) == ["notes.png", "small.png"]
+
+
+def test_the_screen_key_takes_a_stacks_colour_from_its_first_frame_and_refuses_what_it_excludes():
+    frame = synthetic_rgba()[:, :, :3].copy()
+    frame[0, :] = frame[-1, :] = (30, 200, 60)
+    frame[:, 0] = frame[:, -1] = (30, 200, 60)
+    later = frame.copy()
+    later[0, :] = (200, 30, 60)  # a border that would find another colour
+    keyed = keyfade.key(np.stack([frame, later]), screen=True)
+    np.testing.assert_array_equal(keyed[0], keyfade.key(frame, screen=True))
+    np.testing.assert_array_equal(keyed[1], keyfade.key(later, key=(30, 200, 60), screen=True))
+    unchanged = frame.copy()
+    keyfade.alpha(frame, screen=True)
+    np.testing.assert_array_equal(frame, unchanged)
+    for settings in (dict(unblend=2), dict(type="hsv"), dict(tolerance="auto"),
+                     dict(key=[(0, 255, 0), (0, 0, 255)])):
+        with pytest.raises(ValueError, match="screen=True measures the screen"):
+            keyfade.key(frame, screen=True, **settings)
 
 
 def test_the_version_is_the_batch_tools():
