@@ -104,6 +104,14 @@ QString SettingHelp(const SettingEntry& entry, const QString& more = {}) {
   return Wrapped(help);
 }
 
+// A flag of the catalogue, which sets `member`.
+template <auto member>
+void FlagRow(std::vector<OptionRow>& rows, Setting setting) {
+  OptionRow& row = SettingRow(rows, setting);
+  row.help = SettingHelp(*row.setting);
+  row.read = Set<member>;
+}
+
 // A whole-number option of the catalogue, read into `member`.
 void WholeNumberRow(std::vector<OptionRow>& rows, Setting setting,
                     std::int32_t BatchOptions::*member, const QString& valueName) {
@@ -152,11 +160,7 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  {
-    OptionRow& row = SettingRow(rows, Setting::Screen);
-    row.help = SettingHelp(*row.setting);
-    row.read = Set<&BatchOptions::screen>;
-  }
+  FlagRow<&BatchOptions::screen>(rows, Setting::Screen);
   {
     OptionRow& row = SettingRow(rows, Setting::Key);
     row.valueName = QStringLiteral("R,G,B");
@@ -234,16 +238,8 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  {
-    OptionRow& row = SettingRow(rows, Setting::Curve);
-    row.help = SettingHelp(*row.setting);
-    row.read = Set<&BatchOptions::curve>;
-  }
-  {
-    OptionRow& row = SettingRow(rows, Setting::Invert);
-    row.help = SettingHelp(*row.setting);
-    row.read = Set<&BatchOptions::invert>;
-  }
+  FlagRow<&BatchOptions::curve>(rows, Setting::Curve);
+  FlagRow<&BatchOptions::invert>(rows, Setting::Invert);
   {
     OptionRow& row = SettingRow(rows, Setting::Combine);
     row.valueName = QStringLiteral("MODE");
@@ -301,11 +297,7 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  {
-    OptionRow& row = SettingRow(rows, Setting::Mask);
-    row.help = SettingHelp(*row.setting);
-    row.read = Set<&BatchOptions::mask>;
-  }
+  FlagRow<&BatchOptions::mask>(rows, Setting::Mask);
   WholeNumberRow(rows, Setting::Jobs, &BatchOptions::jobs, QStringLiteral("N"));
   rows.back().shortName = QStringLiteral("j");
   rows.back().shortInMessages = true;

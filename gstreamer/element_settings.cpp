@@ -16,22 +16,14 @@
 namespace keyfade::gst {
 namespace {
 
+// The properties beside the request's settings; those are the catalogue's, with the ids
+// from kFirstRequestProperty on, by their place in the catalogue.
 enum PropertyId : guint {
   kKeyProperty = 1,
-  kKeyTypeProperty,
-  kToleranceProperty,
-  kCurveProperty,
-  kInvertProperty,
-  kCombineProperty,
-  kUnblendProperty,
-  kLevelsBlackProperty,
-  kLevelsWhiteProperty,
-  kGrowProperty,
-  kChokeProperty,
-  kFeatherProperty,
   kKeysProperty,
   kThreadsProperty,
   kScreenProperty,
+  kFirstRequestProperty,
 };
 
 // Every property may change while the pipeline plays; the next frame takes it. A controller
@@ -44,22 +36,6 @@ constexpr auto kControllable = static_cast<GParamFlags>(kFlags | GST_PARAM_CONTR
 // Colours come as 0xRRGGBB or as 0xAARRGGBB, the form videotestsrc, compositor and GStreamer's
 // ARGB control binding give; the alpha byte is ignored.
 constexpr guint kLargestColour = G_MAXUINT32;
-struct RangedProperty {
-  PropertyId id;
-  Setting setting;  // its name, nick, words, range and default: the catalogue's
-  std::int32_t KeyRequest::*member;
-};
-
-const RangedProperty kRangedProperties[] = {
-    {kToleranceProperty, Setting::Tolerance, &KeyRequest::tolerance},
-    {kUnblendProperty, Setting::Unblend, &KeyRequest::unblend},
-    {kLevelsBlackProperty, Setting::LevelsBlack, &KeyRequest::levelsBlack},
-    {kLevelsWhiteProperty, Setting::LevelsWhite, &KeyRequest::levelsWhite},
-    {kGrowProperty, Setting::Grow, &KeyRequest::grow},
-    {kChokeProperty, Setting::Choke, &KeyRequest::choke},
-    {kFeatherProperty, Setting::Feather, &KeyRequest::feather},
-};
-
 // A text for GLib, which keeps the pointer of a static string for the life of the class.
 const char* Lasting(std::string text) {
   static std::deque<std::string> texts;
@@ -109,11 +85,33 @@ GParamSpec* ChoiceSpec(Setting setting, GType type) {
                            entry.range.byDefault, kFlags);
 }
 
-const RangedProperty* RangedPropertyOf(guint id) {
-  for (const RangedProperty& p : kRangedProperties) {
-    if (p.id == id) return &p;
+// The catalogue's setting of the request that is the property `id`, if any.
+const SettingEntry* RequestSettingOf(guint id) {
+  if (id < kFirstRequestProperty || id - kFirstRequestProperty >= kSettingsCatalogue.size()) {
+    return nullptr;
   }
-  return nullptr;
+  return &kSettingsCatalogue[id - kFirstRequestProperty];
+}
+
+// Whether the element offers the setting as one of the catalogue's request properties (the
+// key colours are properties apart).
+bool IsRequestProperty(const SettingEntry& entry) {
+  // The element keys the screen by default, unlike the other front ends: screen is a
+  // property of its own, with the element's default.
+  return entry.names.objectProperty != kNotOffered && entry.id != Setting::Screen &&
+         RequestValue(KeyRequest{}, entry.id);
+}
+
+GParamSpec* RequestSpec(const SettingEntry& entry) {
+  switch (entry.kind) {
+    case ValueKind::Flag:
+      return FlagSpec(entry.id);
+    case ValueKind::Choice:
+      return ChoiceSpec(entry.id,
+                        entry.id == Setting::Combine ? CombineEnumType() : KeyTypeEnumType());
+    default:
+      return WholeNumberSpec(entry.id, kControllable);
+  }
 }
 
 // The extra keys' array: at most kMaxKeys - 1 of them. GLib has held each to the range
@@ -172,7 +170,7 @@ const ProblemWords kPropertyWords{.name = PropertyName, .on = PropertyOn};
 std::string ElementProblem(const KeyRequest& request) {
   const std::optional<SettingProblem> problem = ProblemOfRequest(request);
   if (!problem) return {};
-  if (problem->setting != Setting::Screen) return WordedProblem(*problem, EngineWords());
+  if (problem->setting != Setting::Screen) return WordedProblem(*problem, kPropertyWords);
   // The screen key is on by default here, so a user who sets a distance key's setting is
   // told how to have that key.
   return WordedProblem(*problem, kPropertyWords) + " (screen=false keys by distance)";
@@ -190,15 +188,12 @@ void InstallSettingProperties(GObjectClass* klass) {
       klass, kKeyProperty,
       g_param_spec_uint("key", "Key colour", KeyBlurb(defaults.keys[0]), 0, kLargestColour,
                         PackedColourOf(defaults.keys[0]), kControllable));
-  g_object_class_install_property(klass, kKeyTypeProperty,
-                                  ChoiceSpec(Setting::Type, KeyTypeEnumType()));
-  for (const RangedProperty& p : kRangedProperties) {
-    g_object_class_install_property(klass, p.id, WholeNumberSpec(p.setting, kControllable));
+  for (std::size_t i = 0; i < kSettingsCatalogue.size(); ++i) {
+    if (IsRequestProperty(kSettingsCatalogue[i])) {
+      g_object_class_install_property(klass, kFirstRequestProperty + static_cast<guint>(i),
+                                      RequestSpec(kSettingsCatalogue[i]));
+    }
   }
-  g_object_class_install_property(klass, kCurveProperty, FlagSpec(Setting::Curve));
-  g_object_class_install_property(klass, kInvertProperty, FlagSpec(Setting::Invert));
-  g_object_class_install_property(klass, kCombineProperty,
-                                  ChoiceSpec(Setting::Combine, CombineEnumType()));
   g_object_class_install_property(
       klass, kKeysProperty,
       gst_param_spec_array(
@@ -216,8 +211,11 @@ void InstallSettingProperties(GObjectClass* klass) {
 
 std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue* value) {
   KeyRequest& request = settings.request;
-  if (const RangedProperty* p = RangedPropertyOf(id)) {
-    request.*(p->member) = g_value_get_int(value);
+  if (const SettingEntry* entry = RequestSettingOf(id)) {
+    const std::int64_t given = G_VALUE_HOLDS_BOOLEAN(value) ? g_value_get_boolean(value)
+                               : G_VALUE_HOLDS_ENUM(value)  ? g_value_get_enum(value)
+                                                            : g_value_get_int(value);
+    SetRequestValue(request, entry->id, given);
     return {};
   }
   switch (id) {
@@ -227,18 +225,6 @@ std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue
       break;
     case kScreenProperty:
       request.screen = g_value_get_boolean(value);
-      break;
-    case kKeyTypeProperty:
-      request.type = static_cast<KeyType>(g_value_get_enum(value));
-      break;
-    case kCurveProperty:
-      request.curve = g_value_get_boolean(value);
-      break;
-    case kInvertProperty:
-      request.invert = g_value_get_boolean(value);
-      break;
-    case kCombineProperty:
-      request.combine = static_cast<Combine>(g_value_get_enum(value));
       break;
     case kKeysProperty:
       return SetExtraKeys(request, value);
@@ -253,25 +239,20 @@ std::string SetSettingProperty(ElementSettings& settings, guint id, const GValue
 
 bool GetSettingProperty(const ElementSettings& settings, guint id, GValue* value) {
   const KeyRequest& request = settings.request;
-  if (const RangedProperty* p = RangedPropertyOf(id)) {
-    g_value_set_int(value, request.*(p->member));
+  if (const SettingEntry* entry = RequestSettingOf(id)) {
+    const auto given = static_cast<gint>(RequestValue(request, entry->id).value_or(0));
+    if (G_VALUE_HOLDS_BOOLEAN(value)) {
+      g_value_set_boolean(value, given != 0);
+    } else if (G_VALUE_HOLDS_ENUM(value)) {
+      g_value_set_enum(value, given);
+    } else {
+      g_value_set_int(value, given);
+    }
     return true;
   }
   switch (id) {
     case kKeyProperty:
       g_value_set_uint(value, PackedColourOf(request.keys[0]));
-      return true;
-    case kKeyTypeProperty:
-      g_value_set_enum(value, static_cast<gint>(request.type));
-      return true;
-    case kCurveProperty:
-      g_value_set_boolean(value, request.curve);
-      return true;
-    case kInvertProperty:
-      g_value_set_boolean(value, request.invert);
-      return true;
-    case kCombineProperty:
-      g_value_set_enum(value, static_cast<gint>(request.combine));
       return true;
     case kKeysProperty:
       GetExtraKeys(request, value);

@@ -23,9 +23,9 @@ struct ElementSettings {
   bool keyGiven = false;  // whether `key` was set: the screen key's colour, then
 };
 
-// The first problem of the request, in the engine's words but for the screen key's, which
-// name the element's properties ("screen=true ... key-type") and say how to key by distance;
-// empty when it can be keyed.
+// The first problem of the request in the element's words: settings named as its properties
+// ("levels-black", "invert=true"), and for the screen key's, how to key by distance; empty
+// when it can be keyed.
 std::string ElementProblem(const KeyRequest& request);
 
 // Installs every property, with ids from 1.

@@ -1,13 +1,9 @@
 #include "keying/key_request.h"
 
+#include <type_traits>
+
 namespace keyfade {
 namespace {
-
-// The request's settings that the check reads by value, in the catalogue's order.
-constexpr Setting kRequestValues[] = {Setting::Type,        Setting::Tolerance,   Setting::Curve,
-                                      Setting::Invert,      Setting::Combine,     Setting::Unblend,
-                                      Setting::LevelsBlack, Setting::LevelsWhite, Setting::Grow,
-                                      Setting::Choke,       Setting::Feather,     Setting::Screen};
 
 std::optional<SettingProblem> KeysProblem(const KeyRequest& request) {
   // The screen key finds its colour from the image when none is given.
@@ -35,46 +31,72 @@ std::optional<SettingProblem> KeysProblem(const KeyRequest& request) {
 
 }  // namespace
 
-std::optional<std::int64_t> RequestValue(const KeyRequest& request, Setting setting) {
+// Calls `visit` with the request's field of the setting (an int32, a bool or an enum),
+// and gives false for the settings that are not the request's.
+template <class Request, class Visit>
+bool WithField(Request& request, Setting setting, Visit visit) {
   switch (setting) {
     case Setting::Type:
-      return static_cast<std::int64_t>(request.type);
+      return visit(request.type), true;
     case Setting::Tolerance:
-      return request.tolerance;
+      return visit(request.tolerance), true;
     case Setting::Curve:
-      return request.curve ? 1 : 0;
+      return visit(request.curve), true;
     case Setting::Invert:
-      return request.invert ? 1 : 0;
+      return visit(request.invert), true;
     case Setting::Combine:
-      return static_cast<std::int64_t>(request.combine);
+      return visit(request.combine), true;
     case Setting::Unblend:
-      return request.unblend;
+      return visit(request.unblend), true;
     case Setting::LevelsBlack:
-      return request.levelsBlack;
+      return visit(request.levelsBlack), true;
     case Setting::LevelsWhite:
-      return request.levelsWhite;
+      return visit(request.levelsWhite), true;
     case Setting::Grow:
-      return request.grow;
+      return visit(request.grow), true;
     case Setting::Choke:
-      return request.choke;
+      return visit(request.choke), true;
     case Setting::Feather:
-      return request.feather;
+      return visit(request.feather), true;
     case Setting::Screen:
-      return request.screen ? 1 : 0;
+      return visit(request.screen), true;
     default:
-      return std::nullopt;
+      return false;
   }
+}
+
+std::optional<std::int64_t> RequestValue(const KeyRequest& request, Setting setting) {
+  std::int64_t value = 0;
+  if (!WithField(request, setting,
+                 [&value](const auto& field) { value = static_cast<std::int64_t>(field); })) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool SetRequestValue(KeyRequest& request, Setting setting, std::int64_t value) {
+  return WithField(request, setting, [value](auto& field) {
+    using Field = std::remove_reference_t<decltype(field)>;
+    if constexpr (std::is_same_v<Field, bool>) {
+      field = value != 0;
+    } else {
+      field = static_cast<Field>(value);
+    }
+  });
 }
 
 std::optional<SettingProblem> ProblemOfRequest(const KeyRequest& request) {
   if (auto problem = KeysProblem(request)) return problem;
-  for (const Setting setting : kRequestValues) {
+  // The request's own settings, in the catalogue's order (the keys are read apart).
+  for (const SettingEntry& entry : kSettingsCatalogue) {
+    const std::optional<std::int64_t> value = RequestValue(request, entry.id);
     // Auto tolerance does not read the value.
-    if (setting == Setting::Tolerance && request.autoTolerance) continue;
-    if (auto problem = ValueProblem(setting, *RequestValue(request, setting))) return problem;
+    if (!value || (entry.id == Setting::Tolerance && request.autoTolerance)) continue;
+    if (auto problem = ValueProblem(entry.id, *value)) return problem;
   }
-  for (const Setting setting : kRequestValues) {
-    const SettingEntry& entry = EntryOf(setting);
+  for (const SettingEntry& entry : kSettingsCatalogue) {
+    if (!RequestValue(request, entry.id)) continue;
+    const Setting setting = entry.id;
     const std::int64_t value = *RequestValue(request, setting);
     if (entry.below != Setting::None) {
       const std::int64_t other = *RequestValue(request, entry.below);

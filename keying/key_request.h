@@ -68,6 +68,9 @@ std::string RequestProblem(const KeyRequest& request);
 // The value of a whole-number, flag or choice setting of the request; nothing for the
 // settings that are not the request's (the key colours are read apart).
 std::optional<std::int64_t> RequestValue(const KeyRequest& request, Setting setting);
+// Sets one of those settings to `value` (0 or 1 for a flag, the index of a choice), which the
+// caller has held to its range; false for a setting that is not the request's.
+bool SetRequestValue(KeyRequest& request, Setting setting, std::int64_t value);
 
 // The pass's settings for key `index` of a request without a problem, with `tolerance`
 // (the request's own, or the one chosen for it) made the pass's factor.

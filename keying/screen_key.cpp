@@ -11,6 +11,7 @@
 #include "keying/screen_core.h"
 #include "keying/screen_matte.h"
 #include "keying/screen_plate.h"
+#include "keying/screen_warmth.h"
 #include "keying/spill.h"
 #include "keying/unmix.h"
 #include "keying/work_pieces.h"
@@ -33,8 +34,9 @@ struct RowRoom {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane clear, nearClear;
+  ChannelPlane clear, nearClear, samples, warmth;
   DiscScratch disc;
+  WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
 
@@ -61,6 +63,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
   ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
   ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
+  ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
+  ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
   const int teams = ThreadCount(threads, rows);
   if (s.rows.size() < static_cast<std::size_t>(teams))
     s.rows.resize(static_cast<std::size_t>(teams));
@@ -84,8 +88,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     ScreenMatteRow(c, p, settings, alpha, w);
     ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
+    WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
   }
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads);
+  WarmthOf(samples, warmth, s.warm, threads);
 
   // The core, the colours unmixed and their spill limited, and the image's own alpha met.
 #pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
@@ -93,11 +99,12 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
-    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
     SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
     plateRow(room, y);
     std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    ScreenMatteRow(c, p, warmth.data() + static_cast<std::size_t>(y) * w, settings, alpha, w);
+    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
     UnmixRow(c, p, alpha, w);
     LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), w);
     std::uint8_t* px = pixels;

@@ -10,6 +10,46 @@ constexpr float kLeastRoom = 24.0f;
 float Larger(float a, float b) { return a > b ? a : b; }
 float Smaller(float a, float b) { return a < b ? a : b; }
 
+// The row, with the subject's warmth known (kWarm) or taken as 0.
+template <bool kWarm>
+void MatteRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* warmth,
+              const ScreenMatteSettings& settings, std::uint8_t* alpha, std::size_t n) {
+  const std::uint8_t* __restrict is = c[settings.channels.screen];
+  const std::uint8_t* __restrict i1 = c[settings.channels.first];
+  const std::uint8_t* __restrict i2 = c[settings.channels.second];
+  const float* __restrict ps = p[settings.channels.screen];
+  const float* __restrict p1 = p[settings.channels.first];
+  const float* __restrict p2 = p[settings.channels.second];
+  const std::uint8_t* __restrict warm = warmth;
+  std::uint8_t* __restrict out = alpha;
+  const float scale = settings.scale, allowance = settings.allowance;
+  const float floor = settings.floor, stretch = 1.0f / (1.0f - settings.floor);
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    const float vs = is[x], v1 = i1[x], v2 = i2[x];
+    const float excess = vs - Larger(v1, v2);
+    const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
+    float difference;
+    if constexpr (kWarm) {
+      const float w = warm[x];
+      difference = 1.0f - (excess + w) * scale / (plateExcess + w);
+    } else {
+      difference = 1.0f - excess * scale / plateExcess;
+    }
+    // The least opacity inside the cube, channel by channel.
+    const float belowScreen =
+        Larger(ps[x] - vs - allowance, 0.0f) / Larger(ps[x] + 0.5f, kLeastRoom);
+    const float up1 = Larger(v1 - p1[x] - allowance, 0.0f) / Larger(255.5f - p1[x], kLeastRoom);
+    const float down1 = Larger(p1[x] - v1 - allowance, 0.0f) / Larger(p1[x] + 0.5f, kLeastRoom);
+    const float up2 = Larger(v2 - p2[x] - allowance, 0.0f) / Larger(255.5f - p2[x], kLeastRoom);
+    const float down2 = Larger(p2[x] - v2 - allowance, 0.0f) / Larger(p2[x] + 0.5f, kLeastRoom);
+    const float inside = Larger(Larger(belowScreen, Larger(up1, down1)), Larger(up2, down2));
+    const float opacity = Larger(difference, inside);
+    const float stretched = Smaller(Larger((opacity - floor) * stretch, 0.0f), 1.0f);
+    out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(stretched * 255.0f + 0.5f));
+  }
+}
+
 }  // namespace
 
 ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t tolerance) {
@@ -23,33 +63,13 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
 
 void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
                     const ScreenMatteSettings& settings, std::uint8_t* alpha, std::size_t n) {
-  const std::uint8_t* __restrict is = c[settings.channels.screen];
-  const std::uint8_t* __restrict i1 = c[settings.channels.first];
-  const std::uint8_t* __restrict i2 = c[settings.channels.second];
-  const float* __restrict ps = p[settings.channels.screen];
-  const float* __restrict p1 = p[settings.channels.first];
-  const float* __restrict p2 = p[settings.channels.second];
-  std::uint8_t* __restrict out = alpha;
-  const float scale = settings.scale, allowance = settings.allowance;
-  const float floor = settings.floor, stretch = 1.0f / (1.0f - settings.floor);
-#pragma omp simd
-  for (std::size_t x = 0; x < n; ++x) {
-    const float vs = is[x], v1 = i1[x], v2 = i2[x];
-    const float excess = vs - Larger(v1, v2);
-    const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
-    const float difference = 1.0f - excess * scale / plateExcess;
-    // The least opacity inside the cube, channel by channel.
-    const float belowScreen =
-        Larger(ps[x] - vs - allowance, 0.0f) / Larger(ps[x] + 0.5f, kLeastRoom);
-    const float up1 = Larger(v1 - p1[x] - allowance, 0.0f) / Larger(255.5f - p1[x], kLeastRoom);
-    const float down1 = Larger(p1[x] - v1 - allowance, 0.0f) / Larger(p1[x] + 0.5f, kLeastRoom);
-    const float up2 = Larger(v2 - p2[x] - allowance, 0.0f) / Larger(255.5f - p2[x], kLeastRoom);
-    const float down2 = Larger(p2[x] - v2 - allowance, 0.0f) / Larger(p2[x] + 0.5f, kLeastRoom);
-    const float inside = Larger(Larger(belowScreen, Larger(up1, down1)), Larger(up2, down2));
-    const float opacity = Larger(difference, inside);
-    const float stretched = Smaller(Larger((opacity - floor) * stretch, 0.0f), 1.0f);
-    out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(stretched * 255.0f + 0.5f));
-  }
+  MatteRow<false>(c, p, nullptr, settings, alpha, n);
+}
+
+void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
+                    const std::uint8_t* warmth, const ScreenMatteSettings& settings,
+                    std::uint8_t* alpha, std::size_t n) {
+  MatteRow<true>(c, p, warmth, settings, alpha, n);
 }
 
 }  // namespace keyfade

@@ -32,5 +32,11 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
 // alpha[x] for the n pixels of a row: colours c[0..2] (red, green, blue) and plate p[0..2].
 void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
                     const ScreenMatteSettings& settings, std::uint8_t* alpha, std::size_t n);
+// The same, knowing the warmth w of the subject behind each pixel (keying/screen_warmth.h):
+// the colour difference becomes 1 - (d(I) + w) t / (128 (d(P) + w)), which is the one above
+// where w is 0.
+void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
+                    const std::uint8_t* warmth, const ScreenMatteSettings& settings,
+                    std::uint8_t* alpha, std::size_t n);
 
 }  // namespace keyfade

@@ -89,6 +89,8 @@ PYBIND11_MODULE(_engine, module) {
       .def_readwrite("screen", &KeyRequest::screen)
       .def("needs_whole_image", &NeedsWholeImage)
       .def("problem", &python::PythonProblem)
+      .def("get", &python::RequestSetting, py::arg("words"))
+      .def("set", &python::SetRequestSetting, py::arg("words"), py::arg("value"))
       .def("halo", &HaloOf);
 
   // Every ranged setting as (min, max, default), by the keyword that sets it.

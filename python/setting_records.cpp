@@ -104,6 +104,9 @@ void AddSettingRecords(py::module_& module) {
       .def_property_readonly("below", [](const SettingEntry& e) { return RelatedOrNone(e.below); })
       .def_property_readonly("most", [](const SettingEntry& e) { return e.most; })
       .def_property_readonly("widget_max", [](const SettingEntry& e) { return WidgetMax(e); })
+      .def_property_readonly(
+          "in_request",
+          [](const SettingEntry& e) { return RequestValue(KeyRequest{}, e.id).has_value(); })
       .def_property_readonly("zero_means",
                              [](const SettingEntry& e) { return std::string(e.zeroMeans); })
       .def("__repr__", [](const SettingEntry& e) {
@@ -114,6 +117,22 @@ void AddSettingRecords(py::module_& module) {
     records.append(py::cast(&entry, py::return_value_policy::reference));
   }
   module.attr("CATALOGUE") = records;
+}
+
+void SetRequestSetting(KeyRequest& request, const std::string& words, std::int64_t value) {
+  for (const SettingEntry& entry : kSettingsCatalogue) {
+    if (entry.range.name == words && SetRequestValue(request, entry.id, value)) return;
+  }
+  throw py::key_error(words);
+}
+
+std::int64_t RequestSetting(const KeyRequest& request, const std::string& words) {
+  for (const SettingEntry& entry : kSettingsCatalogue) {
+    if (entry.range.name == words) {
+      if (const auto value = RequestValue(request, entry.id)) return *value;
+    }
+  }
+  throw py::key_error(words);
 }
 
 std::string PythonProblem(const KeyRequest& request) {

@@ -16,6 +16,12 @@ namespace keyfade::python {
 // Adds the class Setting and the list CATALOGUE to the module.
 void AddSettingRecords(pybind11::module_& module);
 
+// The request's setting named by the catalogue's words ("levels black"), as a whole number
+// (0 or 1 for a flag, the index of a choice), and setting it to a value held to its range.
+// Throw pybind11::key_error for words that name none of the request's settings.
+std::int64_t RequestSetting(const KeyRequest& request, const std::string& words);
+void SetRequestSetting(KeyRequest& request, const std::string& words, std::int64_t value);
+
 // The request's problem in the package's words; empty when there is none.
 std::string PythonProblem(const KeyRequest& request);
 

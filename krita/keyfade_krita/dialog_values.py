@@ -3,16 +3,15 @@ form in Krita's settings. Ranges and defaults come from the engine's catalogue."
 
 import json
 
-from keyfade import _arguments, _engine
+from keyfade import _engine
 
 from keyfade_krita import catalogue
 
-# The screen key is key type 7, "Screen", after the engine's colour-difference types, where
-# the package offers it (keyfade.key's screen=True).
-SCREEN_OFFERED = "screen" in _arguments.REQUEST_KEYWORDS
+# The screen key is key type 7, "Screen", after the engine's colour-difference types
+# (keyfade.key's screen=True).
 KEY_TYPE_SHORT_FORMS = tuple(_engine.KEY_TYPE_SHORT_FORMS)
-SCREEN_TYPE = len(_engine.KEY_TYPE_TEXTS) if SCREEN_OFFERED else None
-KEY_TYPE_TEXTS = tuple(_engine.KEY_TYPE_TEXTS) + (("Screen",) if SCREEN_OFFERED else ())
+SCREEN_TYPE = len(_engine.KEY_TYPE_TEXTS)
+KEY_TYPE_TEXTS = tuple(_engine.KEY_TYPE_TEXTS) + ("Screen",)
 COMBINE_TEXTS = tuple(_engine.COMBINE_TEXTS)
 MAX_KEYS = _engine.MAX_KEYS
 # The sample square's side: odd, from 1 to this.

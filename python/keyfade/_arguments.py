@@ -17,7 +17,6 @@ from keyfade import _engine  # type: ignore[attr-defined]  # compiled, without s
 # The batch tool's short names of the key types, by the type's number; the full names are the
 # engine's own texts ("RGB difference", ...). Any case is accepted.
 _TYPE_SHORT_NAMES = tuple(_engine.KEY_TYPE_SHORT_FORMS)
-_COMBINE_NAMES = tuple(_engine.COMBINE_TEXTS)
 _INT32 = (-(2**31), 2**31 - 1)
 
 # The catalogue's settings by their keywords; the levels' black and white share theirs.
@@ -26,8 +25,7 @@ for _setting in _engine.CATALOGUE:
     if _setting.keyword is not None:
         _SETTINGS.setdefault(_setting.keyword, []).append(_setting)
 # The keywords that set a part of the request, in the catalogue's order.
-_REQUEST = ("type", "tolerance", "curve", "invert", "combine", "unblend", "levels", "grow",
-            "choke", "feather", "screen")
+_REQUEST = tuple(keyword for keyword, entries in _SETTINGS.items() if entries[0].in_request)
 
 
 def setting(keyword):
@@ -61,13 +59,21 @@ def whole_number(name, value):
     return int(value)
 
 
-def _field(name, value, setting):
+def _field(name, value, entry):
     """A whole number for a request field; one beyond 32 bits is out of any range."""
     number = whole_number(name, value)
     if not _INT32[0] <= number <= _INT32[1]:
-        low, high, _ = _engine.SETTINGS[setting]
-        raise ValueError(f"{name} must be from {low} to {high}, not {number}")
+        raise ValueError(f"{name} must be from {entry.min} to {entry.max}, not {number}")
     return number
+
+
+def _choice(keyword, value, entry):
+    """The index of one of a choice's names, in any case."""
+    names = entry.choices
+    if not isinstance(value, str) or value.casefold() not in names:
+        raise ValueError(f"{keyword} must be {', '.join(names[:-1])} or {names[-1]}, "
+                         f"not {value!r}")
+    return names.index(value.casefold())
 
 
 def flag(name, value):
@@ -102,7 +108,7 @@ def _settings_entries():
     for keyword in _REQUEST:
         found = _SETTINGS[keyword]
         entry = found[0]
-        if keyword == "levels":
+        if len(found) == 2:  # the levels: (black, white)
             black, white = found
             entries.append((
                 f"levels : (black, white), default {default('levels')}",
@@ -225,30 +231,31 @@ def request_of(keys, settings):
         raise TypeError(f"unexpected keyword {sorted(unknown)[0]!r}")
     values = {**REQUEST_KEYWORDS, **settings}
     request = _engine.Request()
-    request.screen = flag("screen", values["screen"])
     # The screen key finds its colour from the image when none is given.
-    request.set_keys([] if request.screen and len(keys) == 0 else key_colours(keys))
-    request.type = key_type_number(values["type"])
-    if isinstance(values["tolerance"], str):
-        if values["tolerance"] != "auto":
-            raise ValueError(f"tolerance must be from 1 to 255 or 'auto', not {values['tolerance']!r}")
-        request.auto_tolerance = True
-    else:
-        request.tolerance = _field("tolerance", values["tolerance"], "tolerance")
-    request.curve = flag("curve", values["curve"])
-    request.invert = flag("invert", values["invert"])
-    combine = values["combine"]
-    if not isinstance(combine, str) or combine.casefold() not in _COMBINE_NAMES:
-        raise ValueError(f"combine must be {', '.join(_COMBINE_NAMES[:-1])} or "
-                         f"{_COMBINE_NAMES[-1]}, not {combine!r}")
-    request.combine = _COMBINE_NAMES.index(combine.casefold())
-    levels = values["levels"]
-    if not isinstance(levels, (tuple, list)) or len(levels) != 2:
-        raise TypeError(f"levels must be (black, white), not {levels!r}")
-    request.levels_black = _field("levels black", levels[0], "levels_black")
-    request.levels_white = _field("levels white", levels[1], "levels_white")
-    for name in ("unblend", "grow", "choke", "feather"):
-        setattr(request, name, _field(name, values[name], name))
+    screen = flag("screen", values["screen"]) if "screen" in values else False
+    request.set_keys([] if screen and len(keys) == 0 else key_colours(keys))
+    for keyword in _REQUEST:
+        value, entries = values[keyword], _SETTINGS[keyword]
+        entry = entries[0]
+        if len(entries) == 2:  # the levels: (black, white)
+            if not isinstance(value, (tuple, list)) or len(value) != 2:
+                raise TypeError(f"{keyword} must be ({entries[0].words.split()[-1]}, "
+                                f"{entries[1].words.split()[-1]}), not {value!r}")
+            for part, given in zip(entries, value):
+                request.set(part.words, _field(part.words, given, part))
+        elif keyword == "type":
+            request.set(entry.words, key_type_number(value))
+        elif keyword == "tolerance" and isinstance(value, str):
+            if value != "auto":
+                raise ValueError(f"tolerance must be from {entry.min} to {entry.max} or 'auto', "
+                                 f"not {value!r}")
+            request.auto_tolerance = True
+        elif entry.kind == "choice":
+            request.set(entry.words, _choice(keyword, value, entry))
+        elif entry.kind == "flag":
+            request.set(entry.words, flag(keyword, value))
+        else:
+            request.set(entry.words, _field(keyword, value, entry))
     problem = request.problem()
     if problem:
         raise ValueError(problem)

@@ -10,10 +10,11 @@ export HOME=$work/home
 unset GIMP2_DIRECTORY XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY
 export TMPDIR=$work
 
-# The indented block after "Install it for your user" in the GIMP section.
+# The indented block after "Install it for your user" in the GIMP section. awk reads to the
+# end: leaving early would end sed's writes with SIGPIPE, which pipefail makes a silent failure.
 sed -n '/^## Use it in GIMP/,/^## /p' "$readme" |
-  awk '/Install it for your user/ { found = 1 } found && /^    / { print; block = 1; next }
-       block { exit }' | sed 's/^    //' >"$work/commands"
+  awk '/Install it for your user/ { found = 1 } found && !done && /^    / { print; block = 1; next }
+       block { done = 1 }' | sed 's/^    //' >"$work/commands"
 [ -s "$work/commands" ] || fail "no install commands in the README's GIMP section"
 grep -q 'gimptool-2.0 --install-bin build/gimp-plug-ins/keyfade-gimp/keyfade-gimp' "$work/commands" ||
   fail "the README does not install the built plug-in: $(cat "$work/commands")"

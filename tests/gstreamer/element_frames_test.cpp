@@ -346,7 +346,7 @@ TEST(KeyfadeElementTest, SettingsChangedBetweenFramesReachTheNextFrame) {
   EXPECT_EQ(key(), engine(second));
   const std::vector<std::string> warnings = keyfade.Messages(GST_MESSAGE_WARNING);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("levels black must be below levels white"), std::string::npos)
+  EXPECT_NE(warnings[0].find("levels-black must be below levels-white"), std::string::npos)
       << warnings[0];
   SetProperties(keyfade.element(), "levels-white=200");
   second.levelsBlack = 150;

@@ -83,16 +83,16 @@ def run():
         dialog.add_key.click()
         dialog._set_selected_key((60, 180, 90))
         check(dialog.values()["keys"] == [[40, 200, 70], [60, 180, 90]], "the second key")
-        if dialog_values.SCREEN_OFFERED:
-            # Key type 7, the screen key: no invert, unblend or Auto of its own, one key.
-            dialog.type.setCurrentIndex(dialog_values.SCREEN_TYPE)
-            check(dialog.type.currentText() == "Screen", f"type 7 is {dialog.type.currentText()}")
-            check(not dialog.invert.isEnabled() and not dialog.auto.isEnabled()
-                  and not dialog.add_key.isEnabled(), "the screen key's controls")
-            keywords = dialog_values.keywords(dialog.values())
-            check(keywords["screen"] and "invert" not in keywords and "type" not in keywords
-                  and keywords["key"] == [(40, 200, 70)], f"the screen key's keywords {keywords}")
-            check(dialog.problem.isHidden(), f"the screen preview failed: {dialog.problem.text()}")
+        # Key type 7, the screen key: no invert, unblend or Auto of its own, one key.
+        dialog.type.setCurrentIndex(dialog_values.SCREEN_TYPE)
+        check(dialog.type.currentIndex() == 7 and dialog.type.currentText() == "Screen",
+              f"type {dialog.type.currentIndex()} is {dialog.type.currentText()}")
+        check(not dialog.invert.isEnabled() and not dialog.auto.isEnabled()
+              and not dialog.add_key.isEnabled(), "the screen key's controls")
+        keywords = dialog_values.keywords(dialog.values())
+        check(keywords["screen"] and "invert" not in keywords and "type" not in keywords
+              and keywords["key"] == [(40, 200, 70)], f"the screen key's keywords {keywords}")
+        check(dialog.problem.isHidden(), f"the screen preview failed: {dialog.problem.text()}")
         dialog.type.setCurrentIndex(1)
         dialog.auto.click()
         keywords = dialog_values.keywords(dialog.values())

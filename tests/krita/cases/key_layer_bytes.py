@@ -5,7 +5,6 @@ import numpy as np
 from krita import Selection
 
 import keyfade_krita
-from keyfade_krita import dialog_values
 from kritacase import batch_key, check, layer_names, open_image, rgba_of, test_png, undo
 
 ROWS = [
@@ -17,13 +16,9 @@ ROWS = [
     ("a pick and auto tolerance",
      {"pick": (3, 3), "sample": 5, "type": "rgb", "tolerance": "auto", "invert": True,
       "combine": "min"}),
+    ("the screen key", {"screen": True, "key": (40, 200, 70), "levels": (5, 250)}),
+    ("the screen key finding the screen", {"screen": True, "tolerance": 150}),
 ]
-
-if dialog_values.SCREEN_OFFERED:
-    ROWS += [
-        ("the screen key", {"screen": True, "key": (40, 200, 70), "levels": (5, 250)}),
-        ("the screen key finding the screen", {"screen": True, "tolerance": 150}),
-    ]
 
 
 def key_and_compare(document, node, name, settings, selection=None):
