@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "batch/help_text.h"
+#include "batch/histogram_file.h"
 #include "batch/key_sample.h"
 #include "batch/keyed_alpha.h"
 #include "batch/memory_gate.h"
 #include "batch/raw_frames.h"
-#include "batch/tolerance_choice.h"
 #include "imageio/shown_name.h"
 #include "imageio/user_image_reader.h"
 #include "imageio/write_image.h"
@@ -200,19 +200,23 @@ class Run {
     KeyRequest request;
     try {
       request = RequestFor(options_, image);
-      const PixelImage pixels{image.bits(), image.width(), image.height(), image.bytesPerLine(),
-                              kRgbaLayout};
-      if (const std::optional<int> chosen =
-              SettleTolerance(request, pixels, options_.histogram, threads)) {
-        outcome.messages.append(QStringLiteral("%1: tolerance auto: %2")
-                                    .arg(Shown(job.input), QString::number(*chosen)));
+      if (!options_.histogram.isEmpty()) {
+        WriteHistogramFile(request,
+                           PixelImage{image.bits(), image.width(), image.height(),
+                                      image.bytesPerLine(), kRgbaLayout},
+                           options_.histogram, threads);
       }
     } catch (const Failure& failure) {
       throw Failure(failure.number(),
                     QStringLiteral("%1: %2").arg(Shown(job.input), failure.description()));
     }
-    const QImage output = KeyedImage(std::move(image), request, options_.mask, threads);
+    std::int32_t tolerance = request.tolerance;
+    const QImage output = KeyedImage(std::move(image), request, options_.mask, threads, &tolerance);
     if (output.isNull()) throw std::bad_alloc();
+    if (request.autoTolerance) {
+      outcome.messages.append(QStringLiteral("%1: tolerance auto: %2")
+                                  .arg(Shown(job.input), QString::number(tolerance)));
+    }
     advance(plan.rows);
 
     // Rows written count in proportion to the rows the progress gave this file.

@@ -2,6 +2,7 @@
 // The keying engine over a whole image.
 
 #include <QImage>
+#include <cstdint>
 
 #include "keying/key_request.h"
 
@@ -12,6 +13,9 @@ namespace keyfade::batch {
 // that alpha alone. The image is taken by value so that a caller who moves it in has its
 // alpha rewritten in place, without a copy of the whole image. A null image when the mask
 // cannot be allocated; throws std::bad_alloc when the engine's memory cannot be had.
-QImage KeyedImage(QImage image, const KeyRequest& request, bool mask, int threads = 0);
+// `tolerance`, when given, is set to the tolerance the engine keyed with (the one it chose,
+// with auto).
+QImage KeyedImage(QImage image, const KeyRequest& request, bool mask, int threads = 0,
+                  std::int32_t* tolerance = nullptr);
 
 }  // namespace keyfade::batch

@@ -13,9 +13,8 @@
 
 #include "batch/file_frames.h"
 #include "batch/key_sample.h"
-#include "batch/tolerance_choice.h"
 #include "imageio/byte_sink.h"
-#include "keying/key_pixels.h"
+#include "keying/image_keyer.h"
 #include "keying/screen_colour.h"
 #include "platform/failure.h"
 
@@ -53,7 +52,7 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
   FileFrames file(in, width, height);
   std::vector<std::uint8_t> frame, next;
   // One keyer for the stream, so that what it keeps between frames is made once.
-  PixelKeyer keyer;
+  ImageKeyer keyer;
   try {
     frame.resize(std::size_t(width) * std::size_t(height) * 4);
     if (!file.usable()) next.resize(frame.size());
@@ -100,17 +99,21 @@ int RunRawFrames(const BatchOptions& options, int in, int out) {
           request->keys[0] = ScreenColourOf(pixels);
           request->keyCount = 1;
         }
-        // --tolerance auto chooses from the first frame too, for every frame.
-        if (const std::optional<int> chosen = SettleTolerance(*request, pixels, QString(), 0)) {
-          std::fprintf(stderr, "keyfade-batch: tolerance auto: %d\n", *chosen);
-        }
       } catch (const Failure& failure) {
         PrintError(failure.description());
         return 1;
       }
     }
     try {
-      if (!keyed) keyer.Key(*request, pixels);
+      if (!keyed) {
+        const std::int32_t tolerance = keyer.Key(*request, pixels);
+        if (request->autoTolerance) {
+          // --tolerance auto chooses from the first frame, for every frame.
+          std::fprintf(stderr, "keyfade-batch: tolerance auto: %d\n", tolerance);
+          request->tolerance = tolerance;
+          request->autoTolerance = false;
+        }
+      }
     } catch (const std::bad_alloc&) {
       PrintError(QStringLiteral("frame %1 is too large to key in the memory there is").arg(number));
       return 1;

@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
       {"keyfade threads=1", "keyfade screen=false key=0x00ff00 threads=1"},
       {"keyfade key-type=hsv", "keyfade screen=false key=0x00ff00 key-type=hsv"},
       {"keyfade (screen key)", "keyfade"},
+      // Requests whose steps look past each pixel, keyed in tiles on the element's threads.
+      {"keyfade unblend=6", "keyfade screen=false key=0x00ff00 invert=true unblend=6"},
+      {"keyfade levels-black=20", "keyfade screen=false key=0x00ff00 levels-black=20"},
+      {"keyfade feather=3", "keyfade screen=false key=0x00ff00 feather=3"},
   };
   std::vector<int> frames;
   for (const Stage& stage : stages) {

@@ -16,6 +16,7 @@
 #include "keying/alpha_pass.h"
 #include "keying/box_feather.h"
 #include "keying/disc_min_max.h"
+#include "keying/image_keyer.h"
 #include "keying/key_pixels.h"
 #include "keying/request_keys.h"
 #include "keying/tolerance_histogram.h"
@@ -130,6 +131,27 @@ void Entry(benchmark::State& state, int unblend, int threads) {
   Count(state, s);
 }
 
+// The same through the executor on its own sleeping threads, as the GStreamer element and the
+// GIMP plug-in key: bands, or tiles with their halo for unblend.
+void SleepingEntry(benchmark::State& state, int unblend, int threads) {
+  Scene& s = TheScene();
+  KeyRequest request = s.request;
+  request.unblend = unblend;
+  ImageKeyer keyer(KeyThreads::kSleeping);
+  std::vector<std::uint8_t> original = s.rgba;
+  const AlphaTarget target{s.work.data(), s.image.maxX + 1};
+  keyer.KeyInto(request, s.Pixels(), target, threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(s.rgba.data(), original.data(), original.size());
+    state.ResumeTiming();
+    keyer.KeyInto(request, s.Pixels(), target, threads);
+    benchmark::ClobberMemory();
+  }
+  std::memcpy(s.rgba.data(), original.data(), original.size());
+  Count(state, s);
+}
+
 // The whole screen key as a front end calls it: the screen colour found from the border, the
 // plate, the matte, unmixing and spill.
 void ScreenEntry(benchmark::State& state, int threads) {
@@ -201,6 +223,8 @@ void RegisterAll() {
   add("Key/RGB", Entry, 0);
   add("Key/RGB/unblend:6", Entry, 6);
   add("Key/RGB/unblend:30", Entry, 30);
+  add("Key/RGB/sleeping", SleepingEntry, 0);
+  add("Key/RGB/unblend:6/sleeping", SleepingEntry, 6);
   add("Key/Screen", ScreenEntry);
   add("Unblend/R:6", UnblendStep, 6);
   add("Unblend/R:30", UnblendStep, 30);

@@ -9,6 +9,7 @@
 #include "gimp/background_worker.h"
 #include "gimp/drawable_pixels.h"
 #include "gimp/rgba_keyer.h"
+#include "keying/piece_needs.h"
 
 namespace keyfade::gimp {
 
@@ -42,13 +43,14 @@ namespace {
 // Tile rows keyed at once: enough pixels for every core, few enough for the tile cache.
 constexpr std::int32_t kStripTileRows = 4;
 
-// Keys `area` strip by strip, each read with the halo its neighbour steps need. Only this
-// thread talks to GIMP: it reads the next strip and writes the last one while another keys
-// the strip between them. The keying's OpenMP threads end with that thread, so nothing of
-// them spins on once the layer is keyed.
+// Keys `area` strip by strip, each read with what the engine says a piece needs: the halo of
+// the steps that look at neighbours, or the whole area when the tolerance is chosen from it.
+// Only this thread talks to GIMP: it reads the next strip and writes the last one while
+// another keys the strip between them, on the keyer's threads, which sleep between strips.
 void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
   DrawablePixels pixels(drawable);
-  const std::int32_t halo = HaloOf(request);
+  const PieceNeeds needs = NeedsOf(request);
+  const std::int32_t halo = needs.halo;
   const Span columns = WithHalo(Span{area.x, area.width}, halo, pixels.width());
   const std::ptrdiff_t stride = std::ptrdiff_t{4} * columns.count;
   // A wide halo makes strips taller, so that no strip reads much more than it keeps.
@@ -56,7 +58,7 @@ void KeyStrips(gint32 drawable, const Area& area, const KeyRequest& request) {
   const std::int32_t stripRows =
       tileRows * std::max(kStripTileRows, (4 * halo + tileRows - 1) / tileRows);
   const std::vector<Strip> strips = PlanStrips(Span{area.y, area.height}, halo, pixels.height(),
-                                               stripRows, request.autoTolerance);
+                                               stripRows, needs.need == PieceNeed::kWholeImage);
   std::array<std::vector<std::uint8_t>, 3> buffers;
   const auto buffer = [&](std::size_t i) -> std::vector<std::uint8_t>& { return buffers[i % 3]; };
   const auto read = [&](std::size_t i) {

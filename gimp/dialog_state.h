@@ -61,7 +61,7 @@ struct Dialog {
   guint previewRequest = 0;  // the idle source of an update asked for, if any
   // Auto's choice and the strip's counts, over the pixels OK counts for tolerance 0.
   LayerHint layerHint;
-  std::optional<ToleranceHint> hint;
+  std::optional<ToleranceChoice> hint;
 
   std::optional<std::pair<gint, gint>> pickedAt;  // the last pixel picked on the preview
   gdouble pressX = 0, pressY = 0;

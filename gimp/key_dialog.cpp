@@ -27,7 +27,7 @@ void OnAuto(GtkButton*, Dialog* dialog) {
   // counted for them, Auto is insensitive until the count ends.
   ShowHint(*dialog);
   if (gtk_widget_get_sensitive(dialog->autoButton) && dialog->hint) {
-    gtk_adjustment_set_value(GTK_ADJUSTMENT(dialog->tolerance), dialog->hint->chosen);
+    gtk_adjustment_set_value(GTK_ADJUSTMENT(dialog->tolerance), dialog->hint->tolerance);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "gimp/histogram_strip.h"
@@ -109,6 +110,8 @@ void UpdatePreview(GimpPreview* preview, Dialog* dialog) {
     ShowHint(*dialog);
   } catch (const std::bad_alloc&) {
     return;  // the preview keeps what it shows; OK reports the shortage
+  } catch (const std::system_error&) {
+    return;  // no thread to key with: likewise
   }
   if (gimp_drawable_has_alpha(dialog->drawable)) {
     // Pixels outside the selection show as they are, partly selected ones as the mix.
@@ -191,7 +194,7 @@ void CancelPreviewRequest(Dialog& dialog) {
 }
 
 void ShowHint(Dialog& dialog) {
-  const std::optional<ToleranceHint>* hint =
+  const std::optional<ToleranceChoice>* hint =
       dialog.layerHint.For(dialog.drawable, RequestOf(dialog.settings), [&dialog] {
         if (dialog.timing) {
           std::fprintf(stderr, "keyfade-gimp: tolerance hint counted over the layer: %.2f ms\n",
@@ -209,7 +212,7 @@ void ShowHint(Dialog& dialog) {
   // Without counts the strip would show a lone mark.
   gtk_widget_set_visible(dialog.histogram, dialog.hint.has_value());
   SetHistogramCounts(dialog.histogram, dialog.hint
-                                           ? std::optional(dialog.hint->counts)
+                                           ? std::optional(dialog.hint->histogram)
                                            : std::optional<std::array<std::uint64_t, 256>>());
 }
 

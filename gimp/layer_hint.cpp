@@ -45,8 +45,8 @@ void LayerHint::Stop() {
   delivery_ = 0;
 }
 
-const std::optional<ToleranceHint>* LayerHint::For(gint32 drawable, const KeyRequest& request,
-                                                   std::function<void()> counted) {
+const std::optional<ToleranceChoice>* LayerHint::For(gint32 drawable, const KeyRequest& request,
+                                                     std::function<void()> counted) {
   counted_ = std::move(counted);
   if (busy_) return nullptr;  // asked again when the count ends
   const Area area = CountedArea(drawable, HaloOf(request));
@@ -89,9 +89,12 @@ const std::optional<ToleranceHint>* LayerHint::For(gint32 drawable, const KeyReq
 void LayerHint::Count() {
   const auto start = std::chrono::steady_clock::now();
   try {
-    result_ = HintFor(counting_, pixels_.data(), area_.width, area_.height,
-                      std::ptrdiff_t{4} * area_.width, 0);
-  } catch (const std::bad_alloc&) {
+    result_.reset();
+    if (area_.width > 0 && area_.height > 0) {
+      result_ = keyer_.Choose(counting_, PixelImage{pixels_.data(), area_.width, area_.height,
+                                                    std::ptrdiff_t{4} * area_.width, kRgbaLayout});
+    }
+  } catch (const std::exception&) {  // short of memory, or of a thread to count on
     result_.reset();
   }
   lastCount_ = std::chrono::steady_clock::now() - start;

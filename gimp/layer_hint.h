@@ -15,7 +15,8 @@
 
 #include "gimp/background_worker.h"
 #include "gimp/drawable_pixels.h"
-#include "gimp/tolerance_hint.h"
+#include "keying/auto_tolerance.h"
+#include "keying/image_keyer.h"
 #include "keying/key_request.h"
 
 namespace keyfade::gimp {
@@ -38,8 +39,8 @@ class LayerHint {
   // is under way. Either way `counted` runs on the main loop when the count ends, to ask
   // again. The pixels are read here, once for an area; the count runs on a thread of its
   // own over every core.
-  const std::optional<ToleranceHint>* For(gint32 drawable, const KeyRequest& request,
-                                          std::function<void()> counted);
+  const std::optional<ToleranceChoice>* For(gint32 drawable, const KeyRequest& request,
+                                            std::function<void()> counted);
 
   // Waits for a count under way and drops its result, before the dialog's widgets go.
   void Stop();
@@ -58,11 +59,13 @@ class LayerHint {
   bool busy_ = false;    // a count of counting_ is under way
   KeyRequest request_;   // what hint_ was counted for
   KeyRequest counting_;  // what the count under way counts
-  std::optional<ToleranceHint> hint_;
-  std::optional<ToleranceHint> result_;  // the count's, written by its thread
+  std::optional<ToleranceChoice> hint_;
+  std::optional<ToleranceChoice> result_;  // the count's, written by its thread
   std::chrono::duration<double, std::milli> lastCount_{};
   guint delivery_ = 0;  // the idle source that hands a count's end to the main loop
   std::optional<BackgroundWorker> worker_;  // started with the first count
+  // Counts on the worker's thread and threads that sleep between counts, as the preview keys.
+  ImageKeyer keyer_{KeyThreads::kSleeping};
 };
 
 }  // namespace keyfade::gimp

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "keying/key_pixels.h"
+#include "keying/image_keyer.h"
 #include "keying/key_request.h"
 
 namespace keyfade::gimp {
@@ -39,13 +39,14 @@ class RgbaKeyer {
   // Rewrites the alpha bytes of `rgba` (columns x rows pixels of 4 bytes, rows `stride`
   // bytes apart) with the keyed alpha combined with the alpha they hold. Colors change only
   // where the request unblends. The request has no problem; throws std::bad_alloc when the
-  // engine's scratch memory cannot be had.
-  // threads 0: every core.
+  // engine's scratch memory cannot be had, std::system_error when a thread cannot be started.
+  // threads 0: every core, on the engine's threads that sleep between blocks (GIMP starts the
+  // plug-in, which cannot ask the engine's own threads to sleep before they start).
   void Key(const KeyRequest& request, std::uint8_t* rgba, std::int32_t columns, std::int32_t rows,
            std::ptrdiff_t stride, int threads = 0);
 
  private:
-  PixelKeyer keyer_;  // keeps its scratch planes from block to block
+  ImageKeyer keyer_{KeyThreads::kSleeping};  // keeps its threads and scratch from block to block
 };
 
 }  // namespace keyfade::gimp

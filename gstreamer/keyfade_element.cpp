@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "gstreamer/band_keyer.h"
 #include "gstreamer/element_settings.h"
 #include "gstreamer/frame_layout.h"
 #include "gstreamer/setting_enums.h"
+#include "keying/image_keyer.h"
 #include "keying/key_pixels.h"
 #include "keying/screen_colour.h"
 
@@ -23,7 +23,6 @@ namespace {
 
 using keyfade::KeyRequest;
 using keyfade::PixelImage;
-using keyfade::PixelKeyer;
 using keyfade::gst::ElementSettings;
 
 // What the element keeps besides GObject's part.
@@ -31,11 +30,9 @@ struct ElementState {
   // Written by the property setters, read at each frame's start; under the object lock.
   ElementSettings settings;
   // The rest belongs to the streaming thread (and to start, when no frame is under way).
-  // Both keep their scratch (and the bands their threads) from frame to frame: the bands for
-  // requests that look at each pixel alone, the engine's own threads for those whose steps
-  // look at neighbours.
-  keyfade::gst::BandKeyer bands;
-  PixelKeyer keyer;
+  // The keyer keeps its threads, which sleep between frames (a player's process cannot be
+  // asked to start the engine's threads sleeping), and its scratch from frame to frame.
+  keyfade::ImageKeyer keyer{keyfade::KeyThreads::kSleeping};
   // The last request a frame was keyed with, for frames that meet settings which disagree
   // with each other (levels black above white, say) while an application changes them one
   // by one.
@@ -102,12 +99,7 @@ GstFlowReturn KeyFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
   }
 
   try {
-    // The screen key's plate, and the steps that look at neighbours, need the whole frame.
-    if (keyfade::RefinesMatte(*request) || keyfade::NeedsWholeImage(*request)) {
-      state.keyer.Key(*request, image, settings.threads);
-    } else {
-      state.bands.Key(*request, image, settings.threads);
-    }
+    state.keyer.Key(*request, image, settings.threads);
   } catch (const std::bad_alloc&) {
     GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("there is not enough memory to key a frame"),
                       (nullptr));

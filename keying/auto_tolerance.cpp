@@ -122,10 +122,21 @@ std::int32_t ScreenGapTolerance(const ToleranceHistogram& image, const Tolerance
   return best;
 }
 
+std::int32_t ChosenTolerance(const ToleranceHistogram& histogram, const KeyRequest& request,
+                             const PixelImage& image) {
+  return ScreenGapTolerance(histogram, BorderFirstKeptHistogram(request, image));
+}
+
+ToleranceChoice ChooseTolerance(const KeyRequest& request, const PixelImage& image, int threads) {
+  ToleranceChoice choice;
+  choice.histogram = FirstKeptHistogram(request, image, threads);
+  choice.tolerance = ChosenTolerance(choice.histogram, request, image);
+  return choice;
+}
+
 std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads) {
   if (!request.autoTolerance) return request.tolerance;
-  return ScreenGapTolerance(FirstKeptHistogram(request, image, threads),
-                            BorderFirstKeptHistogram(request, image));
+  return ChooseTolerance(request, image, threads).tolerance;
 }
 
 }  // namespace keyfade

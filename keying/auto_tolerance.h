@@ -37,6 +37,19 @@ std::int32_t ScreenReach(const ToleranceHistogram& border);
 // histogram when the border is empty.
 std::int32_t ScreenGapTolerance(const ToleranceHistogram& image, const ToleranceHistogram& border);
 
+// What auto chooses for an image from the image's whole histogram (which a caller may have
+// summed from pieces of it): ScreenGapTolerance of it and the image's border's.
+std::int32_t ChosenTolerance(const ToleranceHistogram& histogram, const KeyRequest& request,
+                             const PixelImage& image);
+
+// The image's histogram under the request's keys, and the tolerance auto chooses from it.
+struct ToleranceChoice {
+  ToleranceHistogram histogram{};
+  std::int32_t tolerance = kToleranceDefault;
+};
+ToleranceChoice ChooseTolerance(const KeyRequest& request, const PixelImage& image,
+                                int threads = 0);
+
 // The request's tolerance, or with autoTolerance ScreenGapTolerance of the image's histogram
 // and its border's.
 std::int32_t ToleranceInEffect(const KeyRequest& request, const PixelImage& image, int threads = 0);

@@ -16,7 +16,18 @@
 namespace keyfade {
 namespace {
 
-// Empty when the image and the target describe bytes the keyer may read and write.
+// The caller's own bytes, seen as a plane's.
+class OutsideBytes final : public PlaneStorage {
+ public:
+  explicit OutsideBytes(std::uint8_t* bytes) : bytes_(bytes) {}
+  std::uint8_t* bytes() override { return bytes_; }
+
+ private:
+  std::uint8_t* bytes_;
+};
+
+}  // namespace
+
 std::string ImageProblem(const PixelImage& image, const AlphaTarget& target) {
   const PixelLayout& l = image.layout;
   if (l.bytesPerPixel != 3 && l.bytesPerPixel != 4) {
@@ -45,18 +56,6 @@ std::string ImageProblem(const PixelImage& image, const AlphaTarget& target) {
   }
   return {};
 }
-
-// The caller's own bytes, seen as a plane's.
-class OutsideBytes final : public PlaneStorage {
- public:
-  explicit OutsideBytes(std::uint8_t* bytes) : bytes_(bytes) {}
-  std::uint8_t* bytes() override { return bytes_; }
-
- private:
-  std::uint8_t* bytes_;
-};
-
-}  // namespace
 
 struct PixelKeyer::State {
   bool avx2 = Avx2Available();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "keying/key_request.h"
 #include "keying/pixel_image.h"
@@ -44,6 +45,10 @@ class PixelKeyer {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Empty when `image` and `target` describe bytes the keyer may read and write; otherwise the
+// sentence that Key and KeyInto throw for them.
+std::string ImageProblem(const PixelImage& image, const AlphaTarget& target);
 
 // One call of a keyer made for it.
 void KeyPixels(const KeyRequest& request, const PixelImage& image, int threads = 0);

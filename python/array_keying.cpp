@@ -1,22 +1,13 @@
 #include "python/array_keying.h"
 
-#include <omp.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "keying/key_pixels.h"
+#include "keying/image_keyer.h"
 #include "keying/tolerance_histogram.h"
-#include "keying/work_pieces.h"
 #include "python/kept_buffers.h"
 
 namespace py = pybind11;
@@ -173,87 +164,13 @@ void CopyToFourChannels(const ImageView& from, std::uint8_t* to, std::int32_t to
   }
 }
 
-// Output bytes per band: a band is keyed in a buffer of the thread's own, within its cache.
-constexpr std::int64_t kBandBytes = 256 * 1024;
-
-// Whether each pixel's result depends on its own colours alone: no step looks at neighbours and
-// the tolerance is not chosen from the whole image. Then the image may be keyed band by band.
-bool PixelsStandAlone(const KeyRequest& request) {
-  return !RefinesMatte(request) && !request.autoTolerance && !NeedsWholeImage(request);
-}
-
-// Copies `bytes` (a multiple of 16 apart from a tail) past the cache: the new array is not read
-// again here, and a plain store would first read each line of it from memory.
-void StreamOut(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
-#if defined(__SSE2__)
-  std::size_t done = 0;
-  // Up to the first 16-byte boundary of the target, then whole aligned blocks.
-  const std::size_t lead = std::min(bytes, (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16);
-  std::memcpy(to, from, lead);
-  done = lead;
-  for (; done + 16 <= bytes; done += 16) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + done),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done)));
-  }
-  std::memcpy(to + done, from + done, bytes - done);
-  _mm_sfence();  // the streamed stores are seen before the thread's work counts as done
-#else
-  std::memcpy(to, from, bytes);
-#endif
-}
-
 // What keying keeps from one frame to the next, so that a stack of frames allocates for its
-// first: a keyer for whole frames, a band buffer and keyer for each thread that keys bands,
-// and a frame for the alpha of frames that are keyed whole first.
+// first: the engine's executor, with a keyer for each thread, and a frame for the alpha of
+// frames that are keyed whole first.
 struct KeptKeyers {
-  struct Room {
-    PixelKeyer keyer;
-    std::vector<std::uint8_t> band;
-  };
-  PixelKeyer whole;
-  std::vector<std::unique_ptr<Room>> rooms;
+  ImageKeyer keyer;
   std::vector<std::uint8_t> frame;
 };
-
-// The copy and the keying in one pass over the image: each band of rows is copied into a
-// buffer of its thread's, keyed there on that thread and streamed into `to`, the bands side by
-// side. Gives the bytes of copying the whole image and keying it, for a request whose pixels
-// stand alone, with the memory traffic of keying it in place.
-void KeyInBands(const KeyRequest& request, const ImageView& from, std::uint8_t* to, int threads,
-                KeptKeyers& kept) {
-  const std::int64_t rowBytes = std::int64_t{from.width} * 4;
-  const std::int32_t rowsPerBand =
-      static_cast<std::int32_t>(std::clamp<std::int64_t>(kBandBytes / rowBytes, 1, from.height));
-  const std::int64_t bands = (from.height + rowsPerBand - 1) / rowsPerBand;
-  const int teams = ThreadCount(threads, bands);
-  if (kept.rooms.size() < static_cast<std::size_t>(teams)) {
-    kept.rooms.resize(static_cast<std::size_t>(teams));
-  }
-  for (auto& room : kept.rooms) {
-    if (!room) room = std::make_unique<KeptKeyers::Room>();
-    room->band.resize(
-        std::max(room->band.size(), static_cast<std::size_t>(rowBytes * rowsPerBand)));
-  }
-  const PixelLayout layout = KeyedLayoutOf(from.order);
-  std::exception_ptr failure;
-#pragma omp parallel for num_threads(teams) schedule(dynamic)
-  for (std::int64_t band = 0; band < bands; ++band) {
-    KeptKeyers::Room& room = *kept.rooms[static_cast<std::size_t>(omp_get_thread_num())];
-    const auto top = static_cast<std::int32_t>(band * rowsPerBand);
-    const std::int32_t bottom = std::min(from.height, top + rowsPerBand);
-    try {
-      CopyToFourChannels(from, room.band.data(), top, bottom);
-      room.keyer.Key(request,
-                     PixelImage{room.band.data(), from.width, bottom - top, rowBytes, layout}, 1);
-      StreamOut(room.band.data(), to + top * rowBytes,
-                static_cast<std::size_t>((bottom - top) * rowBytes));
-    } catch (...) {
-#pragma omp critical(keyfade_band_failure)
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
-}
 
 // Keys one frame into `out`, C-contiguous rows of four bytes a pixel.
 void KeyFrame(const KeyRequest& request, const ImageView& view, std::uint8_t* out, int threads,
@@ -265,13 +182,19 @@ void KeyFrame(const KeyRequest& request, const ImageView& view, std::uint8_t* ou
   const bool inPlace =
       out == view.data && view.channels == 4 && view.Interleaved() && view.rowStride == rowBytes;
   if (inPlace) {
-    kept.whole.Key(request, whole, threads);
-  } else if (PixelsStandAlone(request)) {
-    KeyInBands(request, view, out, threads, kept);
-  } else {
-    CopyToFourChannels(view, out, 0, view.height);
-    kept.whole.Key(request, whole, threads);
+    kept.keyer.Key(request, whole, threads);
+    return;
   }
+  // The copy and the keying in one pass over the image where the engine can: each band is
+  // copied into a buffer of its thread's, keyed there and streamed into `out`, with the memory
+  // traffic of keying it in place.
+  kept.keyer.FillAndKey(
+      &request, whole,
+      [&](std::int32_t top, const PixelImage& band) {
+        CopyToFourChannels(view, band.pixels, top, top + band.height);
+        return true;
+      },
+      true, threads);
 }
 
 // Keys one frame's alpha alone into `out`, C-contiguous rows of one byte a pixel.
@@ -288,7 +211,7 @@ void AlphaOfFrame(const KeyRequest& request, const ImageView& view, std::uint8_t
     for (std::size_t i = 0; i < count; ++i) out[i] = kept.frame[4 * i + 3];
     return;
   }
-  kept.whole.KeyInto(request, view.Pixels(), AlphaTarget{out, view.width}, threads);
+  kept.keyer.KeyInto(request, view.Pixels(), AlphaTarget{out, view.width}, threads);
 }
 
 }  // namespace

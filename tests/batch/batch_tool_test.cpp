@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "batch/tolerance_choice.h"
+#include "batch/histogram_file.h"
 #include "keying/auto_tolerance.h"
 #include "keying/key_parameters.h"
 #include "keying/key_pixels.h"
