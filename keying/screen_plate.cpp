@@ -216,6 +216,37 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       }
     }
   }
+  // How far the light changes the screen from a block to the next, as the ring shows it: the
+  // median over neighbouring seeds of the largest change of a channel. A chain inside may step
+  // by a few times that, plus the noise, and no further: thin smoke or a subject's soft edge
+  // changes the colour faster than the light does.
+  steps_.clear();
+  auto seeded = [&](std::int32_t i, std::int32_t j) {
+    return screen_[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(i)] != 0;
+  };
+  auto step = [&](std::int32_t i0, std::int32_t j0, std::int32_t i1, std::int32_t j1) {
+    if (!seeded(i0, j0) || !seeded(i1, j1)) return;
+    const float* a = Block(i0, j0);
+    const float* b = Block(i1, j1);
+    float most = 0.0f;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(a[k] - b[k]));
+    steps_.push_back(most);
+  };
+  for (std::int32_t i = 0; i + 1 < columns_; ++i) {
+    step(i, 0, i + 1, 0);
+    if (rows_ > 1) step(i, rows_ - 1, i + 1, rows_ - 1);
+  }
+  for (std::int32_t j = 0; j + 1 < rows_; ++j) {
+    step(0, j, 0, j + 1);
+    if (columns_ > 1) step(columns_ - 1, j, columns_ - 1, j + 1);
+  }
+  float stepReach = static_cast<float>(kPlateStepReach);
+  if (!steps_.empty()) {
+    const auto middle = steps_.begin() + static_cast<std::ptrdiff_t>((steps_.size() - 1) / 2);
+    std::nth_element(steps_.begin(), middle, steps_.end());
+    stepReach = std::min(stepReach, kPlateStepLeast + noise_ + kPlateStepTimes * *middle);
+  }
   for (std::size_t q = 0; q < queue_.size(); ++q) {
     const auto index = static_cast<std::size_t>(queue_[q]);
     const auto i = static_cast<std::int32_t>(index % static_cast<std::size_t>(columns_));
@@ -226,7 +257,7 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       const std::size_t to = static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(columns_) +
                              static_cast<std::size_t>(n[0]);
       if (!known_[to] || screen_[to]) continue;
-      if (!near(to, &colour_[3 * index], static_cast<float>(kPlateStepReach))) continue;
+      if (!near(to, &colour_[3 * index], stepReach)) continue;
       screen_[to] = 1;
       queue_.push_back(static_cast<std::int32_t>(to));
     }

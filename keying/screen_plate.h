@@ -10,8 +10,10 @@
 // mean colour. The margin is 1 + 4 sigma, with sigma the median spread of the excess over the
 // blocks of the image's outer ring (the screen's noise). Blocks are the screen's only where a
 // chain of neighbours leads to them from a block of the outer ring near the screen colour
-// (within kPlateSeedReach a channel), each step changing no channel by more than
-// kPlateStepReach: a subject of a colour near the screen's is not mistaken for it. The other
+// (within kPlateSeedReach a channel), each step changing no channel by more than the step
+// reach: kPlateStepLeast + sigma + kPlateStepTimes times the median step between neighbouring
+// seeds of the ring (how fast the light changes the screen), at most kPlateStepReach. A
+// subject of a colour near the screen's, or thin smoke, is not mistaken for it. The other
 // blocks are filled by push-pull (each coarser level the mean of its known children, each
 // unknown block its parent's value), and a pixel's plate colour is the bilinear blend of the
 // four block centres around it (held at the image's edges). Every step is a fixed sequence of
@@ -30,6 +32,8 @@ inline constexpr std::int32_t kPlateBlock = 16;
 inline constexpr std::int32_t kPlateLeast = 8;
 inline constexpr std::int32_t kPlateSeedReach = 64;
 inline constexpr std::int32_t kPlateStepReach = 20;
+inline constexpr float kPlateStepLeast = 1.0f;
+inline constexpr float kPlateStepTimes = 2.0f;
 
 class ScreenPlate {
  public:
@@ -76,7 +80,7 @@ class ScreenPlate {
   std::vector<float> colour_;         // 3 a block
   std::vector<std::uint8_t> known_;   // 1 where the block's colour is the screen's own
   std::vector<std::uint8_t> screen_;  // 1 where the block reaches the border's screen
-  std::vector<float> spread_;
+  std::vector<float> spread_, steps_;
   std::vector<std::int32_t> queue_;
   // Push-pull's levels, each coarser one half the size of the one before (rounded up).
   struct Level {
