@@ -327,9 +327,11 @@ std::vector<OptionRow> MakeTable() {
     row.longName = QStringLiteral("histogram");
     row.valueName = QStringLiteral("FILE");
     row.help = QStringLiteral(
-        "write the input's pixels counted by the lowest tolerance that\n"
-        "keeps them, as CSV: tolerance,first_kept,kept for 1 to 255\n"
-        "(kept: the pixels above alpha 0 at that tolerance)");
+                   "write the input's pixels counted by the lowest tolerance that\n"
+                   "keeps them, as CSV: tolerance,first_kept,kept for %1 to %2\n"
+                   "(kept: the pixels above alpha 0 at that tolerance)")
+                   .arg(kToleranceSetting.min)
+                   .arg(kToleranceSetting.max);
     row.completion = ValueCompletion::Files;
     row.path = true;
     row.read = [](const QString& value, BatchOptions& options) {
