@@ -13,6 +13,7 @@
 #include "keying/screen_plate.h"
 #include "keying/screen_warmth.h"
 #include "keying/spill.h"
+#include "keying/unblend_row.h"
 #include "keying/unmix.h"
 #include "keying/work_pieces.h"
 
@@ -21,10 +22,10 @@ namespace {
 
 // One thread's room for a row: its colours split, the plate behind it, and the core's marks.
 struct RowRoom {
-  std::vector<std::uint8_t> r, g, b, raised, own;
+  std::vector<std::uint8_t> r, g, b, raised, changed;
   std::vector<float> pr, pg, pb, blend;
   void Fit(std::size_t width, std::size_t columns) {
-    for (auto* v : {&r, &g, &b, &raised, &own}) v->resize(width);
+    for (auto* v : {&r, &g, &b, &raised, &changed}) v->resize(width);
     for (auto* v : {&pr, &pg, &pb}) v->resize(width);
     blend.resize(3 * columns);
   }
@@ -58,7 +59,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   const PixelLayout& l = image.layout;
   const bool inImage = IsOwnAlpha(image, target);
 
-  s.plate.Build(image, ScreenColourFor(request, image), threads);
+  s.plate.Build(image, ScreenColourFor(request, image), threads, vectorised);
   const ScreenMatteSettings settings = ScreenMatteSettingsOf(s.plate, request.tolerance);
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
   ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
@@ -94,6 +95,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   WarmthOf(samples, warmth, s.warm, threads);
 
   // The core, the colours unmixed and their spill limited, and the image's own alpha met.
+  // Only a partly transparent pixel is unmixed, and only a pixel whose colour changed is
+  // written.
 #pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
   for (std::uint32_t y = 0; y < rows; ++y) {
     RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
@@ -105,14 +108,17 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     ScreenMatteRow(c, p, warmth.data() + static_cast<std::size_t>(y) * w, settings, alpha, w);
     RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
-    UnmixRow(c, p, alpha, w);
-    LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), w);
-    std::uint8_t* px = pixels;
-    for (std::size_t x = 0; x < w; ++x, px += l.bytesPerPixel) {
-      px[l.red] = room.r[x];
-      px[l.green] = room.g[x];
-      px[l.blue] = room.b[x];
+    std::uint8_t* changed = room.changed.data();
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint8_t a = alpha[x];
+      changed[x] = 0;
+      if (a == 0 || a == 255) continue;
+      for (int k = 0; k < 3; ++k) c[k][x] = UnmixedChannel(c[k][x], p[k][x], a);
+      changed[x] = 1;
     }
+    LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), changed, w);
+    const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
+    StoreChangedColours(pixels, l, out, w, vectorised);
     if (request.combine != Combine::Replace && l.alpha >= 0) {
       const std::uint8_t* own = pixels + l.alpha;
       for (std::size_t x = 0; x < w; ++x) {

@@ -12,8 +12,10 @@ float Smaller(float a, float b) { return a < b ? a : b; }
 
 // The row, with the subject's warmth known (kWarm) or taken as 0.
 template <bool kWarm>
-void MatteRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* warmth,
-              const ScreenMatteSettings& settings, std::uint8_t* alpha, std::size_t n) {
+[[gnu::always_inline]] inline void MatteRow(const std::uint8_t* const c[3], const float* const p[3],
+                                            const std::uint8_t* warmth,
+                                            const ScreenMatteSettings& settings,
+                                            std::uint8_t* alpha, std::size_t n) {
   const std::uint8_t* __restrict is = c[settings.channels.screen];
   const std::uint8_t* __restrict i1 = c[settings.channels.first];
   const std::uint8_t* __restrict i2 = c[settings.channels.second];
@@ -61,14 +63,20 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   return s;
 }
 
-void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
-                    const ScreenMatteSettings& settings, std::uint8_t* alpha, std::size_t n) {
+// Both forms are also built for AVX2, which the processor's loader picks where it has it; the
+// bytes are the same.
+[[gnu::target_clones("avx2", "default")]] void ScreenMatteRow(const std::uint8_t* const c[3],
+                                                              const float* const p[3],
+                                                              const ScreenMatteSettings& settings,
+                                                              std::uint8_t* alpha, std::size_t n) {
   MatteRow<false>(c, p, nullptr, settings, alpha, n);
 }
 
-void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
-                    const std::uint8_t* warmth, const ScreenMatteSettings& settings,
-                    std::uint8_t* alpha, std::size_t n) {
+[[gnu::target_clones("avx2", "default")]] void ScreenMatteRow(const std::uint8_t* const c[3],
+                                                              const float* const p[3],
+                                                              const std::uint8_t* warmth,
+                                                              const ScreenMatteSettings& settings,
+                                                              std::uint8_t* alpha, std::size_t n) {
   MatteRow<true>(c, p, warmth, settings, alpha, n);
 }
 

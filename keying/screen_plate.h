@@ -39,11 +39,24 @@ class ScreenPlate {
  public:
   // Estimates the plate of `image` for a screen of colour `screen`; keeps its memory for the
   // next image.
-  void Build(const PixelImage& image, const KeyColor& screen, int threads = 0);
+  // `vectorised` allows the AVX2 forms where the processor has them; the plate is the same.
+  void Build(const PixelImage& image, const KeyColor& screen, int threads = 0,
+             bool vectorised = false);
 
   // The plate's colour at every pixel of row y (0 .. height - 1), into r, g, b[0 .. width - 1];
   // `blend` is room for 3 x columns() floats.
   void Row(std::int32_t y, float* blend, float* r, float* g, float* b) const;
+  // The first step of Row alone: the rows of blocks above and below y blended, into `blend`.
+  void BlendRow(std::int32_t y, float* blend) const;
+  // The plate's colour at pixel x of the row that BlendRow blended, into p[0..2]: the same
+  // values Row gives.
+  void At(std::int32_t x, const float* blend, float p[3]) const {
+    const std::int32_t i0 = left_[static_cast<std::size_t>(x)];
+    const std::int32_t i1 = i0 + 1 < columns_ ? i0 + 1 : i0;
+    const float fx = towards_[static_cast<std::size_t>(x)];
+    for (int k = 0; k < 3; ++k)
+      p[k] = blend[3 * i0 + k] + (blend[3 * i1 + k] - blend[3 * i0 + k]) * fx;
+  }
 
   // The screen's noise: the spread (standard deviation) of the screen excess on clear screen.
   float noise() const { return noise_; }
@@ -76,6 +89,14 @@ class ScreenPlate {
     std::vector<std::uint8_t> known;
   };
   std::vector<Level> levels_;
+  // One thread's band of block rows: its colours split and their screen excess.
+  struct Band {
+    std::vector<std::uint8_t> r, g, b;
+    std::vector<std::int16_t> excess;
+  };
+  std::vector<Band> bands_;
+  static void SumFrom(const Band& band, std::size_t w, std::size_t x0, std::size_t x1,
+                      std::size_t rows, std::int32_t least, std::int32_t sum[4]);
   // Each column's left block centre and its weight towards the next.
   std::vector<std::int32_t> left_;
   std::vector<float> towards_;
