@@ -1,5 +1,6 @@
 #include "batch/option_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -128,6 +129,45 @@ void WholeNumberRow(std::vector<OptionRow>& rows, Setting setting,
   };
 }
 
+// A flag or whole-number setting of the request, read into the request's own field.
+void RequestRow(std::vector<OptionRow>& rows, Setting setting,
+                const QString& valueName = QStringLiteral("N")) {
+  OptionRow& row = SettingRow(rows, setting);
+  const SettingEntry& entry = *row.setting;
+  row.help = SettingHelp(entry);
+  if (entry.kind == ValueKind::Flag) {
+    row.read = [setting](const QString&, BatchOptions& options) {
+      SetRequestValue(options, setting, 1);
+      return QString();
+    };
+    return;
+  }
+  row.valueName = valueName;
+  const IntSetting offered = OfferedRange(entry);
+  row.read = [&entry, offered](const QString& value, BatchOptions& options) {
+    const std::optional<int> n = WholeNumberOf(value, offered.min, offered.max);
+    if (!n || ValueProblem(entry.id, *n)) return Refusal(entry, offered);
+    SetRequestValue(options, entry.id, *n);
+    return QString();
+  };
+}
+
+// A row for each flag or whole-number setting of the request that the catalogue gives an
+// option and no row above gives, so that a new one is an option without a row of its own.
+void MoreRequestRows(std::vector<OptionRow>& rows) {
+  for (const SettingEntry& entry : kSettingsCatalogue) {
+    const bool simple = entry.kind == ValueKind::Flag || entry.kind == ValueKind::WholeNumber;
+    if (entry.names.batchOption == kNotOffered || !simple ||
+        !RequestValue(KeyRequest{}, entry.id)) {
+      continue;
+    }
+    const bool given = std::any_of(rows.begin(), rows.end(), [&entry](const OptionRow& row) {
+      return row.setting != nullptr && row.setting->names.batchOption == entry.names.batchOption;
+    });
+    if (!given) RequestRow(rows, entry.id);
+  }
+}
+
 // The values of a choice in quotes, joined: "a", "b", "c".
 QString Quoted(const QStringList& texts) {
   QStringList quoted;
@@ -160,7 +200,7 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  FlagRow<&BatchOptions::screen>(rows, Setting::Screen);
+  RequestRow(rows, Setting::Screen);
   {
     OptionRow& row = SettingRow(rows, Setting::Key);
     row.valueName = QStringLiteral("R,G,B");
@@ -238,8 +278,8 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  FlagRow<&BatchOptions::curve>(rows, Setting::Curve);
-  FlagRow<&BatchOptions::invert>(rows, Setting::Invert);
+  RequestRow(rows, Setting::Curve);
+  RequestRow(rows, Setting::Invert);
   {
     OptionRow& row = SettingRow(rows, Setting::Combine);
     row.valueName = QStringLiteral("MODE");
@@ -257,7 +297,7 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  WholeNumberRow(rows, Setting::Unblend, &BatchOptions::unblend, QStringLiteral("R"));
+  RequestRow(rows, Setting::Unblend, QStringLiteral("R"));
   {
     // One option for both levels: black, then white.
     OptionRow& row = SettingRow(rows, Setting::LevelsBlack);
@@ -278,17 +318,20 @@ std::vector<OptionRow> MakeTable() {
       return QString();
     };
   }
-  WholeNumberRow(rows, Setting::Grow, &BatchOptions::grow, QStringLiteral("R"));
-  WholeNumberRow(rows, Setting::Choke, &BatchOptions::choke, QStringLiteral("R"));
-  WholeNumberRow(rows, Setting::Feather, &BatchOptions::feather, QStringLiteral("R"));
+  RequestRow(rows, Setting::Grow, QStringLiteral("R"));
+  RequestRow(rows, Setting::Choke, QStringLiteral("R"));
+  RequestRow(rows, Setting::Feather, QStringLiteral("R"));
+  MoreRequestRows(rows);
   {
     OptionRow& row = rows.emplace_back();
     row.longName = QStringLiteral("histogram");
     row.valueName = QStringLiteral("FILE");
     row.help = QStringLiteral(
-        "write the input's pixels counted by the lowest tolerance that\n"
-        "keeps them, as CSV: tolerance,first_kept,kept for 1 to 255\n"
-        "(kept: the pixels above alpha 0 at that tolerance)");
+                   "write the input's pixels counted by the lowest tolerance that\n"
+                   "keeps them, as CSV: tolerance,first_kept,kept for %1 to %2\n"
+                   "(kept: the pixels above alpha 0 at that tolerance)")
+                   .arg(kToleranceSetting.min)
+                   .arg(kToleranceSetting.max);
     row.completion = ValueCompletion::Files;
     row.path = true;
     row.read = [](const QString& value, BatchOptions& options) {

@@ -42,7 +42,8 @@ std::optional<KeyColor> KeyColorOf(const QString& text) {
   if (parts.size() != 3) return std::nullopt;
   std::array<int, 3> bytes{};
   for (int i = 0; i < 3; ++i) {
-    const std::optional<int> byte = WholeNumberOf(parts[i].trimmed(), 0, 255);
+    const IntSetting& channel = EntryOf(Setting::Key).range;
+    const std::optional<int> byte = WholeNumberOf(parts[i].trimmed(), channel.min, channel.max);
     if (!byte) return std::nullopt;
     bytes[i] = *byte;
   }

@@ -10,6 +10,7 @@ import numpy as np
 from krita import Krita
 
 import keyfade_krita
+from keyfade_krita import dialog_values
 from keyfade_krita.key_dialog import KeyDialog
 from kritacase import check, layer_names, settle, undo
 
@@ -73,6 +74,12 @@ def run():
     print(f"  Krita's Color to Alpha (startFilter + waitForDone): {filter_s * 1000:8.1f} ms")
     print(f"  keyfade OK (key_layer: read, key, new layer, hide): {ok_s * 1000:8.1f} ms")
     print(f"  ratio OK / Color to Alpha: {ok_s / filter_s:.2f}")
+    screen = []
+    for _ in range(ROUNDS):
+        screen.append(timed(lambda: keyfade_krita.key_layer(document, node, screen=True,
+                                                            key=(40, 200, 70))))
+        undo(document, 2)
+    print(f"  keyfade OK with the screen key: {statistics.median(screen) * 1000:8.1f} ms")
 
     start = time.perf_counter()
     dialog = KeyDialog(document, node)
@@ -94,6 +101,13 @@ def run():
         dialog.grow.setValue(grow)
         dialog.preview.repaint()
         matte.append(time.perf_counter() - start)
+    dialog.type.setCurrentIndex(dialog_values.SCREEN_TYPE)
+    screened = []
+    for tolerance in range(60, 260, 20):
+        start = time.perf_counter()
+        dialog.tolerance.setValue(min(tolerance, 255))
+        dialog.preview.repaint()
+        screened.append(time.perf_counter() - start)
     shape = dialog.preview.source.shape
     print(f"dialog on the 24 MP layer: opens in {opened * 1000:.0f} ms; preview {shape[1]}x{shape[0]}")
     print(f"  preview update, tolerance (median / max): {statistics.median(updates) * 1000:.1f} / "
@@ -102,4 +116,6 @@ def run():
           f"{statistics.median(matte) * 1000:.1f} / {max(matte) * 1000:.1f} ms")
     dialog.deleteLater()
     settle(0.2)
+    print(f"  preview update with the screen key (median / max): "
+          f"{statistics.median(screened) * 1000:.1f} / {max(screened) * 1000:.1f} ms")
     dialog.close()

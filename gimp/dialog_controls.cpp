@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gimp/key_preview.h"
+#include "gimp/matte_rules.h"
 #include "keying/key_parameters.h"
 #include "keying/setting_problem.h"
 
@@ -78,8 +79,21 @@ GtkWidget* ChoiceCombo(Setting setting, std::int32_t* value, Dialog& dialog) {
 
 }  // namespace
 
+namespace {
+
+// The screen type removes the screen: Invert stays on and unblend off while it is chosen.
+void OnKeyTypeChanged(GtkWidget*, Dialog* dialog) { ShowMatteState(*dialog); }
+
+}  // namespace
+
 GtkWidget* KeyTypeCombo(Dialog& dialog) {
-  return ChoiceCombo(Setting::Type, &dialog.settings.type, dialog);
+  GtkWidget* combo = ChoiceCombo(Setting::Type, &dialog.settings.type, dialog);
+  const std::string screen(kScreenTypeLabel);
+  gimp_int_combo_box_append(GIMP_INT_COMBO_BOX(combo), GIMP_INT_STORE_VALUE, gint(kScreenType),
+                            GIMP_INT_STORE_LABEL, screen.c_str(), -1);
+  gimp_int_combo_box_set_active(GIMP_INT_COMBO_BOX(combo), dialog.settings.type);
+  g_signal_connect(combo, "changed", G_CALLBACK(OnKeyTypeChanged), &dialog);
+  return combo;
 }
 
 GtkWidget* CombineCombo(Dialog& dialog) {

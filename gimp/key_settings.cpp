@@ -17,6 +17,10 @@ std::string ArgumentName(const SettingEntry& entry) {
 }
 
 std::string ArgumentOn(const SettingEntry& entry) {
+  // The screen key is a key type here, not an argument of its own.
+  if (entry.id == Setting::Screen) {
+    return "key-type " + std::to_string(kScreenType) + " (" + std::string(kScreenTypeLabel) + ")";
+  }
   return std::string(entry.names.pdbParameter) + " 1";
 }
 
@@ -90,8 +94,25 @@ std::string SettingsProblem(const KeySettings& settings, Procedure procedure) {
   if (std::string problem = KeyProblem(settings); !problem.empty()) return problem;
   if (procedure == Procedure::Keyfade) {
     if (std::string problem = FirstProcedureProblem(settings); !problem.empty()) return problem;
+  } else if (settings.type == kScreenType) {
+    if (settings.invert != 1) {
+      return Sentence("key-type " + std::to_string(kScreenType) + " (" +
+                      std::string(kScreenTypeLabel) +
+                      ") removes the screen, so it needs invert 1 (the key color made "
+                      "transparent), not " +
+                      std::to_string(settings.invert));
+    }
   } else if (const auto problem = ValueProblem(Setting::Type, settings.type)) {
-    return Worded(*problem);
+    // The catalogue's list of the engine's types, and the screen type after them.
+    std::string sentence = Worded(*problem);
+    const std::size_t last = sentence.rfind(", not ");
+    const std::size_t joint = sentence.rfind(" or ", last);
+    if (problem->rule == Rule::Range && last != std::string::npos && joint != std::string::npos) {
+      sentence = sentence.substr(0, joint) + ", " + sentence.substr(joint + 4, last - joint - 4) +
+                 " or " + std::to_string(kScreenType) + " (" + std::string(kScreenTypeLabel) + ")" +
+                 sentence.substr(last);
+    }
+    return sentence;
   }
   // plug-in-keyfade2's tolerance 0 chooses it; the request's check reads the rest.
   if (procedure == Procedure::Keyfade2 && settings.tolerance != 0) {
@@ -125,7 +146,9 @@ KeyRequest RequestOf(const KeySettings& settings) {
     request.keys[static_cast<std::size_t>(i) + 1] =
         KeyOfPdbColor(settings.extraKeys[static_cast<std::size_t>(i)]);
   }
-  request.type = static_cast<KeyType>(settings.type);
+  // The screen type keys with the screen key, whose colour is the key color.
+  request.screen = settings.type == kScreenType;
+  request.type = request.screen ? KeyRequest().type : static_cast<KeyType>(settings.type);
   request.autoTolerance = settings.tolerance == 0;
   request.tolerance = request.autoTolerance ? kToleranceSetting.byDefault : settings.tolerance;
   request.curve = settings.curve != 0;

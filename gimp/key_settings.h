@@ -41,6 +41,12 @@ struct KeySettings {
 
 enum class Procedure { Keyfade, Keyfade2 };
 
+// plug-in-keyfade2's key type after the engine's own: the screen key, which keys a
+// photographed screen away against the screen behind each pixel (the key color is the
+// screen's). It removes the screen, so it needs invert 1, as unblend does.
+inline constexpr std::int32_t kScreenType = static_cast<std::int32_t>(kAllKeyTypeTexts.size());
+inline constexpr std::string_view kScreenTypeLabel = "Screen";
+
 // Empty when every value keeps the catalogue's rules for `procedure`; otherwise one
 // sentence, in the procedures' terms, that names the first value that does not.
 std::string SettingsProblem(const KeySettings& settings, Procedure procedure = Procedure::Keyfade);

@@ -30,10 +30,20 @@ void HoldWordsWidth(GtkWidget* label, GtkStyle*, gpointer) {
 
 }  // namespace
 
-// Unblend needs the key removed, and its width shows only while it is on.
+// Unblend needs the key removed, and its width shows only while it is on. The screen type
+// always removes the screen and takes it out of the edges itself: Invert stays on and
+// unblend off while it is chosen.
 void ShowMatteState(Dialog& dialog) {
+  const bool screen = dialog.settings.type == kScreenType;
+  if (screen && dialog.settings.invert == 0) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(dialog.invert), TRUE);
+  }
+  gtk_widget_set_sensitive(dialog.invert, !screen);
+  if (screen && dialog.settings.unblend > 0) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(dialog.unblendOn), FALSE);
+  }
   const bool removed = dialog.settings.invert != 0;
-  gtk_widget_set_sensitive(dialog.unblendOn, removed);
+  gtk_widget_set_sensitive(dialog.unblendOn, removed && !screen);
   if (!removed && dialog.settings.unblend > 0) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(dialog.unblendOn), FALSE);
   }

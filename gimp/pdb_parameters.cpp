@@ -63,6 +63,20 @@ PdbParameter ChoiceParameter(Setting setting, std::span<const std::string_view> 
             Capitalised(Description(EntryOf(setting))) + Enumeration(names, count));
 }
 
+// plug-in-keyfade2's key types: the engine's, then the screen key, which needs invert.
+PdbParameter KeyTypeParameter() {
+  const SettingEntry& type = EntryOf(Setting::Type);
+  std::vector<std::string_view> names(type.choiceLabels.begin(), type.choiceLabels.end());
+  names.push_back(kScreenTypeLabel);
+  return Of(PdbType::Int32, Setting::Type,
+            Capitalised(Description(type)) + Enumeration(names, names.size()) + "; " +
+                std::to_string(kScreenType) + " (" + std::string(kScreenTypeLabel) +
+                ") keys a photographed screen (green or blue, unevenly lit, noisy) away "
+                "against the screen's own color behind each pixel, each pixel's color "
+                "unmixed from it and the screen's spill taken out; the key color is the "
+                "screen's. It removes the screen, so it needs invert 1");
+}
+
 }  // namespace
 
 std::vector<PdbParameter> ProcedureParameters(Procedure procedure) {
@@ -75,8 +89,8 @@ std::vector<PdbParameter> ProcedureParameters(Procedure procedure) {
       {PdbType::Image, "image", "Input image"},
       {PdbType::Drawable, "drawable", "Input drawable"},
       Of(PdbType::Color, Setting::Key, Capitalised(Description(EntryOf(Setting::Key)))),
-      ChoiceParameter(Setting::Type, type.choiceLabels,
-                      second ? type.choiceLabels.size() : kFirstProcedureTypes),
+      second ? KeyTypeParameter()
+             : ChoiceParameter(Setting::Type, type.choiceLabels, kFirstProcedureTypes),
       Of(PdbType::Int32, Setting::Tolerance,
          RangedDescription(tolerance) + (second ? "; 0 chooses it from the layer" : "")),
       FlagParameter(Setting::Curve),

@@ -19,8 +19,6 @@ using keyfade::gimp::Procedure;
 
 constexpr char kFirstProcedure[] = "plug-in-keyfade";
 constexpr char kProcedure[] = "plug-in-keyfade2";
-constexpr gint kFirstArguments = 10;
-constexpr gint kArguments = 18;
 
 GimpPDBArgType ArgTypeOf(keyfade::gimp::PdbType type) {
   using keyfade::gimp::PdbType;
@@ -37,6 +35,18 @@ GimpPDBArgType ArgTypeOf(keyfade::gimp::PdbType type) {
       break;
   }
   return GIMP_PDB_INT32;
+}
+
+// "plug-in-keyfade takes 10 arguments: run-mode, image, ... and sample-size."
+std::string ArgumentCountProblem(const char* procedure,
+                                 const std::vector<keyfade::gimp::PdbParameter>& parameters) {
+  std::string text =
+      std::string(procedure) + " takes " + std::to_string(parameters.size()) + " arguments: ";
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (i > 0) text += i + 1 == parameters.size() ? " and " : ", ";
+    text += parameters[i].name;
+  }
+  return text + ".";
 }
 
 // The procedure's parameters as GIMP takes them; they point into `parameters`.
@@ -175,18 +185,9 @@ void Run(const gchar* name, gint nparams, const GimpParam* params, gint* nreturn
       break;
     }
     case GIMP_RUN_NONINTERACTIVE:
-      if (first && nparams != kFirstArguments) {
-        return fail(GIMP_PDB_CALLING_ERROR,
-                    "plug-in-keyfade takes 10 arguments: run mode, image, drawable, key color, "
-                    "key type, tolerance, curve, invert, combine and sample size.",
-                    false);
-      }
-      if (!first && nparams != kArguments) {
-        return fail(GIMP_PDB_CALLING_ERROR,
-                    "plug-in-keyfade2 takes 18 arguments: run mode, image, drawable, key color, "
-                    "key type, tolerance, curve, invert, combine, sample size, unblend, black, "
-                    "white, grow, choke, feather, the number of extra keys and the extra keys.",
-                    false);
+      if (const auto parameters = keyfade::gimp::ProcedureParameters(which);
+          nparams != static_cast<gint>(parameters.size())) {
+        return fail(GIMP_PDB_CALLING_ERROR, ArgumentCountProblem(procedure, parameters), false);
       }
       settings = SettingsFromArguments(params, which);
       if (const std::string problem = keyfade::gimp::SettingsProblem(settings, which);

@@ -198,8 +198,9 @@ void InstallSettingProperties(GObjectClass* klass) {
       klass, kKeysProperty,
       gst_param_spec_array(
           "keys", "Extra keys",
-          "More key colours beside key, as 0xRRGGBB or 0xAARRGGBB (at most 7): each pixel takes "
-          "the highest of their alphas",
+          Lasting("More key colours beside key, as 0xRRGGBB or 0xAARRGGBB (at most " +
+                  std::to_string(EntryOf(Setting::ExtraKeys).most) +
+                  "): each pixel takes the highest of their alphas"),
           g_param_spec_uint("extra-key", "Extra key", "A key colour, as 0xRRGGBB or 0xAARRGGBB", 0,
                             kLargestColour, 0, kFlags),
           kFlags));

@@ -60,9 +60,10 @@ QString HostHelpText() {
       "\n"
       "The host holds one image at a time, since only one program can own its name on the\n"
       "bus. Given several files, it opens the first and says which were not opened. Started\n"
-      "while a host runs, it hands its file to that host, which opens it, and exits. The\n"
-      "formats it opens are those that Qt's image plug-ins read: PNG, JPEG, WebP, TIFF, BMP,\n"
-      "GIF, and more.\n"
+      "while a host runs, it hands its file to that host, which opens it, and exits. A file\n"
+      "that does not open leaves the window up, with a message that names it. The formats\n"
+      "it opens are those that Qt's image plug-ins read: PNG, JPEG, WebP, TIFF, BMP, GIF,\n"
+      "and more.\n"
       "\n"
       "  --wallpaper FILE     the picture offered to the filter, tiled behind its controls\n"
       "  -h, --help           show this text\n"
@@ -71,13 +72,15 @@ QString HostHelpText() {
       "Qt's own options, such as -platform NAME, are taken too.\n"
       "\n"
       "Environment: PIMBREL_CALL_TIMEOUT_MS, in place of 10000, bounds every call to the\n"
-      "filter in milliseconds. The look settings are read from\n"
-      "$XDG_CONFIG_HOME/pimbrel/pimbrel.conf (~/.config/pimbrel/pimbrel.conf).\n"
+      "filter, and the wait for a running host to take the files, in milliseconds. The look\n"
+      "settings are read from $XDG_CONFIG_HOME/pimbrel/pimbrel.conf\n"
+      "(~/.config/pimbrel/pimbrel.conf).\n"
       "\n"
       "Exit status: 0 when the window is closed, or once the files were handed to a host\n"
-      "that runs; 1 when an image given cannot be opened or the session bus cannot be used\n"
-      "(another program owns the host's name, say), which is also shown in a message box\n"
-      "when standard error is not a terminal; 2 bad usage.\n");
+      "that runs; 1 when no display is found (said on standard error), or when the session\n"
+      "bus cannot be used (another program owns the host's name, or a running host does not\n"
+      "answer, say), which is also shown in a message box when standard error is not a\n"
+      "terminal; 2 bad usage.\n");
 }
 
 QString HostVersionText() { return QStringLiteral("pimbrel-host " KEYFADE_VERSION "\n"); }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -365,6 +366,12 @@ void HostWindow::Raise() {
   show();
   raise();
   activateWindow();
+  // A question that is open stays over the window, where it can be answered.
+  for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (!dialog->isVisible()) continue;
+    dialog->raise();
+    dialog->activateWindow();
+  }
 }
 
 void HostWindow::ShowFilesNotOpened(const QString& opened, const QStringList& notOpened) {

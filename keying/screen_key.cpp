@@ -13,6 +13,7 @@
 #include "keying/screen_plate.h"
 #include "keying/screen_warmth.h"
 #include "keying/spill.h"
+#include "keying/unblend_row.h"
 #include "keying/unmix.h"
 #include "keying/work_pieces.h"
 
@@ -21,10 +22,10 @@ namespace {
 
 // One thread's room for a row: its colours split, the plate behind it, and the core's marks.
 struct RowRoom {
-  std::vector<std::uint8_t> r, g, b, raised, own;
+  std::vector<std::uint8_t> r, g, b, raised, changed;
   std::vector<float> pr, pg, pb, blend;
   void Fit(std::size_t width, std::size_t columns) {
-    for (auto* v : {&r, &g, &b, &raised, &own}) v->resize(width);
+    for (auto* v : {&r, &g, &b, &raised, &changed}) v->resize(width);
     for (auto* v : {&pr, &pg, &pb}) v->resize(width);
     blend.resize(3 * columns);
   }
@@ -34,7 +35,7 @@ struct RowRoom {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane clear, nearClear, samples, warmth;
+  ChannelPlane clear, nearClear, samples, warmth, excess;
   DiscScratch disc;
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
@@ -58,14 +59,17 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   const PixelLayout& l = image.layout;
   const bool inImage = IsOwnAlpha(image, target);
 
-  s.plate.Build(image, ScreenColourFor(request, image), threads);
+  s.plate.Build(image, ScreenColourFor(request, image), threads, vectorised);
   const ScreenMatteSettings settings = ScreenMatteSettingsOf(s.plate, request.tolerance);
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
   ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
   ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
   ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
   ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
+  ChannelPlane& excess = MatteScratch::Sized(s.excess, columns, rows);
   const int teams = ThreadCount(threads, rows);
+  // How far a flat subject's excess may change from a pixel to the next: the screen's noise.
+  const auto flat = static_cast<std::int32_t>(kFlatLeast + kFlatNoise * s.plate.noise());
   if (s.rows.size() < static_cast<std::size_t>(teams))
     s.rows.resize(static_cast<std::size_t>(teams));
   for (RowRoom& room : s.rows) room.Fit(w, static_cast<std::size_t>(s.plate.columns()));
@@ -89,11 +93,12 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     ScreenMatteRow(c, p, settings, alpha, w);
     ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
+    ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
   }
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads);
   WarmthOf(samples, warmth, s.warm, threads);
 
-  // The core, the colours unmixed and their spill limited, and the image's own alpha met.
+  // The matte knowing the subject's warmth, and its core.
 #pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
   for (std::uint32_t y = 0; y < rows; ++y) {
     RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
@@ -104,15 +109,42 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     ScreenMatteRow(c, p, warmth.data() + static_cast<std::size_t>(y) * w, settings, alpha, w);
-    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
-    UnmixRow(c, p, alpha, w);
-    LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), w);
-    std::uint8_t* px = pixels;
-    for (std::size_t x = 0; x < w; ++x, px += l.bytesPerPixel) {
-      px[l.red] = room.r[x];
-      px[l.green] = room.g[x];
-      px[l.blue] = room.b[x];
+    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, raised, w);
+    const std::uint8_t* const near[3] = {
+        excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
+        excess.data() + static_cast<std::size_t>(y) * w,
+        excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
+    HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w);
+  }
+  WarmthOf(samples, nearClear, s.warm, threads);
+
+  // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
+  // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
+  // colour changed is written.
+#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+    std::uint8_t* pixels = rowAt(y);
+    std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
+    SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+    plateRow(room, y);
+    std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+    ScreenLiftRow(c, p, nearClear.data() + static_cast<std::size_t>(y) * w, settings, alpha, raised,
+                  w);
+    std::uint8_t* changed = room.changed.data();
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint8_t a = alpha[x];
+      changed[x] = 0;
+      if (a == 0 || a == 255) continue;
+      for (int k = 0; k < 3; ++k) c[k][x] = UnmixedChannel(c[k][x], p[k][x], a);
+      changed[x] = 1;
     }
+    LimitSpill(c, s.plate.channels(), alpha, raised, changed, w);
+    const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
+    StoreChangedColours(pixels, l, out, w, vectorised);
     if (request.combine != Combine::Replace && l.alpha >= 0) {
       const std::uint8_t* own = pixels + l.alpha;
       for (std::size_t x = 0; x < w; ++x) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "keying/pixel_pieces.h"
 #include "keying/work_pieces.h"
 
 namespace keyfade {
@@ -34,9 +35,58 @@ struct BlockBounds {
   std::int64_t x0, x1, y0, y1;
 };
 
+// The screen excess of a row's n pixels, from their screen channel and the other two.
+[[gnu::target_clones("avx2", "default")]] void ExcessRow(const std::uint8_t* __restrict vs,
+                                                         const std::uint8_t* __restrict v1,
+                                                         const std::uint8_t* __restrict v2,
+                                                         std::int16_t* __restrict e,
+                                                         std::size_t n) {
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    e[x] = static_cast<std::int16_t>(vs[x] - (v1[x] > v2[x] ? v1[x] : v2[x]));
+  }
+}
+
+// The largest excess in columns x0 .. x1 - 1 of `rows` rows of w.
+[[gnu::target_clones("avx2", "default")]] std::int32_t LargestExcess(const std::int16_t* excess,
+                                                                     std::size_t w, std::size_t x0,
+                                                                     std::size_t x1,
+                                                                     std::size_t rows) {
+  std::int32_t largest = -256;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::int16_t* e = excess + y * w;
+    for (std::size_t x = x0; x < x1; ++x) largest = std::max<std::int32_t>(largest, e[x]);
+  }
+  return largest;
+}
+
 }  // namespace
 
-void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int threads) {
+// The colour sums (and, last, the count) of the pixels of excess `least` or more in columns
+// x0 .. x1 - 1 of the band's `rows` rows.
+[[gnu::target_clones("avx2", "default")]] void ScreenPlate::SumFrom(const Band& band, std::size_t w,
+                                                                    std::size_t x0, std::size_t x1,
+                                                                    std::size_t rows,
+                                                                    std::int32_t least,
+                                                                    std::int32_t sum[4]) {
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::size_t row = y * w;
+    const std::int16_t* e = band.excess.data() + row;
+    const std::uint8_t* r = band.r.data() + row;
+    const std::uint8_t* g = band.g.data() + row;
+    const std::uint8_t* b = band.b.data() + row;
+    for (std::size_t x = x0; x < x1; ++x) {
+      const std::int32_t take = e[x] >= least ? 1 : 0;
+      sum[3] += take;
+      sum[0] += take * r[x];
+      sum[1] += take * g[x];
+      sum[2] += take * b[x];
+    }
+  }
+}
+
+void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int threads,
+                        bool vectorised) {
   width_ = image.width;
   height_ = image.height;
   columns_ = (width_ + kPlateBlock - 1) / kPlateBlock;
@@ -100,28 +150,40 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
   }
   const float margin = 1.0f + 4.0f * noise_;
 
-  // Each block's screen colour, a row of blocks to a thread at a time.
-#pragma omp parallel for num_threads(ThreadCount(threads, rows_)) schedule(dynamic)
+  // Each block's screen colour, a row of blocks to a thread at a time: the band's colours
+  // split and their excess worked out a row at a time (loops the compiler makes vector code
+  // of), then each block's largest excess, then the mean colour of its pixels at or above
+  // the least excess that counts: ceil(largest - margin), and at least half the screen's.
+  const int teams = ThreadCount(threads, rows_);
+  if (bands_.size() < static_cast<std::size_t>(teams))
+    bands_.resize(static_cast<std::size_t>(teams));
+  const auto w = static_cast<std::size_t>(width_);
+  for (Band& band : bands_) {
+    for (auto* v : {&band.r, &band.g, &band.b}) v->resize(w * kPlateBlock);
+    band.excess.resize(w * kPlateBlock);
+  }
+  const std::int32_t halfLeast = (half + 1) / 2;  // 2 d >= half
+#pragma omp parallel for num_threads(teams) schedule(dynamic)
   for (std::int32_t j = 0; j < rows_; ++j) {
+    Band& band = bands_[static_cast<std::size_t>(omp_get_thread_num())];
+    const std::int64_t y0 = std::int64_t{j} * kPlateBlock;
+    const std::int64_t y1 = std::min<std::int64_t>(height_, y0 + kPlateBlock);
+    for (std::int64_t y = y0; y < y1; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y - y0) * w;
+      std::uint8_t* planes[3] = {band.r.data() + row, band.g.data() + row, band.b.data() + row};
+      SplitColours(pixel(0, y), l, planes[0], planes[1], planes[2], w, vectorised);
+      ExcessRow(planes[c.screen], planes[c.first], planes[c.second], band.excess.data() + row, w);
+    }
     for (std::int32_t i = 0; i < columns_; ++i) {
-      const BlockBounds b = bounds(i, j);
-      std::int32_t largest = -256;
-      for (std::int64_t y = b.y0; y < b.y1; ++y) {
-        for (std::int64_t x = b.x0; x < b.x1; ++x) {
-          largest = std::max(largest, ExcessOf(pixel(x, y), at, c));
-        }
-      }
-      const float least = static_cast<float>(largest) - margin;
-      std::int64_t n = 0, sum[3] = {0, 0, 0};
-      for (std::int64_t y = b.y0; y < b.y1; ++y) {
-        for (std::int64_t x = b.x0; x < b.x1; ++x) {
-          const std::uint8_t* p = pixel(x, y);
-          const std::int32_t d = ExcessOf(p, at, c);
-          if (static_cast<float>(d) < least || 2 * d < half) continue;
-          ++n;
-          for (int k = 0; k < 3; ++k) sum[k] += p[at[k]];
-        }
-      }
+      const std::size_t x0 = static_cast<std::size_t>(i) * kPlateBlock;
+      const std::size_t x1 = std::min(w, x0 + kPlateBlock);
+      const auto bandRows = static_cast<std::size_t>(y1 - y0);
+      const std::int32_t largest = LargestExcess(band.excess.data(), w, x0, x1, bandRows);
+      const auto least = std::max(
+          halfLeast, static_cast<std::int32_t>(std::ceil(static_cast<float>(largest) - margin)));
+      std::int32_t sum[4] = {0, 0, 0, 0};
+      SumFrom(band, w, x0, x1, bandRows, least, sum);
+      const std::int32_t n = sum[3];
       const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
                                 static_cast<std::size_t>(i);
       if (n < kPlateLeast) continue;
@@ -154,6 +216,37 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       }
     }
   }
+  // How far the light changes the screen from a block to the next, as the ring shows it: the
+  // median over neighbouring seeds of the largest change of a channel. A chain inside may step
+  // by a few times that, plus the noise, and no further: thin smoke or a subject's soft edge
+  // changes the colour faster than the light does.
+  steps_.clear();
+  auto seeded = [&](std::int32_t i, std::int32_t j) {
+    return screen_[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(i)] != 0;
+  };
+  auto step = [&](std::int32_t i0, std::int32_t j0, std::int32_t i1, std::int32_t j1) {
+    if (!seeded(i0, j0) || !seeded(i1, j1)) return;
+    const float* a = Block(i0, j0);
+    const float* b = Block(i1, j1);
+    float most = 0.0f;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(a[k] - b[k]));
+    steps_.push_back(most);
+  };
+  for (std::int32_t i = 0; i + 1 < columns_; ++i) {
+    step(i, 0, i + 1, 0);
+    if (rows_ > 1) step(i, rows_ - 1, i + 1, rows_ - 1);
+  }
+  for (std::int32_t j = 0; j + 1 < rows_; ++j) {
+    step(0, j, 0, j + 1);
+    if (columns_ > 1) step(columns_ - 1, j, columns_ - 1, j + 1);
+  }
+  float stepReach = static_cast<float>(kPlateStepReach);
+  if (!steps_.empty()) {
+    const auto middle = steps_.begin() + static_cast<std::ptrdiff_t>((steps_.size() - 1) / 2);
+    std::nth_element(steps_.begin(), middle, steps_.end());
+    stepReach = std::min(stepReach, kPlateStepLeast + noise_ + kPlateStepTimes * *middle);
+  }
   for (std::size_t q = 0; q < queue_.size(); ++q) {
     const auto index = static_cast<std::size_t>(queue_[q]);
     const auto i = static_cast<std::int32_t>(index % static_cast<std::size_t>(columns_));
@@ -164,7 +257,7 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       const std::size_t to = static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(columns_) +
                              static_cast<std::size_t>(n[0]);
       if (!known_[to] || screen_[to]) continue;
-      if (!near(to, &colour_[3 * index], static_cast<float>(kPlateStepReach))) continue;
+      if (!near(to, &colour_[3 * index], stepReach)) continue;
       screen_[to] = 1;
       queue_.push_back(static_cast<std::int32_t>(to));
     }
@@ -251,27 +344,37 @@ void ScreenPlate::FillUnknown(const KeyColor& screen) {
   colour_.swap(levels_[0].colour);
 }
 
-void ScreenPlate::Row(std::int32_t y, float* blend, float* r, float* g, float* b) const {
+void ScreenPlate::BlendRow(std::int32_t y, float* blend) const {
   std::int32_t j0;
   float fy;
   PlaceAmongCentres(y, rows_, j0, fy);
   const std::int32_t j1 = std::min(j0 + 1, rows_ - 1);
-  // The row of blocks blended down, then along.
   for (std::int32_t i = 0; i < columns_; ++i) {
     const float* above = Block(i, j0);
     const float* below = Block(i, j1);
-    for (int k = 0; k < 3; ++k) {
-      blend[3 * i + k] = above[k] + (below[k] - above[k]) * fy;
-    }
+    for (int k = 0; k < 3; ++k) blend[3 * i + k] = above[k] + (below[k] - above[k]) * fy;
   }
-  const std::int32_t last = columns_ - 1;
-  for (std::int32_t x = 0; x < width_; ++x) {
+}
+
+void ScreenPlate::Row(std::int32_t y, float* blend, float* r, float* g, float* b) const {
+  BlendRow(y, blend);
+  // Along the row, a run of pixels at a time that lie between the same two block centres, so
+  // that the blend of each run is a loop the compiler makes vector code of.
+  float* out[3] = {r, g, b};
+  std::int32_t x = 0;
+  while (x < width_) {
     const std::int32_t i0 = left_[static_cast<std::size_t>(x)];
-    const std::int32_t i1 = std::min(i0 + 1, last);
-    const float fx = towards_[static_cast<std::size_t>(x)];
-    r[x] = blend[3 * i0] + (blend[3 * i1] - blend[3 * i0]) * fx;
-    g[x] = blend[3 * i0 + 1] + (blend[3 * i1 + 1] - blend[3 * i0 + 1]) * fx;
-    b[x] = blend[3 * i0 + 2] + (blend[3 * i1 + 2] - blend[3 * i0 + 2]) * fx;
+    std::int32_t end = x + 1;
+    while (end < width_ && left_[static_cast<std::size_t>(end)] == i0) ++end;
+    const std::int32_t i1 = i0 + 1 < columns_ ? i0 + 1 : i0;
+    const float* fx = towards_.data();
+    for (int k = 0; k < 3; ++k) {
+      const float from = blend[3 * i0 + k], step = blend[3 * i1 + k] - from;
+      float* __restrict o = out[k];
+#pragma omp simd
+      for (std::int32_t t = x; t < end; ++t) o[t] = from + step * fx[t];
+    }
+    x = end;
   }
 }
 

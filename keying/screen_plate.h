@@ -10,8 +10,10 @@
 // mean colour. The margin is 1 + 4 sigma, with sigma the median spread of the excess over the
 // blocks of the image's outer ring (the screen's noise). Blocks are the screen's only where a
 // chain of neighbours leads to them from a block of the outer ring near the screen colour
-// (within kPlateSeedReach a channel), each step changing no channel by more than
-// kPlateStepReach: a subject of a colour near the screen's is not mistaken for it. The other
+// (within kPlateSeedReach a channel), each step changing no channel by more than the step
+// reach: kPlateStepLeast + sigma + kPlateStepTimes times the median step between neighbouring
+// seeds of the ring (how fast the light changes the screen), at most kPlateStepReach. A
+// subject of a colour near the screen's, or thin smoke, is not mistaken for it. The other
 // blocks are filled by push-pull (each coarser level the mean of its known children, each
 // unknown block its parent's value), and a pixel's plate colour is the bilinear blend of the
 // four block centres around it (held at the image's edges). Every step is a fixed sequence of
@@ -30,16 +32,31 @@ inline constexpr std::int32_t kPlateBlock = 16;
 inline constexpr std::int32_t kPlateLeast = 8;
 inline constexpr std::int32_t kPlateSeedReach = 64;
 inline constexpr std::int32_t kPlateStepReach = 20;
+inline constexpr float kPlateStepLeast = 1.0f;
+inline constexpr float kPlateStepTimes = 2.0f;
 
 class ScreenPlate {
  public:
   // Estimates the plate of `image` for a screen of colour `screen`; keeps its memory for the
   // next image.
-  void Build(const PixelImage& image, const KeyColor& screen, int threads = 0);
+  // `vectorised` allows the AVX2 forms where the processor has them; the plate is the same.
+  void Build(const PixelImage& image, const KeyColor& screen, int threads = 0,
+             bool vectorised = false);
 
   // The plate's colour at every pixel of row y (0 .. height - 1), into r, g, b[0 .. width - 1];
   // `blend` is room for 3 x columns() floats.
   void Row(std::int32_t y, float* blend, float* r, float* g, float* b) const;
+  // The first step of Row alone: the rows of blocks above and below y blended, into `blend`.
+  void BlendRow(std::int32_t y, float* blend) const;
+  // The plate's colour at pixel x of the row that BlendRow blended, into p[0..2]: the same
+  // values Row gives.
+  void At(std::int32_t x, const float* blend, float p[3]) const {
+    const std::int32_t i0 = left_[static_cast<std::size_t>(x)];
+    const std::int32_t i1 = i0 + 1 < columns_ ? i0 + 1 : i0;
+    const float fx = towards_[static_cast<std::size_t>(x)];
+    for (int k = 0; k < 3; ++k)
+      p[k] = blend[3 * i0 + k] + (blend[3 * i1 + k] - blend[3 * i0 + k]) * fx;
+  }
 
   // The screen's noise: the spread (standard deviation) of the screen excess on clear screen.
   float noise() const { return noise_; }
@@ -63,7 +80,7 @@ class ScreenPlate {
   std::vector<float> colour_;         // 3 a block
   std::vector<std::uint8_t> known_;   // 1 where the block's colour is the screen's own
   std::vector<std::uint8_t> screen_;  // 1 where the block reaches the border's screen
-  std::vector<float> spread_;
+  std::vector<float> spread_, steps_;
   std::vector<std::int32_t> queue_;
   // Push-pull's levels, each coarser one half the size of the one before (rounded up).
   struct Level {
@@ -72,6 +89,14 @@ class ScreenPlate {
     std::vector<std::uint8_t> known;
   };
   std::vector<Level> levels_;
+  // One thread's band of block rows: its colours split and their screen excess.
+  struct Band {
+    std::vector<std::uint8_t> r, g, b;
+    std::vector<std::int16_t> excess;
+  };
+  std::vector<Band> bands_;
+  static void SumFrom(const Band& band, std::size_t w, std::size_t x0, std::size_t x1,
+                      std::size_t rows, std::int32_t least, std::int32_t sum[4]);
   // Each column's left block centre and its weight towards the next.
   std::vector<std::int32_t> left_;
   std::vector<float> towards_;

@@ -73,8 +73,8 @@ std::string Sentence(const SettingProblem& problem, const ProblemWords& words) {
     }
     case Rule::Excludes: {
       const SettingEntry& other = EntryOf(problem.other);
-      std::string given = words.on(other);
-      if (problem.other == Setting::Tolerance) given = "automatic " + words.name(other);
+      std::string given = other.kind == ValueKind::Flag ? words.on(other) : words.name(other);
+      if (problem.other == Setting::Tolerance) given = words.name(other) + " chosen automatically";
       if (problem.other == Setting::ExtraKeys) given = "more than one key colour";
       return words.on(entry) + " " + Text(entry.excludesWhy) + ", so it cannot be given with " +
              given;

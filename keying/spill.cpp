@@ -2,8 +2,12 @@
 
 namespace keyfade {
 
-void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels, const std::uint8_t* alpha,
-                const std::uint8_t* keep, std::size_t n) {
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void LimitSpill(std::uint8_t* const c[3],
+                                                          const ScreenChannels& channels,
+                                                          const std::uint8_t* alpha,
+                                                          const std::uint8_t* keep,
+                                                          std::uint8_t* changed, std::size_t n) {
   std::uint8_t* __restrict screen = c[channels.screen];
   const std::uint8_t* __restrict first = c[channels.first];
   const std::uint8_t* __restrict second = c[channels.second];
@@ -12,6 +16,7 @@ void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels, const 
     const std::uint8_t other = first[x] > second[x] ? first[x] : second[x];
     const bool limit = alpha[x] != 0 && keep[x] == 0 && screen[x] > other;
     screen[x] = limit ? other : screen[x];
+    changed[x] = limit ? 1 : changed[x];
   }
 }
 

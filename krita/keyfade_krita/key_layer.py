@@ -66,10 +66,10 @@ def _hide(document, node):
 def key_layer(document, node, **settings):
     """Keys the paint layer `node` of `document` as the dialog's OK does, with the keywords of
     `keyfade.key` (key, pick, sample, type, tolerance, curve, invert, combine, unblend, levels,
-    grow, choke, feather, threads): the result, a new paint layer named after the original
-    with " (keyed)", lies above it, and the original is hidden (two steps of Undo: the layer
-    added, the original hidden). Only the selection is keyed
-    where there is one. Returns the new layer once it holds the result.
+    grow, choke, feather, screen, threads): the result, a new paint layer named after the
+    original with " (keyed)", lies above it, and the original is hidden (two steps of Undo:
+    the original hidden, the layer added). Only the selection is keyed where there is one.
+    Returns the new layer once it holds the result.
 
     Raises LayerProblem (a ValueError) for a layer it cannot key, and keyfade's TypeError or
     ValueError for settings out of their ranges; the image is then unchanged.

@@ -17,6 +17,14 @@ _MODEL_NAMES = {"GRAYA": "greyscale", "CMYKA": "CMYK", "LABA": "L*a*b*", "XYZA":
 _DEPTH_NAMES = {"U16": "16-bit", "F16": "16-bit float", "F32": "32-bit float",
                 "F64": "64-bit float"}
 
+# Krita's node types, as a sentence names them.
+_KIND_NAMES = {"grouplayer": "a group layer", "vectorlayer": "a vector layer",
+               "filelayer": "a file layer", "filllayer": "a fill layer",
+               "filterlayer": "a filter layer", "clonelayer": "a clone layer",
+               "colorizemask": "a colorize mask", "transparencymask": "a transparency mask",
+               "filtermask": "a filter mask", "transformmask": "a transform mask",
+               "selectionmask": "a selection mask"}
+
 # keyfade's name for Krita's channel order.
 CHANNELS = "bgr"
 
@@ -28,8 +36,9 @@ def problem_of(document, node):
     if node is None:
         return "Choose a layer first: Color key to alpha works on the active paint layer."
     if node.type() != "paintlayer":
-        return ("Color key to alpha works on paint layers; the active layer is a "
-                f"{node.type()}. Choose a paint layer, or convert this one with "
+        kind = _KIND_NAMES.get(node.type(), node.type())
+        return (f"Color key to alpha works on paint layers; the active layer is {kind}. "
+                "Choose a paint layer, or convert this one with "
                 "Layer → Convert → Convert to Paint Layer.")
     if node.locked():
         return "The active layer is locked. Unlock it in the Layers docker first."

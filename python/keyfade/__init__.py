@@ -245,7 +245,7 @@ def auto_tolerance(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[
     Returns
     -------
     int
-        A tolerance from 1 to 255.
+        A tolerance <tolerance range>.
 
     Raises
     ------

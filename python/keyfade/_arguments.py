@@ -182,6 +182,10 @@ def documented(function: _Function) -> _Function:
     function.__signature__ = _with_request_keywords(inspect.signature(function))
     if function.__doc__ and marker in function.__doc__:
         function.__doc__ = function.__doc__.replace(marker, _numpydoc(_settings_entries()))
+    tolerance = setting("tolerance")
+    if function.__doc__:
+        function.__doc__ = function.__doc__.replace(
+            "<tolerance range>", f"from {tolerance.min} to {tolerance.max}")
     # The keywords beside the request's that the catalogue describes: "    <sample>".
     for keyword in ("sample", "mask", "compression"):
         marker = f"    <{keyword}>\n"

@@ -133,7 +133,7 @@ def auto_tolerance(array: Any, key: Optional[Keys] = None, *, pick: Optional[Pic
     Returns
     -------
     int
-        A tolerance from 1 to 255.
+        A tolerance <tolerance range>.
 
     Raises
     ------

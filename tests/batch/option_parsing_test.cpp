@@ -229,7 +229,7 @@ TEST(BatchOptions, BadUsageIsRefusedWithAMessageNamingTheProblem) {
       {{"i", "-o", "o", "--screen", "--invert", "--unblend", "6"},
        "cannot be given with --unblend"},
       {{"i", "-o", "o", "--screen", "--key", "0,255,0", "--pick", "1,1"}, "more than one key"},
-      {{"i", "-o", "o", "--screen", "--tolerance", "auto"}, "automatic --tolerance"},
+      {{"i", "-o", "o", "--screen", "--tolerance", "auto"}, "--tolerance chosen automatically"},
       {{"i", "-o", "o", "--screen", "--histogram", "h.csv"}, "--histogram"},
   };
   for (const auto& c : cases) {

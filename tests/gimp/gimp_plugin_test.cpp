@@ -163,6 +163,15 @@ const Case kKeyed[] = {
      .invert = 1,
      .lastValues = true,
      .second = true},
+    // Key type 7, the screen key, with its colour given, as --screen --key keys it.
+    {.name = "second_screen",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .type = 7,
+     .tolerance = 150,
+     .invert = 1,
+     .second = true,
+     .choke = 1},
 };
 
 const Case kRefused[] = {
@@ -223,12 +232,26 @@ const Case kRefused[] = {
      "The sample-size argument must be an odd whole number from 1, not 2"},
     {"layer_mask", "mask", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "not on layer masks"},
     {"grey_image", "grey", {58, 42, 28}, 0, 128, 0, 0, 0, 1, {}, "this one is greyscale"},
-    {.name = "second_type_7",
+    {.name = "second_type_8",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .type = 8,
+     .refusal = "6 (hsv-wrap) or 7 (Screen), not 8.",
+     .second = true},
+    {.name = "second_screen_kept",
      .input = "photo",
      .key = {58, 42, 28},
      .type = 7,
-     .refusal = "The key-type argument must be 0 (rgb)",
+     .refusal = "Key-type 7 (Screen) removes the screen, so it needs invert 1",
      .second = true},
+    {.name = "second_screen_unblend",
+     .input = "photo",
+     .key = {58, 42, 28},
+     .type = 7,
+     .invert = 1,
+     .refusal = "so it cannot be given with the unblend argument",
+     .second = true,
+     .unblend = 3},
     {.name = "second_tolerance_256",
      .input = "photo",
      .key = {58, 42, 28},
@@ -466,20 +489,25 @@ class GimpPluginTest : public ::testing::TestWithParam<Case> {
     static const char* const kCombines[] = {"replace", "multiply", "min"};
     const QString folder = TheSession().gimp->folder() + QLatin1Char('/');
     const QString output = folder + QLatin1String(c.name) + QStringLiteral(".batch.png");
+    // Type 7 is the screen key, which takes no type and needs no invert.
+    const bool screen = c.type == 7;
     QStringList arguments = {
         folder + QLatin1String(c.input) + QStringLiteral(".png"),
         QStringLiteral("-o"),
         output,
         QStringLiteral("--key"),
         QStringLiteral("%1,%2,%3").arg(c.key[0]).arg(c.key[1]).arg(c.key[2]),
-        QStringLiteral("--type"),
-        QLatin1String(kTypes[c.type]),
         QStringLiteral("--tolerance"),
         c.tolerance == 0 ? QStringLiteral("auto") : QString::number(c.tolerance),
         QStringLiteral("--combine"),
         QLatin1String(kCombines[c.combine])};
+    if (screen) {
+      arguments << QStringLiteral("--screen");
+    } else {
+      arguments << QStringLiteral("--type") << QLatin1String(kTypes[c.type]);
+    }
     if (c.curve) arguments << QStringLiteral("--curve");
-    if (c.invert) arguments << QStringLiteral("--invert");
+    if (c.invert && !screen) arguments << QStringLiteral("--invert");
     for (const auto& k : c.extraKeys) {
       arguments << QStringLiteral("--key")
                 << QStringLiteral("%1,%2,%3").arg(k[0]).arg(k[1]).arg(k[2]);

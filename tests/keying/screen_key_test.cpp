@@ -162,7 +162,9 @@ TEST(Spill, LimitsTheScreenChannelOfKeptPixels) {
     std::uint8_t* const planes[3] = {&r, &g, &b};
     const std::uint8_t alpha = static_cast<std::uint8_t>(c.alpha),
                        keep = static_cast<std::uint8_t>(c.keep);
-    LimitSpill(planes, ScreenChannelsOf({0, 255, 0}), &alpha, &keep, 1);
+    std::uint8_t changed = 0;
+    LimitSpill(planes, ScreenChannelsOf({0, 255, 0}), &alpha, &keep, &changed, 1);
+    EXPECT_EQ(changed, g != c.colour.g ? 1 : 0);
     EXPECT_EQ((Rgb{r, g, b}).r, c.expected.r);
     EXPECT_EQ(int{g}, c.expected.g);
     EXPECT_EQ(int{b}, c.expected.b);
@@ -273,7 +275,7 @@ TEST(ScreenKey, RequestProblems) {
   EXPECT_NE(RequestProblem(typed).find("cannot be given with key type"), std::string::npos);
   KeyRequest automatic = request;
   automatic.autoTolerance = true;
-  EXPECT_NE(RequestProblem(automatic).find("automatic tolerance"), std::string::npos);
+  EXPECT_NE(RequestProblem(automatic).find("tolerance chosen automatically"), std::string::npos);
   KeyRequest two = request;
   two.keyCount = 2;
   EXPECT_NE(RequestProblem(two).find("more than one key colour"), std::string::npos);

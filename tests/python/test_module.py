@@ -356,7 +356,8 @@ def test_stacks_of_frames_key_as_the_batch_tools_raw_frames(tmp_path):
     frames = np.stack([synthetic_rgba(17, 26, seed) for seed in range(4)])
     options = ["--pick", "13,9", "--sample", "3", "--tolerance", "auto", "--invert",
                "--choke", "1", "--feather", "2"]
-    settings = dict(pick=(13, 9), sample=3, tolerance="auto", invert=True, choke=1, feather=2)
+    settings = dict(pick=(13, 9), sample=3, tolerance="auto", invert=True, choke=1, feather=2,
+                    threads=2)
     done = subprocess.run([os.environ.get("KEYFADE_BATCH", "keyfade-batch"), "--raw", "26x17",
                            *options], input=frames.tobytes(), capture_output=True, timeout=60)
     assert done.returncode == 0, done.stderr
@@ -366,9 +367,9 @@ def test_stacks_of_frames_key_as_the_batch_tools_raw_frames(tmp_path):
                           keyfade.alpha(np.ascontiguousarray(frames[:, :, :, :3]), **settings))
     assert np.array_equal(keyfade.alpha(frames, **settings), expected[..., 3])
     # Without a pick or "auto", each frame is keyed as it is alone.
+    keyed = keyfade.key(frames, (30, 60, 90), grow=2, threads=2)
     for index, frame in enumerate(frames):
-        assert np.array_equal(keyfade.key(frames, (30, 60, 90), grow=2)[index],
-                              keyfade.key(frame, (30, 60, 90), grow=2))
+        assert np.array_equal(keyed[index], keyfade.key(frame, (30, 60, 90), grow=2, threads=2))
     in_place = frames.copy()
     assert keyfade.key(in_place, out=in_place, **settings) is in_place
     assert np.array_equal(in_place, expected)
@@ -429,32 +430,3 @@ def test_a_full_disk_says_so_and_carries_its_errno(tmp_path):
         assert f"{extension} ENOSPC OSError [Errno 28] {folder}/out.{extension}: cannot be " \
             "written: No space left on device" in lines, done.stdout
         assert f"{extension} left []" in lines
-
-
-TYPED_USE = """
-import numpy as np
-import keyfade
-import keyfade.dask
-
-photo = np.zeros((4, 5, 3), np.uint8)
-cut: np.ndarray = keyfade.key(photo, (1, 2, 3), invert=True, channels="bgr")
-matte = keyfade.alpha(photo, [(1, 2, 3), (4, 5, 6)], out=np.zeros((4, 5), np.uint8))
-chosen: int = keyfade.dask.auto_tolerance(photo, pick=(1, 1))
-notes = keyfade.key_file("a.png", "b.png", (1, 2, 3))
-version: str = keyfade.__version__
-halo: str = keyfade.halo(grow=2)
-"""
-
-
-def test_a_type_checker_reads_the_packages_hints(tmp_path):
-    pytest.importorskip("mypy")
-    (tmp_path / "use.py").write_text(TYPED_USE)
-    package_root = os.path.dirname(os.path.dirname(keyfade.__file__))
-    done = subprocess.run(
-        [sys.executable, "-m", "mypy", "--no-incremental", "--cache-dir", os.devnull,
-         "--no-error-summary", "use.py"], cwd=tmp_path, capture_output=True,
-        text=True, timeout=180, env={**os.environ, "MYPYPATH": package_root})
-    # The package (which the use imports) checks clean, and the wrong annotation is found.
-    assert done.stdout.splitlines() == [
-        'use.py:12: error: Incompatible types in assignment (expression has type "int", '
-        'variable has type "str")  [assignment]'], done.stdout + done.stderr

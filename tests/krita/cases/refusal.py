@@ -63,3 +63,12 @@ def run():
         document.setModified(False)
         document.close()
         settle(0.2)
+
+    # A layer of another kind says which, and what to convert it to.
+    document = new_document("RGBA", "U8", "group")
+    group = document.createGroupLayer("Group")
+    document.rootNode().addChildNode(group, None)
+    document.waitForDone()
+    problem = keyfade_krita.problem_of(document, group)
+    check("a group layer" in problem and "Convert to Paint Layer" in problem,
+          f"a group layer: {problem!r}")
