@@ -35,7 +35,7 @@ struct RowRoom {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane clear, nearClear, samples, warmth;
+  ChannelPlane clear, nearClear, samples, warmth, excess;
   DiscScratch disc;
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
@@ -66,7 +66,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
   ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
   ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
+  ChannelPlane& excess = MatteScratch::Sized(s.excess, columns, rows);
   const int teams = ThreadCount(threads, rows);
+  // How far a flat subject's excess may change from a pixel to the next: the screen's noise.
+  const auto flat = static_cast<std::int32_t>(kFlatLeast + kFlatNoise * s.plate.noise());
   if (s.rows.size() < static_cast<std::size_t>(teams))
     s.rows.resize(static_cast<std::size_t>(teams));
   for (RowRoom& room : s.rows) room.Fit(w, static_cast<std::size_t>(s.plate.columns()));
@@ -90,13 +93,12 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     ScreenMatteRow(c, p, settings, alpha, w);
     ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
+    ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
   }
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads);
   WarmthOf(samples, warmth, s.warm, threads);
 
-  // The core, the colours unmixed and their spill limited, and the image's own alpha met.
-  // Only a partly transparent pixel is unmixed, and only a pixel whose colour changed is
-  // written.
+  // The matte knowing the subject's warmth, and its core.
 #pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
   for (std::uint32_t y = 0; y < rows; ++y) {
     RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
@@ -107,7 +109,31 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     ScreenMatteRow(c, p, warmth.data() + static_cast<std::size_t>(y) * w, settings, alpha, w);
-    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, room.raised.data(), w);
+    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, raised, w);
+    const std::uint8_t* const near[3] = {
+        excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
+        excess.data() + static_cast<std::size_t>(y) * w,
+        excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
+    HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w);
+  }
+  WarmthOf(samples, nearClear, s.warm, threads);
+
+  // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
+  // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
+  // colour changed is written.
+#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+    std::uint8_t* pixels = rowAt(y);
+    std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
+    SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+    plateRow(room, y);
+    std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+    ScreenLiftRow(c, p, nearClear.data() + static_cast<std::size_t>(y) * w, settings, alpha, raised,
+                  w);
     std::uint8_t* changed = room.changed.data();
     for (std::size_t x = 0; x < w; ++x) {
       const std::uint8_t a = alpha[x];
@@ -116,7 +142,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       for (int k = 0; k < 3; ++k) c[k][x] = UnmixedChannel(c[k][x], p[k][x], a);
       changed[x] = 1;
     }
-    LimitSpill(c, s.plate.channels(), alpha, room.raised.data(), changed, w);
+    LimitSpill(c, s.plate.channels(), alpha, raised, changed, w);
     const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
     StoreChangedColours(pixels, l, out, w, vectorised);
     if (request.combine != Combine::Replace && l.alpha >= 0) {

@@ -6,6 +6,8 @@ namespace keyfade {
 namespace {
 
 constexpr float kLeastRoom = 24.0f;
+constexpr std::uint8_t kLiftFrom = kCoreFrom;
+constexpr float kLiftLeast = 0.75f;
 
 float Larger(float a, float b) { return a > b ? a : b; }
 float Smaller(float a, float b) { return a < b ? a : b; }
@@ -78,6 +80,38 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
                                                               const ScreenMatteSettings& settings,
                                                               std::uint8_t* alpha, std::size_t n) {
   MatteRow<true>(c, p, warmth, settings, alpha, n);
+}
+
+void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
+                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
+                   std::size_t n) {
+  const std::uint8_t* __restrict is = c[settings.channels.screen];
+  const std::uint8_t* __restrict i1 = c[settings.channels.first];
+  const std::uint8_t* __restrict i2 = c[settings.channels.second];
+  const float* __restrict ps = p[settings.channels.screen];
+  const float* __restrict p1 = p[settings.channels.first];
+  const float* __restrict p2 = p[settings.channels.second];
+  const std::uint8_t* __restrict own = hue;
+  std::uint8_t* __restrict out = alpha;
+  std::uint8_t* __restrict up = raised;
+  const float floor = settings.floor, stretch = 1.0f / (1.0f - settings.floor);
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    const float vs = is[x], v1 = i1[x], v2 = i2[x];
+    const float excess = vs - Larger(v1, v2);
+    const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
+    const float e = own[x];
+    const bool holds = e > 0.0f && e < plateExcess && out[x] >= kLiftFrom;
+    const float room = holds ? plateExcess - e : 1.0f;
+    const float share = holds ? (plateExcess - excess) / room : 0.0f;
+    const float opacity = share >= kLiftLeast ? share : 0.0f;
+    const float stretched = Smaller(Larger((opacity - floor) * stretch, 0.0f), 1.0f);
+    const auto lifted =
+        static_cast<std::uint8_t>(static_cast<std::int32_t>(stretched * 255.0f + 0.5f));
+    const bool higher = lifted > out[x];
+    out[x] = higher ? lifted : out[x];
+    up[x] = higher ? 1 : up[x];
+  }
 }
 
 }  // namespace keyfade

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "keying/screen_colour.h"
+#include "keying/screen_core.h"
 #include "keying/screen_plate.h"
 
 namespace keyfade {
@@ -38,5 +39,14 @@ void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
 void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
                     const std::uint8_t* warmth, const ScreenMatteSettings& settings,
                     std::uint8_t* alpha, std::size_t n);
+
+// Solid pixels of the screen's hue lie within kCoreReach of clear screen too (a subject's rim),
+// where the core does not raise them. With e the mean screen excess of the solid pixels near
+// a pixel (keying/screen_warmth.h's HueSampleRow), the subject's own, a pixel of alpha at
+// least kCoreFrom whose (d(P) - d(I)) / (d(P) - e) is at least 3/4, where 0 < e < d(P), gets
+// that opacity, stretched as above, if it is higher; raised[x] becomes 1 where it is.
+void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
+                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
+                   std::size_t n);
 
 }  // namespace keyfade

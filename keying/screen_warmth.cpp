@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "keying/work_pieces.h"
 
@@ -20,6 +21,38 @@ void WarmthSampleRow(const std::uint8_t* const c[3], const ScreenChannels& chann
     const std::int32_t warmth = other - static_cast<std::int32_t>(is[x]);
     const std::int32_t held = warmth > 254 ? 254 : warmth;
     out[x] = static_cast<std::uint8_t>(warmth >= 0 ? held + 1 : 0);
+  }
+}
+
+void ExcessRow(const std::uint8_t* const c[3], const ScreenChannels& channels, std::uint8_t* excess,
+               std::size_t n) {
+  const std::uint8_t* __restrict is = c[channels.screen];
+  const std::uint8_t* __restrict i1 = c[channels.first];
+  const std::uint8_t* __restrict i2 = c[channels.second];
+  std::uint8_t* __restrict out = excess;
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    const std::int32_t other = i1[x] > i2[x] ? i1[x] : i2[x];
+    const std::int32_t d = static_cast<std::int32_t>(is[x]) - other;
+    out[x] = static_cast<std::uint8_t>(d < 0 ? 0 : d);
+  }
+}
+
+void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
+                  std::int32_t flat, std::uint8_t* samples, std::size_t n) {
+  const std::uint8_t* __restrict above = excess[0];
+  const std::uint8_t* __restrict at = excess[1];
+  const std::uint8_t* __restrict below = excess[2];
+  const std::uint8_t* __restrict up = raised;
+  std::uint8_t* __restrict out = samples;
+  for (std::size_t x = 0; x < n; ++x) {
+    const std::int32_t d = at[x];
+    const std::int32_t left = x > 0 ? at[x - 1] : d, right = x + 1 < n ? at[x + 1] : d;
+    const std::int32_t most = std::max(std::max(std::abs(left - d), std::abs(right - d)),
+                                       std::max(std::abs(above[x] - d), std::abs(below[x] - d)));
+    const std::int32_t held = d > 254 ? 254 : d;
+    const bool sample = up[x] != 0 && d > 0 && most <= flat;
+    out[x] = static_cast<std::uint8_t>(d == 0 ? 1 : (sample ? held + 1 : 0));
   }
 }
 

@@ -20,10 +20,26 @@
 namespace keyfade {
 
 inline constexpr std::int32_t kWarmthReach = 8;
+// A flat subject's excess changes by at most kFlatLeast + kFlatNoise sigma between neighbours.
+inline constexpr float kFlatLeast = 0.0f;
+inline constexpr float kFlatNoise = 3.0f;
 
 // samples[x]: 0 where pixel x is no sample, else its warmth + 1.
 void WarmthSampleRow(const std::uint8_t* const c[3], const ScreenChannels& channels,
                      std::uint8_t* samples, std::size_t n);
+
+// The same for a subject of the screen's hue, whose solid pixels the core raises
+// (keying/screen_core.h). A raised pixel is a sample only where the subject is flat: no
+// 4-neighbour's screen excess differs from its own by more than `flat` (smoke and shadows,
+// which the core may raise too, change from pixel to pixel). excess[-1], excess[0] and
+// excess[1] are the rows above, at and below (min(d, 255) with d below 0 as 0; the row itself
+// where there is none). samples[x] is 0 where pixel x is no sample, 1 where it is solid and
+// of no screen excess (d(I) <= 0: neutral or warm, which counts as excess 0), and
+// min(d(I), 254) + 1 where it is a raised, flat pixel with d(I) > 0.
+void ExcessRow(const std::uint8_t* const c[3], const ScreenChannels& channels, std::uint8_t* excess,
+               std::size_t n);
+void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
+                  std::int32_t flat, std::uint8_t* samples, std::size_t n);
 
 // The room WarmthOf keeps between calls: it only grows.
 struct WarmthScratch {
@@ -31,7 +47,8 @@ struct WarmthScratch {
   std::vector<std::vector<std::uint32_t>> rows;  // one a thread: a row's running sums
 };
 
-// `warmth` gets every pixel's mean warmth from the plane of `samples`, of one size.
+// `warmth` gets every pixel's mean of the samples of the plane `samples` (either kind), of one
+// size.
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads = 0);
 
