@@ -36,19 +36,35 @@ const std::array<double, 256>& HalfReciprocals() {
   return table;
 }
 
+// Whether a colour lies off the line through the key and the estimate by more than half its
+// way along it (about 27 degrees) and by more than 16 levels: then it is no blend of the two,
+// but a colour of its own that the estimate (a mean of the interior, which may mix stripes
+// into a colour no pixel has) does not describe, and its alpha stands. With s = |E - K|^2,
+// f = |I - K|^2 s and d = ((I - K).(E - K))^2 (f - d is s times the squared distance from the
+// line): 4 (f - d) > d and f - d > 256 s, exact in double precision for byte colours (every
+// value is a whole number below 2^38).
+bool OffTheLine(std::int64_t fromKey, std::int64_t square, std::int64_t dot) {
+  const double f = static_cast<double>(fromKey) * static_cast<double>(square);
+  const double d = static_cast<double>(dot) * static_cast<double>(dot);
+  return 4.0 * (f - d) > d && f - d > 256.0 * static_cast<double>(square);
+}
+
 // A1: the opacity that the pixel's colour shows between its key and the estimate.
 std::int32_t OpacityFromColour(const std::uint8_t colour[3], const std::int32_t key[3],
                                std::int32_t alpha, const std::int32_t* estimate) {
   if (estimate == nullptr) return alpha;
-  std::int64_t dot = 0, square = 0;
+  std::int64_t dot = 0, square = 0, fromKey = 0;
   for (int c = 0; c < 3; ++c) {
     const std::int64_t toEstimate = estimate[c] - key[c];
-    dot += (colour[c] - key[c]) * toEstimate;
+    const std::int64_t toColour = colour[c] - key[c];
+    dot += toColour * toEstimate;
     square += toEstimate * toEstimate;
+    fromKey += toColour * toColour;
   }
   if (square == 0) return alpha;
   if (dot <= 0) return 0;
   if (dot >= square) return alpha;
+  if (OffTheLine(fromKey, square, dot)) return alpha;
   const auto fromColour = static_cast<std::int32_t>(
       FloorByReciprocal(510 * dot + square, 1.0 / static_cast<double>(2 * square)));
   return std::min(alpha, fromColour);

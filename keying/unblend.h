@@ -11,7 +11,10 @@
 //     around the pixel, inside the image; with none there the pixel is no soft edge of a
 //     subject (screen noise far from one, say) and is left alone;
 //   - a = (I - K).(E - K) / |E - K|^2 clamped to 0..1, and A1 = min(A, 255 a) to the nearest
-//     byte, halves up (A1 = A where E = K);
+//     byte, halves up (A1 = A where E = K, and where I lies off the line from K through E by
+//     more than half its way along it and by more than 16 levels: no blend of the two, but a
+//     colour of its own that the estimate does not describe, as in a thin stripe whose
+//     interior mean mixes it with its neighbours);
 //   - A1 0: alpha 0, colour kept. A1 255: the pixel is kept. Otherwise A' = min(A, max(A1, g)),
 //     with g the smallest alpha (in 255ths, rounded up) at which I is K blended with a colour
 //     inside the RGB cube (never above the matte's own A, so that a noisy screen pixel a step

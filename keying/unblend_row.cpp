@@ -78,6 +78,13 @@ KEYFADE_ROW_BODY void UnblendRowBody(const UnblendRowIn& in, const UnblendRowOut
     const std::int32_t t0 = e0 - k0, t1 = e1 - k1, t2 = e2 - k2;
     const std::int32_t dot = i0 * t0 + i1 * t1 + i2 * t2;
     const std::int32_t square = t0 * t0 + t1 * t1 + t2 * t2;
+    const std::int32_t fromKey = i0 * i0 + i1 * i1 + i2 * i2;
+    // No blend of the key and the estimate: off the line through them by more than half the
+    // way along it, and by more than 16 levels (Unblend's OffTheLine).
+    const double lineF = static_cast<double>(fromKey) * static_cast<double>(square);
+    const double lineD = static_cast<double>(dot) * static_cast<double>(dot);
+    const bool offTheLine =
+        (4.0 * (lineF - lineD) > lineD) & (lineF - lineD > 256.0 * static_cast<double>(square));
 
     // A1.
     const std::int32_t divisor = Larger(square, 1);
@@ -87,6 +94,7 @@ KEYFADE_ROW_BODY void UnblendRowBody(const UnblendRowIn& in, const UnblendRowOut
     std::int32_t opacity = Smaller(alpha, fromColour);
     opacity = dot >= square ? alpha : opacity;
     opacity = dot <= 0 ? 0 : opacity;
+    opacity = offTheLine & (dot > 0) ? alpha : opacity;
     opacity = (n == 0) | (square == 0) ? alpha : opacity;
 
     // g: the least alpha at which each channel is the key blended with a byte.
@@ -189,6 +197,24 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
   return FloorBy(numerator, reciprocal);
 }
 
+// All ones in the lanes that the row body finds off the line, with the same operations.
+KEYFADE_AVX2 __m256d OffTheLineHalf(__m256d fromKey, __m256d square, __m256d dot) {
+  const __m256d f = _mm256_mul_pd(fromKey, square), d = _mm256_mul_pd(dot, dot);
+  const __m256d off = _mm256_sub_pd(f, d);
+  return _mm256_and_pd(
+      _mm256_cmp_pd(_mm256_mul_pd(_mm256_set1_pd(4.0), off), d, _CMP_GT_OQ),
+      _mm256_cmp_pd(off, _mm256_mul_pd(_mm256_set1_pd(256.0), square), _CMP_GT_OQ));
+}
+KEYFADE_AVX2 __m256i OffTheLine(__m256i fromKey, __m256i square, __m256i dot) {
+  const Doubles f = DoublesOf(fromKey), s = DoublesOf(square), d = DoublesOf(dot);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d low = OffTheLineHalf(f.low, s.low, d.low);
+  const __m256d high = OffTheLineHalf(f.high, s.high, d.high);
+  const __m256i ones = _mm256_set_m128i(_mm256_cvtpd_epi32(_mm256_and_pd(high, one)),
+                                        _mm256_cvtpd_epi32(_mm256_and_pd(low, one)));
+  return _mm256_cmpgt_epi32(ones, _mm256_setzero_si256());
+}
+
 // UnblendRowBody, eight pixels at a time; the pixels after the last full eight go through it.
 [[gnu::target("avx2")]] void UnblendRowAvx2(const UnblendRowIn& in, const UnblendRowOut& out,
                                             const UnblendRowKey& key, std::size_t width) {
@@ -215,7 +241,7 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
     const __m256i n = _mm256_sub_epi32(WordsAt(in.count + x + span), WordsAt(in.count + x));
     const __m256i count = _mm256_max_epi32(n, one);
     const Doubles perCount = ReciprocalsOf(_mm256_add_epi32(count, count));
-    __m256i i[3], dot = zero, square = zero;
+    __m256i i[3], dot = zero, square = zero, fromKey = zero;
     for (int c = 0; c < 3; ++c) {
       const __m256i sum = _mm256_sub_epi32(WordsAt(totals[c] + x + span), WordsAt(totals[c] + x));
       const __m256i e = FloorBy(_mm256_add_epi32(_mm256_add_epi32(sum, sum), count), perCount);
@@ -223,7 +249,9 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
       const __m256i t = _mm256_sub_epi32(e, k[c]);
       dot = _mm256_add_epi32(dot, _mm256_mullo_epi32(i[c], t));
       square = _mm256_add_epi32(square, _mm256_mullo_epi32(t, t));
+      fromKey = _mm256_add_epi32(fromKey, _mm256_mullo_epi32(i[c], i[c]));
     }
+    const __m256i offTheLine = OffTheLine(fromKey, square, dot);
 
     // A1.
     const __m256i divisor = _mm256_max_epi32(square, one);
@@ -235,6 +263,8 @@ KEYFADE_AVX2 __m256i LeastAlpha(__m256i fromKey, std::int32_t key, double above,
     opacity = _mm256_blendv_epi8(
         opacity, alpha, _mm256_xor_si256(_mm256_cmpgt_epi32(square, dot), _mm256_set1_epi32(-1)));
     opacity = _mm256_and_si256(opacity, _mm256_cmpgt_epi32(dot, zero));
+    opacity = _mm256_blendv_epi8(opacity, alpha,
+                                 _mm256_and_si256(offTheLine, _mm256_cmpgt_epi32(dot, zero)));
     opacity = _mm256_blendv_epi8(
         opacity, alpha,
         _mm256_or_si256(_mm256_cmpeq_epi32(n, zero), _mm256_cmpeq_epi32(square, zero)));

@@ -86,10 +86,16 @@ int PlainUnblendPixel(std::uint8_t colour[3], const KeyColor& keyColour, int alp
       dot += (colour[c] - key[c]) * (estimate[c] - key[c]);
       square += (estimate[c] - key[c]) * (estimate[c] - key[c]);
     }
+    std::int64_t fromKey = 0;
+    for (int c = 0; c < 3; ++c) fromKey += (colour[c] - key[c]) * (colour[c] - key[c]);
+    // Off the line through the key and the estimate by more than half the way along it, and
+    // by more than 16 levels: s |I - K|^2 - dot^2 is s times the squared distance from it.
+    const __int128 off = static_cast<__int128>(fromKey) * square - static_cast<__int128>(dot) * dot;
+    const bool offTheLine = 4 * off > static_cast<__int128>(dot) * dot && off > 256 * square;
     if (square != 0) {
       a1 = dot <= 0
                ? 0
-               : (dot >= square
+               : (dot >= square || offTheLine
                       ? alpha
                       : std::min<std::int64_t>(alpha, floorDivide(510 * dot + square, 2 * square)));
     }
@@ -366,6 +372,51 @@ TEST(Unblend, LeavesANoisyScreenAsTheMatteHasIt) {
               << row.fault << " at " << x << "," << y;
         }
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace keyfade
+
+namespace keyfade {
+namespace {
+
+// A striped subject (dark brown and cream, two pixels each, a tiger's coat) on a green screen, with
+// a thin striped tail: the tail is no interior of the matte, and its estimate, the mean of the
+// body's interior, is a grey that no stripe is. Its solid stripes stay solid and keep their
+// colour (they turned see-through and purple).
+TEST(Unblend, LeavesThinSolidStripesSolid) {
+  constexpr int kWidth = 90, kHeight = 60;
+  std::vector<std::uint8_t> rgba(kWidth * kHeight * 4, 255);
+  auto solid = [](int x, int y) {
+    return (x >= 10 && x < 50 && y >= 10 && y < 50) || (x >= 50 && x < 80 && y >= 28 && y < 34);
+  };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint8_t* p = &rgba[static_cast<std::size_t>((y * kWidth + x) * 4)];
+      const bool dark = (x / 2) % 2 == 0;
+      const std::uint8_t stripe[3] = {static_cast<std::uint8_t>(dark ? 70 : 235),
+                                      static_cast<std::uint8_t>(dark ? 45 : 205),
+                                      static_cast<std::uint8_t>(dark ? 25 : 160)};
+      // A one-pixel soft edge on the body's left: half green, half cream.
+      const bool soft = x == 9 && y >= 10 && y < 50;
+      const std::uint8_t screen[3] = {0, 255, 0}, edge[3] = {118, 230, 80};
+      for (int c = 0; c < 3; ++c) p[c] = solid(x, y) ? stripe[c] : (soft ? edge[c] : screen[c]);
+    }
+  }
+  const std::vector<std::uint8_t> original = rgba;
+  KeyRequest request;
+  request.keys[0] = {0, 255, 0};
+  request.invert = true;
+  request.unblend = 6;
+  KeyPixels(request, PixelImage{rgba.data(), kWidth, kHeight, kWidth * 4, kRgbaLayout}, 1);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (!solid(x, y)) continue;
+      const std::size_t i = static_cast<std::size_t>((y * kWidth + x) * 4);
+      ASSERT_EQ(rgba[i + 3], 255) << x << "," << y;
+      ASSERT_EQ(std::memcmp(&rgba[i], &original[i], 3), 0) << x << "," << y;
     }
   }
 }
