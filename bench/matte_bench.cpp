@@ -111,12 +111,11 @@ void UnblendStep(benchmark::State& state, int radius, int threads) {
   Count(state, s);
 }
 
-// The whole entry on interleaved pixels, as a front end calls it, with unblend or without.
-void Entry(benchmark::State& state, int unblend, int threads) {
-  Scene& s = TheScene();
-  KeyRequest request = s.request;
-  request.unblend = unblend;
-  PixelKeyer keyer;
+// Keys the scene's colours into its matte with `keyer` (a PixelKeyer or an ImageKeyer), each
+// run from the original colours, which unblend and the screen key rewrite.
+template <typename Keyer>
+void KeyRuns(benchmark::State& state, Scene& s, Keyer& keyer, const KeyRequest& request,
+             int threads) {
   std::vector<std::uint8_t> original = s.rgba;
   const AlphaTarget target{s.work.data(), s.image.maxX + 1};
   keyer.KeyInto(request, s.Pixels(), target, threads);
@@ -131,6 +130,15 @@ void Entry(benchmark::State& state, int unblend, int threads) {
   Count(state, s);
 }
 
+// The whole entry on interleaved pixels, as a front end calls it, with unblend or without.
+void Entry(benchmark::State& state, int unblend, int threads) {
+  Scene& s = TheScene();
+  KeyRequest request = s.request;
+  request.unblend = unblend;
+  PixelKeyer keyer;
+  KeyRuns(state, s, keyer, request, threads);
+}
+
 // The same through the executor on its own sleeping threads, as the GStreamer element and the
 // GIMP plug-in key: bands, or tiles with their halo for unblend.
 void SleepingEntry(benchmark::State& state, int unblend, int threads) {
@@ -138,18 +146,7 @@ void SleepingEntry(benchmark::State& state, int unblend, int threads) {
   KeyRequest request = s.request;
   request.unblend = unblend;
   ImageKeyer keyer(KeyThreads::kSleeping);
-  std::vector<std::uint8_t> original = s.rgba;
-  const AlphaTarget target{s.work.data(), s.image.maxX + 1};
-  keyer.KeyInto(request, s.Pixels(), target, threads);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(s.rgba.data(), original.data(), original.size());
-    state.ResumeTiming();
-    keyer.KeyInto(request, s.Pixels(), target, threads);
-    benchmark::ClobberMemory();
-  }
-  std::memcpy(s.rgba.data(), original.data(), original.size());
-  Count(state, s);
+  KeyRuns(state, s, keyer, request, threads);
 }
 
 // The whole screen key as a front end calls it: the screen colour found from the border, the
@@ -160,18 +157,7 @@ void ScreenEntry(benchmark::State& state, int threads) {
   request.screen = true;
   request.keyCount = 0;
   PixelKeyer keyer;
-  std::vector<std::uint8_t> original = s.rgba;
-  const AlphaTarget target{s.work.data(), s.image.maxX + 1};
-  keyer.KeyInto(request, s.Pixels(), target, threads);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(s.rgba.data(), original.data(), original.size());
-    state.ResumeTiming();
-    keyer.KeyInto(request, s.Pixels(), target, threads);
-    benchmark::ClobberMemory();
-  }
-  std::memcpy(s.rgba.data(), original.data(), original.size());
-  Count(state, s);
+  KeyRuns(state, s, keyer, request, threads);
 }
 
 void FeatherStep(benchmark::State& state, int radius, int threads) {
