@@ -15,61 +15,6 @@
 namespace keyfade {
 namespace {
 
-// floor(n / d) from a reciprocal of d, exact for d < 2^20 and |n / d| < 2^19: (n + 1/2) / d
-// lies at least 1 / (2d) > 2^-21 from every integer, and the rounded reciprocal, the product
-// and the shift that makes the value positive (so that truncation is the floor) together err
-// by less than 2^-31. A multiply is much quicker than an integer division.
-std::int64_t FloorByReciprocal(std::int64_t n, double reciprocal) {
-  constexpr std::int64_t kShift = std::int64_t{1} << 20;
-  return static_cast<std::int64_t>((static_cast<double>(n) + 0.5) * reciprocal +
-                                   static_cast<double>(kShift)) -
-         kShift;
-}
-
-// 1 / (2 a) for the alphas a 1..255 that the colour step divides by.
-const std::array<double, 256>& HalfReciprocals() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (std::size_t a = 1; a < t.size(); ++a) t[a] = 1.0 / (2.0 * static_cast<double>(a));
-    return t;
-  }();
-  return table;
-}
-
-// Whether a colour lies off the line through the key and the estimate by more than half its
-// way along it (about 27 degrees) and by more than 16 levels: then it is no blend of the two,
-// but a colour of its own that the estimate (a mean of the interior, which may mix stripes
-// into a colour no pixel has) does not describe, and its alpha stands. With s = |E - K|^2,
-// f = |I - K|^2 s and d = ((I - K).(E - K))^2 (f - d is s times the squared distance from the
-// line): 4 (f - d) > d and f - d > 256 s, exact in double precision for byte colours (every
-// value is a whole number below 2^38).
-bool OffTheLine(std::int64_t fromKey, std::int64_t square, std::int64_t dot) {
-  const double f = static_cast<double>(fromKey) * static_cast<double>(square);
-  const double d = static_cast<double>(dot) * static_cast<double>(dot);
-  return 4.0 * (f - d) > d && f - d > 256.0 * static_cast<double>(square);
-}
-
-// A1: the opacity that the pixel's colour shows between its key and the estimate.
-std::int32_t OpacityFromColour(const std::uint8_t colour[3], const std::int32_t key[3],
-                               std::int32_t alpha, const std::int32_t* estimate) {
-  if (estimate == nullptr) return alpha;
-  std::int64_t dot = 0, square = 0, fromKey = 0;
-  for (int c = 0; c < 3; ++c) {
-    const std::int64_t toEstimate = estimate[c] - key[c];
-    const std::int64_t toColour = colour[c] - key[c];
-    dot += toColour * toEstimate;
-    square += toEstimate * toEstimate;
-    fromKey += toColour * toColour;
-  }
-  if (square == 0) return alpha;
-  if (dot <= 0) return 0;
-  if (dot >= square) return alpha;
-  if (OffTheLine(fromKey, square, dot)) return alpha;
-  const auto fromColour = static_cast<std::int32_t>(
-      FloorByReciprocal(510 * dot + square, 1.0 / static_cast<double>(2 * square)));
-  return std::min(alpha, fromColour);
-}
-
 // One thread's rows: the (4R + 1)^2 squares' interior counts and colour sums column by
 // column (what the window of rows y - 2R .. y + 2R holds in each column); for the row at hand,
 // their running totals along it, padded by the reach on both sides so that every pixel's
@@ -115,7 +60,8 @@ struct RowSums {
   }
 };
 
-// With several keys each edge pixel's key is its own, so they go one by one.
+// With several keys each edge pixel's key is its own, so they go one by one, each through
+// the row's steps on a row of one pixel, with the window totals as they stand.
 void UnblendEdgePixels(std::uint8_t* row, const PixelLayout& l, std::uint8_t* rowAlpha,
                        const std::uint8_t* rowInterior, const RowSums& column, std::size_t span,
                        const RequestKeys& keys,
@@ -123,22 +69,24 @@ void UnblendEdgePixels(std::uint8_t* row, const PixelLayout& l, std::uint8_t* ro
   std::uint8_t* p = row;
   for (std::size_t x = 0; x < column.width; ++x, p += l.bytesPerPixel) {
     if (rowAlpha[x] == 0 || rowInterior[x] == 255) continue;
-    const std::uint32_t n = column.countBefore[x + span] - column.countBefore[x];
-    std::uint8_t colour[3] = {p[l.red], p[l.green], p[l.blue]};
-    const std::int64_t count = std::max<std::uint32_t>(n, 1);
-    const double reciprocal = 1.0 / static_cast<double>(2 * count);
-    const auto mean = [&](const std::vector<std::uint32_t>& before) {
-      const std::int64_t sum = before[x + span] - before[x];
-      return static_cast<std::int32_t>(FloorByReciprocal(2 * sum + count, reciprocal));
-    };
-    const std::int32_t estimate[3] = {mean(column.redBefore), mean(column.greenBefore),
-                                      mean(column.blueBefore)};
-    const UnblendKey& key = unblendKeys[static_cast<std::size_t>(
-        KeyIndexOfPixel(keys, colour[0], colour[1], colour[2]))];
-    rowAlpha[x] = UnblendPixel(colour, key, rowAlpha[x], n == 0 ? nullptr : estimate);
-    p[l.red] = colour[0];
-    p[l.green] = colour[1];
-    p[l.blue] = colour[2];
+    const std::uint8_t r = p[l.red], g = p[l.green], b = p[l.blue];
+    const UnblendKey& key = unblendKeys[static_cast<std::size_t>(KeyIndexOfPixel(keys, r, g, b))];
+    const UnblendRowIn in{&r,
+                          &g,
+                          &b,
+                          rowInterior + x,
+                          column.countBefore.data() + x,
+                          column.redBefore.data() + x,
+                          column.greenBefore.data() + x,
+                          column.blueBefore.data() + x,
+                          span};
+    std::uint8_t outR, outG, outB, changed;
+    const UnblendRowOut out{rowAlpha + x, &outR, &outG, &outB, &changed};
+    UnblendRow(in, out, key.row, 1, false);
+    if (changed == 0) continue;
+    p[l.red] = outR;
+    p[l.green] = outG;
+    p[l.blue] = outB;
   }
 }
 
@@ -153,43 +101,27 @@ UnblendScratch::~UnblendScratch() = default;
 UnblendScratch::UnblendScratch(UnblendScratch&&) noexcept = default;
 UnblendScratch& UnblendScratch::operator=(UnblendScratch&&) noexcept = default;
 
-UnblendKey UnblendKeyOf(const KeyColor& key) {
-  UnblendKey u;
-  u.key = key;
-  const std::int32_t k[3] = {key.red, key.green, key.blue};
-  for (std::size_t c = 0; c < 3; ++c) {
-    for (std::int32_t i = 0; i < 256; ++i) {
-      std::int32_t least = 0;
-      if (i > k[c]) least = (255 * (i - k[c]) + (255 - k[c]) - 1) / (255 - k[c]);
-      if (i < k[c]) least = (255 * (k[c] - i) + k[c] - 1) / k[c];
-      u.least[c][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(least);
-    }
-  }
-  return u;
-}
+UnblendKey UnblendKeyOf(const KeyColor& key) { return UnblendKey{key, UnblendRowKeyOf(key)}; }
 
-std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& unblendKey, std::uint8_t alpha,
+std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& key, std::uint8_t alpha,
                           const std::int32_t* estimate) {
-  const KeyColor& k = unblendKey.key;
-  const std::int32_t key[3] = {k.red, k.green, k.blue};
-  // Far from any solid interior the pixel is no soft edge of a subject: screen noise, say.
-  if (estimate == nullptr) return alpha;
-  const std::int32_t opacity = OpacityFromColour(colour, key, alpha, estimate);
-  if (opacity == 0 || opacity == 255) return static_cast<std::uint8_t>(opacity);
-  std::int32_t blended = opacity;
-  for (std::size_t c = 0; c < 3; ++c) {
-    blended = std::max<std::int32_t>(blended, unblendKey.least[c][colour[c]]);
+  // The row's steps on a row of one edge pixel, whose window holds the estimate once (its
+  // mean is then the estimate itself), or nothing.
+  const std::uint8_t r = colour[0], g = colour[1], b = colour[2], interior = 0;
+  const auto held = [&](int c) {
+    return estimate == nullptr ? 0u : static_cast<std::uint32_t>(estimate[c]);
+  };
+  const std::uint32_t count[2] = {0, estimate == nullptr ? 0u : 1u};
+  const std::uint32_t red[2] = {0, held(0)}, green[2] = {0, held(1)}, blue[2] = {0, held(2)};
+  const UnblendRowIn in{&r, &g, &b, &interior, count, red, green, blue, 1};
+  std::uint8_t out = alpha, outR, outG, outB, changed;
+  UnblendRow(in, UnblendRowOut{&out, &outR, &outG, &outB, &changed}, key.row, 1, false);
+  if (changed != 0) {
+    colour[0] = outR;
+    colour[1] = outG;
+    colour[2] = outB;
   }
-  // Never above the matte's own alpha: a channel a step beyond a key byte at 0 or 255 would
-  // otherwise make a noisy screen pixel solid.
-  blended = std::min<std::int32_t>(blended, alpha);
-  const double reciprocal = HalfReciprocals()[static_cast<std::size_t>(blended)];
-  for (int c = 0; c < 3; ++c) {
-    const std::int64_t numerator = key[c] * blended + (colour[c] - key[c]) * 255;
-    const std::int64_t f = FloorByReciprocal(2 * numerator + blended, reciprocal);
-    colour[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(f, 0, 255));
-  }
-  return static_cast<std::uint8_t>(blended);
+  return out;
 }
 
 void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
@@ -210,7 +142,7 @@ void Unblend(const PixelImage& image, ChannelPlane& matte, ChannelPlane& choked,
     unblendKeys[static_cast<std::size_t>(k)] =
         UnblendKeyOf(keys.settings[static_cast<std::size_t>(k)].key);
   }
-  const UnblendRowKey rowKey = UnblendRowKeyOf(keys.settings[0].key);
+  const UnblendRowKey& rowKey = unblendKeys[0].row;
   const bool oneKey = keys.count <= 1;
   const PixelLayout& l = image.layout;
   const std::int64_t reach = 2 * std::int64_t{radius};

@@ -30,19 +30,21 @@
 #include "keying/key_distance.h"
 #include "keying/pixel_image.h"
 #include "keying/request_keys.h"
+#include "keying/unblend_row.h"
 
 namespace keyfade {
 
-// A key and what unblend works out once for it: for each channel and byte I, the smallest
-// alpha (in 255ths, rounded up) at which I is the key's byte blended with one of 0..255.
+// A key and what unblend works out once for it (keying/unblend_row.h).
 struct UnblendKey {
   KeyColor key;
-  std::array<std::array<std::uint8_t, 256>, 3> least{};
+  UnblendRowKey row;
 };
 UnblendKey UnblendKeyOf(const KeyColor& key);
 
 // Every integer step of one edge pixel, once its estimate is known: `colour` (I) becomes F and
-// the returned alpha is A'. `estimate` is E, or null where no interior pixel is in reach.
+// the returned alpha is A'. `estimate` is E, or null where no interior pixel is in reach. The
+// steps are the row's (keying/unblend_row.h), on a row of this one pixel: they are written
+// once, in that form and in its vector lanes.
 std::uint8_t UnblendPixel(std::uint8_t colour[3], const UnblendKey& key, std::uint8_t alpha,
                           const std::int32_t* estimate);
 

@@ -9,9 +9,12 @@
 namespace keyfade {
 namespace {
 
-// floor(n / d) from the reciprocal of d, as Unblend's scalar step takes it: exact for
-// d < 2^20 and |n / d| < 2^19, and in 32 bits, which every value here fits, so that the
-// compiler can keep it in vector lanes.
+// floor(n / d) from the reciprocal of d, the one such helper of unblend: exact for d < 2^20
+// and |n / d| < 2^19, since (n + 1/2) / d lies at least 1 / (2d) > 2^-21 from every integer,
+// and the rounded reciprocal, the product and the shift that makes the value positive (so
+// that truncation is the floor) together err by less than 2^-31. In 32 bits, which every
+// value here fits, so that the compiler can keep it in vector lanes; FloorHalf below is the
+// same in AVX2 lanes. A multiply is much quicker than an integer division.
 KEYFADE_ROW_BODY std::int32_t FloorBy(std::int32_t n, double reciprocal) {
   constexpr std::int32_t kShift = std::int32_t{1} << 20;
   return static_cast<std::int32_t>((static_cast<double>(n) + 0.5) * reciprocal +
@@ -80,7 +83,9 @@ KEYFADE_ROW_BODY void UnblendRowBody(const UnblendRowIn& in, const UnblendRowOut
     const std::int32_t square = t0 * t0 + t1 * t1 + t2 * t2;
     const std::int32_t fromKey = i0 * i0 + i1 * i1 + i2 * i2;
     // No blend of the key and the estimate: off the line through them by more than half the
-    // way along it, and by more than 16 levels (Unblend's OffTheLine).
+    // way along it, and by more than 16 levels; with s the estimate's squared distance from the
+    // key, f = |I - K|^2 s and d = dot^2, f - d is s times the squared distance from the line.
+    // Every value is a whole number below 2^38, so double precision is exact.
     const double lineF = static_cast<double>(fromKey) * static_cast<double>(square);
     const double lineD = static_cast<double>(dot) * static_cast<double>(dot);
     const bool offTheLine =

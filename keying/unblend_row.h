@@ -2,8 +2,9 @@
 // Unblend's work on one row at a time, in a form that the compiler turns into vector code: the
 // interior's column sums brought up to date a row at a time, and every integer step of a row's
 // edge pixels for a single key, branch-free, from running totals along the row. `vectorised`
-// asks for the AVX2 forms (the caller checks Avx2Available()); both give the same bytes as
-// UnblendPixel does pixel by pixel.
+// asks for the AVX2 forms (the caller checks Avx2Available()); both give the same bytes. These
+// are unblend's only integer steps: UnblendPixel (keying/unblend.h) runs them on a row of one
+// pixel.
 
 #include <cstddef>
 #include <cstdint>
