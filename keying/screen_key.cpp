@@ -31,6 +31,14 @@ struct RowRoom {
   }
 };
 
+// Whether any of the n bytes is not 0.
+bool Holds(const std::uint8_t* row, std::size_t n) {
+  std::uint8_t any = 0;
+#pragma omp simd reduction(| : any)
+  for (std::size_t x = 0; x < n; ++x) any |= row[x];
+  return any != 0;
+}
+
 }  // namespace
 
 struct ScreenScratch::State {
@@ -104,11 +112,15 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
-    SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
-    plateRow(room, y);
-    std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
-    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-    ScreenMatteRow(c, p, warmth.data() + static_cast<std::size_t>(y) * w, settings, alpha, w);
+    // The warmth is 0 on most rows, where the matte stays as it is.
+    const std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
+    if (Holds(warm, w)) {
+      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+      plateRow(room, y);
+      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+      ScreenMatteRow(c, p, warm, settings, alpha, w);
+    }
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
     RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, raised, w);
     const std::uint8_t* const near[3] = {
@@ -132,8 +144,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    ScreenLiftRow(c, p, nearClear.data() + static_cast<std::size_t>(y) * w, settings, alpha, raised,
-                  w);
+    const std::uint8_t* hue = nearClear.data() + static_cast<std::size_t>(y) * w;
+    if (Holds(hue, w)) ScreenLiftRow(c, p, hue, settings, alpha, raised, w);
     std::uint8_t* changed = room.changed.data();
     for (std::size_t x = 0; x < w; ++x) {
       const std::uint8_t a = alpha[x];

@@ -38,6 +38,21 @@ void ExcessRow(const std::uint8_t* const c[3], const ScreenChannels& channels, s
   }
 }
 
+namespace {
+
+inline std::uint8_t HueSample(std::int32_t d, std::int32_t left, std::int32_t right,
+                              std::int32_t above, std::int32_t below, std::uint8_t raised,
+                              std::int32_t flat) {
+  const std::int32_t l = left - d, r = right - d, a = above - d, b = below - d;
+  const std::int32_t most =
+      std::max(std::max(l < 0 ? -l : l, r < 0 ? -r : r), std::max(a < 0 ? -a : a, b < 0 ? -b : b));
+  const std::int32_t held = d > 254 ? 254 : d;
+  const bool sample = raised != 0 && d > 0 && most <= flat;
+  return static_cast<std::uint8_t>(d == 0 ? 1 : (sample ? held + 1 : 0));
+}
+
+}  // namespace
+
 void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
                   std::int32_t flat, std::uint8_t* samples, std::size_t n) {
   const std::uint8_t* __restrict above = excess[0];
@@ -45,14 +60,17 @@ void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raise
   const std::uint8_t* __restrict below = excess[2];
   const std::uint8_t* __restrict up = raised;
   std::uint8_t* __restrict out = samples;
-  for (std::size_t x = 0; x < n; ++x) {
-    const std::int32_t d = at[x];
-    const std::int32_t left = x > 0 ? at[x - 1] : d, right = x + 1 < n ? at[x + 1] : d;
-    const std::int32_t most = std::max(std::max(std::abs(left - d), std::abs(right - d)),
-                                       std::max(std::abs(above[x] - d), std::abs(below[x] - d)));
-    const std::int32_t held = d > 254 ? 254 : d;
-    const bool sample = up[x] != 0 && d > 0 && most <= flat;
-    out[x] = static_cast<std::uint8_t>(d == 0 ? 1 : (sample ? held + 1 : 0));
+  if (n == 0) return;
+  const std::size_t last = n - 1;
+  // The row's ends, whose missing neighbour is the pixel itself, then the inside.
+  for (const std::size_t x : {std::size_t{0}, last}) {
+    const std::uint8_t left = at[x == 0 ? 0 : x - 1], right = at[x == last ? last : x + 1];
+    out[x] = HueSample(at[x], left, right, above[x], below[x], up[x], flat);
+  }
+  for (std::size_t x = 1; x < last; ++x) {
+    // Few pixels are raised: the others are a sample only where their excess is 0.
+    out[x] = up[x] == 0 ? static_cast<std::uint8_t>(at[x] == 0 ? 1 : 0)
+                        : HueSample(at[x], at[x - 1], at[x + 1], above[x], below[x], up[x], flat);
   }
 }
 
@@ -83,37 +101,68 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
       sum[x + 1] = sum[x] + (v == 0 ? 0 : v - 1);
       count[x + 1] = count[x] + (v == 0 ? 0 : 1);
     }
-    std::uint16_t* sums = scratch.sums.data() + y * w;
-    std::uint16_t* counts = scratch.counts.data() + y * w;
-    for (std::size_t x = 0; x < w; ++x) {
+    std::uint16_t* __restrict sums = scratch.sums.data() + y * w;
+    std::uint16_t* __restrict counts = scratch.counts.data() + y * w;
+    const std::uint32_t* __restrict total = sum;
+    const std::uint32_t* __restrict number = count;
+    auto window = [&](std::size_t x) {
       const std::size_t from = x > reach ? x - reach : 0, to = std::min(x + reach + 1, w);
-      sums[x] = static_cast<std::uint16_t>(sum[to] - sum[from]);
-      counts[x] = static_cast<std::uint16_t>(count[to] - count[from]);
+      sums[x] = static_cast<std::uint16_t>(total[to] - total[from]);
+      counts[x] = static_cast<std::uint16_t>(number[to] - number[from]);
+    };
+    const std::size_t inner = std::min(reach, w);
+    const std::size_t end = w > reach ? w - reach : 0;
+    for (std::size_t x = 0; x < inner; ++x) window(x);
+#pragma omp simd
+    for (std::size_t x = inner; x < end; ++x) {
+      sums[x] = static_cast<std::uint16_t>(total[x + reach + 1] - total[x - reach]);
+      counts[x] = static_cast<std::uint16_t>(number[x + reach + 1] - number[x - reach]);
     }
+    for (std::size_t x = std::max(inner, end); x < w; ++x) window(x);
   }
-  // Down: the rows of the window added, and the mean.
-#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
-  for (std::size_t y = 0; y < h; ++y) {
-    std::uint32_t* sum = scratch.rows[static_cast<std::size_t>(omp_get_thread_num())].data();
-    std::uint32_t* count = sum + (w + 1);
-    std::fill(sum, sum + w, 0u);
-    std::fill(count, count + w, 0u);
-    const std::size_t from = y > reach ? y - reach : 0, to = std::min(y + reach + 1, h);
-    for (std::size_t j = from; j < to; ++j) {
+  // Down: each thread a band of rows, the window's sums kept running from a row to the next.
+#pragma omp parallel num_threads(teams)
+  {
+    const auto team = static_cast<std::size_t>(omp_get_thread_num());
+    const auto count = static_cast<std::size_t>(omp_get_num_threads());
+    const std::size_t first = h * team / count, last = h * (team + 1) / count;
+    std::uint32_t* sum = scratch.rows[team].data();
+    std::uint32_t* number = sum + (w + 1);
+    auto add = [&](std::size_t j, bool in) {
       const std::uint16_t* __restrict sums = scratch.sums.data() + j * w;
       const std::uint16_t* __restrict counts = scratch.counts.data() + j * w;
       std::uint32_t* __restrict s = sum;
-      std::uint32_t* __restrict k = count;
+      std::uint32_t* __restrict k = number;
+      if (in) {
 #pragma omp simd
+        for (std::size_t x = 0; x < w; ++x) {
+          s[x] += sums[x];
+          k[x] += counts[x];
+        }
+      } else {
+#pragma omp simd
+        for (std::size_t x = 0; x < w; ++x) {
+          s[x] -= sums[x];
+          k[x] -= counts[x];
+        }
+      }
+    };
+    if (first < last) {
+      std::fill(sum, sum + w, 0u);
+      std::fill(number, number + w, 0u);
+      for (std::size_t j = first > reach ? first - reach : 0; j < std::min(first + reach, h); ++j)
+        add(j, true);
+    }
+    for (std::size_t y = first; y < last; ++y) {
+      if (y + reach < h) add(y + reach, true);
+      if (y > first && y > reach) add(y - reach - 1, false);
+      std::uint8_t* __restrict out = warmth.data() + y * w;
+      const std::uint32_t* __restrict s = sum;
+      const std::uint32_t* __restrict k = number;
       for (std::size_t x = 0; x < w; ++x) {
-        s[x] += sums[x];
-        k[x] += counts[x];
+        out[x] = static_cast<std::uint8_t>(k[x] == 0 ? 0 : (2 * s[x] + k[x]) / (2 * k[x]));
       }
     }
-    std::uint8_t* out = warmth.data() + y * w;
-    for (std::size_t x = 0; x < w; ++x)
-      out[x] =
-          static_cast<std::uint8_t>(count[x] == 0 ? 0 : (2 * sum[x] + count[x]) / (2 * count[x]));
   }
 }
 

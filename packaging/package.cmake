@@ -54,9 +54,10 @@ set(CPACK_DEBIAN_GIMP_PACKAGE_DEPENDS "gimp (>= 2.10)")
 if(NOT DEFINED CPACK_COMPONENT_GIMP_DESCRIPTION)
   set(CPACK_COMPONENT_GIMP_DESCRIPTION [=[
 colour-key-to-alpha plug-in for GIMP
-The keyfade keying engine as a GIMP 2.10 plug-in: it sets the alpha of every
-pixel of a layer from its colour's distance to a key colour, exactly as the
-keyfade filter and keyfade-batch compute it.]=])
+The keyfade keying engine as a GIMP 2.10 plug-in, Colors > Color key to
+alpha: it sets the alpha of every pixel of a layer from its colour's distance
+to one or more key colours, or keys a photographed green or blue screen away,
+with a live preview and one step of Undo.]=])
 endif()
 set(CPACK_DEBIAN_GSTREAMER_PACKAGE_NAME gstreamer1.0-keyfade)
 set(CPACK_DEBIAN_GSTREAMER_PACKAGE_SECTION video)
@@ -69,8 +70,8 @@ The keyfade keying engine as the GStreamer element keyfade: by default it keys
 a green or blue screen away from every RGBA, BGRA, ARGB or ABGR video frame and
 keeps the subject (the screen key, its colour found from the first frame); with
 screen=false it sets each pixel's alpha from its colour's distance to a key
-colour. The bytes are keyfade-batch's, on every core, with settings that may
-change while the pipeline plays.]=])
+colour. It keys each frame on every core, and its settings may change while
+the pipeline plays.]=])
 endif()
 # The Python package: the engine for numpy and Dask, for Debian's python3.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-keyfade)
@@ -85,9 +86,9 @@ if(NOT DEFINED CPACK_COMPONENT_PYTHON_DESCRIPTION)
 colour-key-to-alpha for numpy arrays and Dask
 The keyfade keying engine as the Python module keyfade: keyfade.key sets the
 alpha of every pixel of a numpy image from its colour's distance to a key
-colour, exactly as keyfade-batch computes it, and keyfade.key_file keys image
-files byte for byte as keyfade-batch does. keyfade.dask keys Dask arrays block
-by block and many files across a Dask cluster.]=])
+colour, or keys a photographed green or blue screen away, and keyfade.key_file
+reads an image file, keys it and writes the result with its alpha. keyfade.dask
+keys Dask arrays block by block and many files across a Dask cluster.]=])
 endif()
 # The Krita plug-in: Python on the package above, in Krita's plug-in folder for every user.
 set(CPACK_DEBIAN_KRITA_PACKAGE_NAME krita-keyfade)
@@ -102,9 +103,9 @@ if(NOT DEFINED CPACK_COMPONENT_KRITA_DESCRIPTION)
 colour-key-to-alpha plug-in for Krita
 The keyfade keying engine as a Krita Python plug-in, Filter > Color key to
 alpha: it sets the alpha of every pixel of a paint layer from its colour's
-distance to one or more key colours, with a live preview, exactly as
-keyfade-batch computes it. Enable it in Settings > Configure Krita > Python
-Plugin Manager.]=])
+distance to one or more key colours, or keys a photographed green or blue
+screen away, with a live preview; the result goes on a new layer above the
+original. Enable it in Settings > Configure Krita > Python Plugin Manager.]=])
 endif()
 # Every Debian package carries its own copyright file and changelog.
 get_cmake_property(components COMPONENTS)

@@ -34,26 +34,26 @@ TEST_F(PropertyCatalogue, EverySettingOfTheCatalogueHasItsProperty) {
   for (const SettingEntry& entry : kSettingsCatalogue) {
     const std::string name(entry.names.objectProperty);
     if (entry.names.objectProperty == kNotOffered) continue;
-    GParamSpec* spec = g_object_class_find_property(klass_, name.c_str());
-    ASSERT_NE(spec, nullptr) << "the catalogue's setting \"" << entry.range.name
-                             << "\" is the property " << name << ", which the element lacks";
+    GParamSpec* pspec = g_object_class_find_property(klass_, name.c_str());
+    ASSERT_NE(pspec, nullptr) << "the catalogue's setting \"" << entry.range.name
+                              << "\" is the property " << name << ", which the element lacks";
     if (entry.id == Setting::Key || entry.id == Setting::ExtraKeys) continue;  // colours
-    EXPECT_EQ(std::string(g_param_spec_get_nick(spec)), entry.title) << name;
-    EXPECT_NE(std::string(g_param_spec_get_blurb(spec)).find(entry.description.substr(1)),
+    EXPECT_EQ(std::string(g_param_spec_get_nick(pspec)), entry.title) << name;
+    EXPECT_NE(std::string(g_param_spec_get_blurb(pspec)).find(entry.description.substr(1)),
               std::string::npos)
-        << name << ": " << g_param_spec_get_blurb(spec);
-    if (G_IS_PARAM_SPEC_INT(spec)) {
-      const GParamSpecInt* range = G_PARAM_SPEC_INT(spec);
+        << name << ": " << g_param_spec_get_blurb(pspec);
+    if (G_IS_PARAM_SPEC_INT(pspec)) {
+      const GParamSpecInt* range = G_PARAM_SPEC_INT(pspec);
       EXPECT_EQ(range->minimum, entry.range.min) << name;
       EXPECT_EQ(range->maximum, entry.range.max) << name;
       EXPECT_EQ(range->default_value, entry.range.byDefault) << name;
-    } else if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
+    } else if (G_IS_PARAM_SPEC_BOOLEAN(pspec)) {
       // The element alone keys a screen away by default, where the other front ends keep
       // every pixel as its distance says.
       const bool byDefault = entry.id == Setting::Screen || entry.range.byDefault != 0;
-      EXPECT_EQ(G_PARAM_SPEC_BOOLEAN(spec)->default_value, byDefault) << name;
-    } else if (G_IS_PARAM_SPEC_ENUM(spec)) {
-      const GParamSpecEnum* choice = G_PARAM_SPEC_ENUM(spec);
+      EXPECT_EQ(G_PARAM_SPEC_BOOLEAN(pspec)->default_value, byDefault) << name;
+    } else if (G_IS_PARAM_SPEC_ENUM(pspec)) {
+      const GParamSpecEnum* choice = G_PARAM_SPEC_ENUM(pspec);
       EXPECT_EQ(choice->default_value, entry.range.byDefault) << name;
       EXPECT_EQ(choice->enum_class->n_values, entry.choices.size()) << name;
       for (std::size_t i = 0; i < entry.choices.size(); ++i) {

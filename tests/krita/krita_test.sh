@@ -15,23 +15,7 @@ command -v krita >/dev/null || fail "needs krita (Debian package krita)"
 command -v Xvfb >/dev/null || fail "needs Xvfb"
 
 # Xvfb and Krita, ended by their ids when the script exits however it exits.
-started=()
-running() {
-  local state
-  state=$(sed -E 's/^[0-9]+ \(.*\) (.).*/\1/' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
-}
-end_started() {
-  local pid
-  for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for _ in $(seq 50); do
-    local alive=0
-    for pid in "${started[@]}"; do running "$pid" && alive=1; done
-    [ "$alive" = 1 ] || return 0
-    sleep 0.1
-  done
-  for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-}
-trap end_started EXIT
+source "$source/tests/started_processes.sh"
 
 rm -rf "$work"
 home=$work/home

@@ -12,26 +12,7 @@ programs=(pimbrel-host keyfade keyfade-batch)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The processes a check starts, ended by their ids when the script exits however it exits.
-# The list is the script's own, not a function's: the EXIT trap runs after the check's
-# function has returned, when its local variables are gone.
-started=()
-# Running, not a zombie that its parent has yet to collect.
-running() {
-  local state
-  state=$(sed -E 's/^[0-9]+ \(.*\) (.).*/\1/' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
-}
-end_started() {
-  local pid
-  for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for _ in $(seq 50); do
-    local alive=0
-    for pid in "${started[@]}"; do running "$pid" && alive=1; done
-    [ "$alive" = 1 ] || return 0
-    sleep 0.1
-  done
-  for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-}
-trap end_started EXIT
+source "$source/tests/started_processes.sh"
 
 # Every file and link a tree holds, one relative path a line, sorted.
 tree_files() { (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort); }

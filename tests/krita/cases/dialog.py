@@ -9,15 +9,15 @@ import numpy as np
 from krita import Krita
 from PyQt5.QtCore import Qt, QTimer
 from PyQt5.QtTest import QTest
-from PyQt5.QtWidgets import QApplication, QMessageBox
+from PyQt5.QtWidgets import QApplication
 
 import keyfade
 from keyfade import _arguments, _engine
 from keyfade_krita import dialog_values, key_dialog
 from keyfade_krita.extension import ACTION_ID
 from keyfade_krita.key_dialog import KeyDialog
-from kritacase import (WORK, batch_key, check, layer_names, new_document, open_image, rgba_of,
-                       settle, test_png)
+from kritacase import (WORK, batch_key, check, layer_names, message_box_text, new_document,
+                       open_image, rgba_of, settle, test_png)
 
 
 def with_dialog(drive):
@@ -39,23 +39,6 @@ def with_dialog(drive):
     Krita.instance().action(ACTION_ID).trigger()
     if failures:
         raise failures[0]
-
-
-def message_box_text(press):
-    """Runs press() and returns the text of the message box it shows (closing it)."""
-    seen = []
-
-    def close_box():
-        box = QApplication.activeModalWidget()
-        if isinstance(box, QMessageBox):
-            seen.append(box.text())
-            box.done(0)
-        else:
-            QTimer.singleShot(100, close_box)
-    QTimer.singleShot(100, close_box)
-    press()
-    settle(0.2)
-    return seen[0] if seen else None
 
 
 def run():

@@ -1,5 +1,5 @@
 """What the Krita test cases share: opening images, reading layers in RGBA order, running
-keyfade-batch on the same pixels, and waiting for Krita with a bound."""
+keyfade-batch on the same pixels, reading a message box, and waiting for Krita with a bound."""
 
 import os
 import subprocess
@@ -7,8 +7,9 @@ import time
 
 import numpy as np
 from krita import Krita
+from PyQt5.QtCore import QTimer
 from PyQt5.QtGui import QImage
-from PyQt5.QtWidgets import QApplication
+from PyQt5.QtWidgets import QApplication, QMessageBox
 
 WORK = os.environ["KEYFADE_KRITA_WORK"]
 BATCH = os.environ["KEYFADE_BATCH"]
@@ -35,6 +36,23 @@ def wait_for(condition, what, seconds=20.0):
 def check(condition, what):
     if not condition:
         raise AssertionError(what)
+
+
+def message_box_text(press):
+    """Runs press() and returns the text of the message box it shows (closing it)."""
+    seen = []
+
+    def close_box():
+        box = QApplication.activeModalWidget()
+        if isinstance(box, QMessageBox):
+            seen.append(box.text())
+            box.done(0)
+        else:
+            QTimer.singleShot(100, close_box)
+    QTimer.singleShot(100, close_box)
+    press()
+    settle(0.2)
+    return seen[0] if seen else None
 
 
 def test_png(name="subject.png"):

@@ -2,12 +2,10 @@
 to, from key_layer and from the menu entry, which sits in the Filter menu."""
 
 from krita import Krita
-from PyQt5.QtCore import QTimer
-from PyQt5.QtWidgets import QApplication, QMessageBox
 
 import keyfade_krita
 from keyfade_krita.extension import ACTION_ID, ACTION_TEXT
-from kritacase import check, new_document, settle
+from kritacase import check, message_box_text, new_document, settle
 
 CASES = [("RGBA", "U16", "16-bit"), ("RGBA", "F32", "32-bit float"),
          ("GRAYA", "U8", "greyscale"), ("CMYKA", "U8", "CMYK")]
@@ -25,20 +23,9 @@ def menu_entry():
 
 def message_from_menu():
     """Triggers the menu entry and returns the text of the message box it shows."""
-    seen = []
-
-    def close_box():
-        box = QApplication.activeModalWidget()
-        if isinstance(box, QMessageBox):
-            seen.append(box.text())
-            box.done(0)
-        else:
-            QTimer.singleShot(100, close_box)
-    QTimer.singleShot(200, close_box)
-    Krita.instance().action(ACTION_ID).trigger()
-    settle(0.2)
-    check(seen, "the menu entry showed no message")
-    return seen[0]
+    text = message_box_text(Krita.instance().action(ACTION_ID).trigger)
+    check(text is not None, "the menu entry showed no message")
+    return text
 
 
 def run():
