@@ -1,6 +1,7 @@
 // The screen key: its colour found from small fixtures, the plate under a subject on a lit
 // gradient, unmixing that gives the pixel back over the plate, spill, and the whole key on a
-// soft disc over an uneven, noisy green, the same for any thread count.
+// soft disc over an uneven, noisy green and on warm soft edges and rims of the screen's hue
+// over a pure green, the same for any thread count.
 #include "keying/screen_key.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,62 @@ Shot SoftDiscOverLitGreen() {
   return shot;
 }
 
+// Over a pure green: on the left a warm disc (red, 176,32,32) with a soft edge 4 pixels wide,
+// on the right a solid square of a green near the screen's (51,209,122) with a hard edge.
+Shot WarmDiscAndGreenSquare() {
+  const int w = 112, h = 64;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double r = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
+      int alpha = Byte(255.0 * std::clamp((20.0 - r) / 4.0, 0.0, 1.0));
+      Rgb f{176, 32, 32};
+      if (x >= 66 && x < 98 && y >= 16 && y < 48) {
+        alpha = 255;
+        f = {51, 209, 122};
+      }
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
+      shot.picture.Set(x, y,
+                       {(f.r * alpha + 127) / 255, (f.g * alpha + 255 * (255 - alpha) + 127) / 255,
+                        (f.b * alpha + 127) / 255});
+    }
+  }
+  return shot;
+}
+
+// A warm subject's soft edge is as transparent as it truly is (the colour difference alone
+// makes it too opaque), and the rim of a subject of the screen's hue is solid.
+TEST(ScreenKey, WarmSoftEdgesAndRimsOfTheScreensHue) {
+  Shot shot = WarmDiscAndGreenSquare();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  KeyPixels(request, shot.picture.image());
+  double softError = 0, softBias = 0, rimHoles = 0;
+  int soft = 0, rim = 0;
+  for (int y = 0; y < shot.picture.height; ++y) {
+    for (int x = 0; x < shot.picture.width; ++x) {
+      const int truth =
+          shot.truth[std::size_t(y) * std::size_t(shot.picture.width) + std::size_t(x)];
+      const int a = shot.picture.at(x, y)[3];
+      if (x < 60 && truth > 0 && truth < 255) {
+        softError += std::abs(a - truth);
+        softBias += a - truth;
+        ++soft;
+      }
+      const bool onRim =
+          x >= 66 && x < 98 && y >= 16 && y < 48 && (x < 70 || x >= 94 || y < 20 || y >= 44);
+      if (onRim) {
+        rimHoles += 255 - a;
+        ++rim;
+      }
+    }
+  }
+  EXPECT_LE(softError / soft, 8.0);
+  EXPECT_LE(std::abs(softBias / soft), 8.0);
+  EXPECT_LE(rimHoles / rim, 2.0);
+}
+
 TEST(ScreenKey, CutsASoftSubjectFromAnUnevenNoisyScreen) {
   Shot shot = SoftDiscOverLitGreen();
   KeyRequest request;
@@ -232,8 +289,10 @@ TEST(ScreenKey, CutsASoftSubjectFromAnUnevenNoisyScreen) {
   EXPECT_LE(holes / solid, 2.0);
 }
 
-TEST(ScreenKey, TheSameBytesForAnyThreadsAndVectors) {
-  const Shot shot = SoftDiscOverLitGreen();
+class ScreenKeyBytes : public testing::TestWithParam<Shot (*)()> {};
+
+TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
+  const Shot shot = GetParam()();
   KeyRequest request;
   request.screen = true;
   request.keyCount = 0;
@@ -257,6 +316,8 @@ TEST(ScreenKey, TheSameBytesForAnyThreadsAndVectors) {
   KeyPixelsInto(request, picture.image(), AlphaTarget{plane.data(), picture.width});
   for (std::size_t i = 0; i < plane.size(); ++i) ASSERT_EQ(plane[i], results.front()[4 * i + 3]);
 }
+INSTANTIATE_TEST_SUITE_P(Shots, ScreenKeyBytes,
+                         testing::Values(&SoftDiscOverLitGreen, &WarmDiscAndGreenSquare));
 
 TEST(ScreenKey, RequestProblems) {
   KeyRequest request;
