@@ -12,6 +12,11 @@ namespace {
 // plug-in-keyfade's five types, as its scripts know them.
 constexpr std::int32_t kFirstProcedureTypes = 5;
 
+// The screen key's type as the procedures take it: "7 (Screen)".
+std::string ScreenTypeNumber() {
+  return std::to_string(kScreenType) + " (" + std::string(kScreenTypeLabel) + ")";
+}
+
 std::string ArgumentName(const SettingEntry& entry) {
   return "the " + std::string(entry.names.pdbParameter) + " argument";
 }
@@ -19,7 +24,7 @@ std::string ArgumentName(const SettingEntry& entry) {
 std::string ArgumentOn(const SettingEntry& entry) {
   // The screen key is a key type here, not an argument of its own.
   if (entry.id == Setting::Screen) {
-    return "key-type " + std::to_string(kScreenType) + " (" + std::string(kScreenTypeLabel) + ")";
+    return "key-type " + ScreenTypeNumber();
   }
   return std::string(entry.names.pdbParameter) + " 1";
 }
@@ -96,9 +101,8 @@ std::string SettingsProblem(const KeySettings& settings, Procedure procedure) {
     if (std::string problem = FirstProcedureProblem(settings); !problem.empty()) return problem;
   } else if (settings.type == kScreenType) {
     if (settings.invert != 1) {
-      return Sentence("key-type " + std::to_string(kScreenType) + " (" +
-                      std::string(kScreenTypeLabel) +
-                      ") removes the screen, so it needs invert 1 (the key color made "
+      return Sentence("key-type " + ScreenTypeNumber() +
+                      " removes the screen, so it needs invert 1 (the key color made "
                       "transparent), not " +
                       std::to_string(settings.invert));
     }
@@ -109,8 +113,7 @@ std::string SettingsProblem(const KeySettings& settings, Procedure procedure) {
     const std::size_t joint = sentence.rfind(" or ", last);
     if (problem->rule == Rule::Range && last != std::string::npos && joint != std::string::npos) {
       sentence = sentence.substr(0, joint) + ", " + sentence.substr(joint + 4, last - joint - 4) +
-                 " or " + std::to_string(kScreenType) + " (" + std::string(kScreenTypeLabel) + ")" +
-                 sentence.substr(last);
+                 " or " + ScreenTypeNumber() + sentence.substr(last);
     }
     return sentence;
   }

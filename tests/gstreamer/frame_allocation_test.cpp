@@ -40,13 +40,15 @@ TEST(KeyfadeAllocationTest, FramesAfterTheFirstAllocateNothing) {
     const char* keys;  // as gst-launch-1.0 writes an array
     bool matte;        // unblend, grow, choke and feather on, which need invert
     gboolean screen = FALSE;
+    int levelsBlack = 0;  // levels alone: bands of the frame, the short last one apart
   };
   for (const Case& c : {Case{"one key, every core", 0, "<>", false},
                         Case{"three keys, three threads", 3, "<0xff0000,0x0000ff>", false},
                         Case{"matte steps, every core", 0, "<>", true},
                         Case{"matte steps, two keys, two threads", 2, "<0xff0000>", true},
                         Case{"the screen key, every core", 0, "<>", false, TRUE},
-                        Case{"the screen key, two threads", 2, "<>", false, TRUE}}) {
+                        Case{"the screen key, two threads", 2, "<>", false, TRUE},
+                        Case{"levels, every core", 0, "<>", false, FALSE, 20}}) {
     SCOPED_TRACE(c.name);
     GstHarness* h = gst_harness_new("keyfade");
     gst_harness_set_src_caps_str(h, "video/x-raw,format=BGRA,width=640,height=480,framerate=30/1");
@@ -56,7 +58,8 @@ TEST(KeyfadeAllocationTest, FramesAfterTheFirstAllocateNothing) {
         &keys, c.keys, g_object_class_find_property(G_OBJECT_GET_CLASS(h->element), "keys")));
     g_object_set_property(G_OBJECT(h->element), "keys", &keys);
     g_value_unset(&keys);
-    g_object_set(h->element, "key", 0x00ff00u, "threads", c.threads, "screen", c.screen, nullptr);
+    g_object_set(h->element, "key", 0x00ff00u, "threads", c.threads, "screen", c.screen,
+                 "levels-black", c.levelsBlack, nullptr);
     if (c.matte) {
       g_object_set(h->element, "invert", TRUE, "unblend", 3, "grow", 2, "choke", 2, "feather", 2,
                    nullptr);
