@@ -155,6 +155,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* gate = room.raised.data();
     for (std::size_t x = 0; x < w; ++x) gate[x] = hue[x] == 0 && own[x] > 0 ? 255 : nearRow[x];
     RaiseCoreRow(alpha, gate, raised, w);
+    // Beside flat solid pixels of its own hue, a raised pixel of that hue is solid itself.
+    for (std::size_t x = 0; x < w; ++x) {
+      alpha[x] = raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
+    }
     if (Holds(hue, w)) ScreenLiftRow(c, p, hue, settings, alpha, raised, w);
     std::uint8_t* changed = room.changed.data();
     for (std::size_t x = 0; x < w; ++x) {
