@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "keying/auto_tolerance.h"
+#include "keying/avx2_kernel.h"
 #include "keying/band_threads.h"
 #include "keying/key_pixels.h"
 #include "keying/piece_needs.h"
+#include "keying/row_runner.h"
+#include "keying/screen_key.h"
 #include "keying/tolerance_histogram.h"
 #include "keying/work_pieces.h"
 
@@ -123,6 +126,9 @@ struct ImageKeyer::State {
   std::vector<std::vector<std::uint8_t>> tiles;
   std::vector<std::vector<std::uint8_t>> tileAlphas;
   BandThreads pool;  // kSleeping only; started on first use
+  // The screen key's, whose passes over rows run on the pool.
+  ScreenScratch screen;
+  MatteScratch screenMatte;
   // The last cut and the image's width and layout, so that each thread meets a job of a new
   // cut at once and takes its room then.
   Cut lastCut;
@@ -319,8 +325,15 @@ std::int32_t ImageKeyer::KeyInto(const KeyRequest& request, const PixelImage& im
   }
   if (image.width <= 0 || image.height <= 0) return request.tolerance;
   const PieceNeeds needs = NeedsOf(request);
-  // A request that needs the whole image at once is keyed whole, on this thread alone: the
-  // engine's own threads would spin between frames.
+  // The screen key needs the whole image, but each of its passes goes over rows that are
+  // independent of each other: those run on the sleeping threads.
+  if (request.screen && ThreadCount(threads, image.height) > 1) {
+    KeyScreen(request, image, target, s.screen, s.screenMatte, threads,
+              s.vectorised && Avx2Available(), RowRunner(s.pool));
+    return request.tolerance;
+  }
+  // Another request that needs the whole image at once is keyed whole, on this thread alone:
+  // the engine's own threads would spin between frames.
   if (ThreadCount(threads, image.height) == 1 ||
       (needs.need == PieceNeed::kWholeImage && !needs.toleranceOnly)) {
     return s.whole.KeyInto(request, image, target, 1);

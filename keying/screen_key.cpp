@@ -1,7 +1,5 @@
 #include "keying/screen_key.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -60,6 +58,12 @@ KeyColor ScreenColourFor(const KeyRequest& request, const PixelImage& image) {
 
 void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
                ScreenScratch& screen, MatteScratch& scratch, int threads, bool vectorised) {
+  KeyScreen(request, image, target, screen, scratch, threads, vectorised, RowRunner());
+}
+
+void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
+               ScreenScratch& screen, MatteScratch& scratch, int threads, bool vectorised,
+               const RowRunner& runner) {
   ScreenScratch::State& s = *screen.state;
   const auto columns = static_cast<std::uint32_t>(image.width);
   const auto rows = static_cast<std::uint32_t>(image.height);
@@ -67,7 +71,9 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   const PixelLayout& l = image.layout;
   const bool inImage = IsOwnAlpha(image, target);
 
-  s.plate.Build(image, ScreenColourFor(request, image), threads, vectorised);
+  // The steps that share their rows among the engine's threads themselves.
+  const int engine = runner.EngineThreads(threads);
+  s.plate.Build(image, ScreenColourFor(request, image), engine, vectorised);
   const ScreenMatteSettings settings = ScreenMatteSettingsOf(s.plate, request.tolerance);
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
   ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
@@ -90,9 +96,9 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   };
 
   // The matte against the plate, and where the screen is clear.
-#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+  runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+    const auto y = static_cast<std::uint32_t>(row);
+    RowRoom& room = s.rows[slot];
     SplitColours(rowAt(y), l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
     plateRow(room, y);
     const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
@@ -102,14 +108,14 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
-  }
-  DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads);
-  WarmthOf(samples, warmth, s.warm, threads);
+  });
+  DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, engine);
+  WarmthOf(samples, warmth, s.warm, engine);
 
   // The matte knowing the subject's warmth, and its core.
-#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+  runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+    const auto y = static_cast<std::uint32_t>(row);
+    RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     // The warmth is 0 on most rows, where the matte stays as it is.
@@ -131,15 +137,15 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         excess.data() + static_cast<std::size_t>(y) * w,
         excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
     HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w);
-  }
-  WarmthOf(samples, warmth, s.warm, threads);
+  });
+  WarmthOf(samples, warmth, s.warm, engine);
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
   // colour changed is written.
-#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
+  runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+    const auto y = static_cast<std::uint32_t>(row);
+    RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
@@ -178,19 +184,18 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
                                  false, request.combine);
       }
     }
-  }
+  });
 
   KeyRequest refine = request;
   refine.unblend = 0;
-  if (RefinesMatte(refine)) RefineMatte(refine, request.tolerance, image, matte, scratch, threads);
+  if (RefinesMatte(refine)) RefineMatte(refine, request.tolerance, image, matte, scratch, engine);
   const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
   const ChannelPlane& result = matte;
-#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
-  for (std::uint32_t y = 0; y < rows; ++y) {
+  runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {
     std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
     const std::uint8_t* from = result.data() + static_cast<std::size_t>(y) * w;
     for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
-  }
+  });
 }
 
 }  // namespace keyfade

@@ -21,6 +21,7 @@
 #include "keying/key_pixels.h"
 #include "keying/key_request.h"
 #include "keying/refine_matte.h"
+#include "keying/row_runner.h"
 
 namespace keyfade {
 
@@ -41,5 +42,10 @@ KeyColor ScreenColourFor(const KeyRequest& request, const PixelImage& image);
 // PixelKeyer::KeyInto does; the colours of kept pixels are rewritten in the image.
 void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
                ScreenScratch& screen, MatteScratch& matte, int threads, bool vectorised);
+// The same with its passes over rows on `runner`'s threads (`threads` of them, 0 or below one
+// a core), with the same bytes.
+void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTarget& target,
+               ScreenScratch& screen, MatteScratch& matte, int threads, bool vectorised,
+               const RowRunner& runner);
 
 }  // namespace keyfade

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "keying/image_keyer.h"
 #include "keying/key_pixels.h"
 #include "keying/screen_colour.h"
 #include "keying/screen_plate.h"
@@ -308,6 +309,14 @@ TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
       keyer.Key(request, (picture = shot.picture).image(), threads);  // a second frame
       results.push_back(picture.rgba);
     }
+  }
+  // On the executor's sleeping threads, whose passes share out the rows, for two frames.
+  ImageKeyer sleeping(KeyThreads::kSleeping);
+  for (int threads : {3, 0}) {
+    Picture picture = shot.picture;
+    sleeping.Key(request, picture.image(), threads);
+    sleeping.Key(request, (picture = shot.picture).image(), threads);
+    results.push_back(picture.rgba);
   }
   for (const auto& r : results) EXPECT_EQ(r, results.front());
   // Into a plane of its own, the same alpha.
