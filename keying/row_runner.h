@@ -19,12 +19,13 @@ class RowRunner {
   // On `pool`'s threads and the caller's.
   explicit RowRunner(BandThreads& pool) : pool_(&pool) {}
 
-  // body(slot, y) for every row y of 0 .. rows - 1, on `teams` threads; `slot` 0 .. teams - 1
-  // names the thread, so that the body can use what that slot holds. The body must not throw.
+  // body(slot, y) for every row y of 0 .. rows - 1, on `teams` threads, handed out `rowsAJob`
+  // at a time; `slot` 0 .. teams - 1 names the thread, so that the body can use what that slot
+  // holds. The body must not throw.
   template <typename Body>
-  void Run(std::int64_t rows, int teams, Body&& body) const {
+  void Run(std::int64_t rows, int teams, Body&& body, std::int64_t rowsAJob = 8) const {
     using Held = std::remove_reference_t<Body>;
-    RunErased(rows, teams, const_cast<void*>(static_cast<const void*>(&body)),
+    RunErased(rows, teams, rowsAJob, const_cast<void*>(static_cast<const void*>(&body)),
               [](void* b, std::size_t slot, std::int64_t y) { (*static_cast<Held*>(b))(slot, y); });
   }
 
@@ -34,7 +35,8 @@ class RowRunner {
 
  private:
   using Call = void (*)(void*, std::size_t, std::int64_t);
-  void RunErased(std::int64_t rows, int teams, void* body, Call call) const;
+  void RunErased(std::int64_t rows, int teams, std::int64_t rowsAJob, void* body,
+                 Call call) const;
   BandThreads* pool_ = nullptr;
 };
 

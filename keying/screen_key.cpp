@@ -110,7 +110,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
   });
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, engine);
-  WarmthOf(samples, warmth, s.warm, engine);
+  WarmthOf(samples, warmth, s.warm, threads, runner);
 
   // The matte knowing the subject's warmth, and its core.
   runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
@@ -138,7 +138,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
     HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w);
   });
-  WarmthOf(samples, warmth, s.warm, engine);
+  WarmthOf(samples, warmth, s.warm, threads, runner);
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose

@@ -1,7 +1,5 @@
 #include "keying/screen_warmth.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -76,6 +74,11 @@ void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raise
 
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads) {
+  WarmthOf(samples, warmth, scratch, threads, RowRunner());
+}
+
+void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
+              int threads, const RowRunner& runner) {
   const std::size_t w = samples.columns(), h = samples.rows();
   if (w == 0 || h == 0) return;
   const auto reach = static_cast<std::size_t>(kWarmthReach);
@@ -90,9 +93,9 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
     if (row.size() < 2 * (w + 1)) row.resize(2 * (w + 1));
 
       // Across: each row's running sums, then the window's as a difference of two.
-#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
-  for (std::size_t y = 0; y < h; ++y) {
-    std::uint32_t* sum = scratch.rows[static_cast<std::size_t>(omp_get_thread_num())].data();
+  runner.Run(static_cast<std::int64_t>(h), teams, [&](std::size_t slot, std::int64_t row) {
+    const auto y = static_cast<std::size_t>(row);
+    std::uint32_t* sum = scratch.rows[slot].data();
     std::uint32_t* count = sum + (w + 1);
     const std::uint8_t* s = samples.data() + y * w;
     sum[0] = count[0] = 0;
@@ -119,14 +122,13 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
       counts[x] = static_cast<std::uint16_t>(number[x + reach + 1] - number[x - reach]);
     }
     for (std::size_t x = std::max(inner, end); x < w; ++x) window(x);
-  }
-  // Down: each thread a band of rows, the window's sums kept running from a row to the next.
-#pragma omp parallel num_threads(teams)
-  {
-    const auto team = static_cast<std::size_t>(omp_get_thread_num());
-    const auto count = static_cast<std::size_t>(omp_get_num_threads());
+  });
+  // Down: `teams` bands of rows, the window's sums kept running from a row to the next.
+  const auto count = static_cast<std::size_t>(teams);
+  runner.Run(teams, teams, [&](std::size_t slot, std::int64_t band) {
+    const auto team = static_cast<std::size_t>(band);
     const std::size_t first = h * team / count, last = h * (team + 1) / count;
-    std::uint32_t* sum = scratch.rows[team].data();
+    std::uint32_t* sum = scratch.rows[slot].data();
     std::uint32_t* number = sum + (w + 1);
     auto add = [&](std::size_t j, bool in) {
       const std::uint16_t* __restrict sums = scratch.sums.data() + j * w;
@@ -163,7 +165,7 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
         out[x] = static_cast<std::uint8_t>(k[x] == 0 ? 0 : (2 * s[x] + k[x]) / (2 * k[x]));
       }
     }
-  }
+  }, 1);
 }
 
 }  // namespace keyfade

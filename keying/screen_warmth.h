@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "keying/channel_plane.h"
+#include "keying/row_runner.h"
 #include "keying/screen_colour.h"
 
 namespace keyfade {
@@ -51,5 +52,8 @@ struct WarmthScratch {
 // size.
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads = 0);
+// The same on `runner`'s threads, with the same bytes.
+void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
+              int threads, const RowRunner& runner);
 
 }  // namespace keyfade
