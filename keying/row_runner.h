@@ -35,8 +35,7 @@ class RowRunner {
 
  private:
   using Call = void (*)(void*, std::size_t, std::int64_t);
-  void RunErased(std::int64_t rows, int teams, std::int64_t rowsAJob, void* body,
-                 Call call) const;
+  void RunErased(std::int64_t rows, int teams, std::int64_t rowsAJob, void* body, Call call) const;
   BandThreads* pool_ = nullptr;
 };
 

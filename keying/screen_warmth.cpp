@@ -92,7 +92,7 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
   for (auto& row : scratch.rows)
     if (row.size() < 2 * (w + 1)) row.resize(2 * (w + 1));
 
-      // Across: each row's running sums, then the window's as a difference of two.
+  // Across: each row's running sums, then the window's as a difference of two.
   runner.Run(static_cast<std::int64_t>(h), teams, [&](std::size_t slot, std::int64_t row) {
     const auto y = static_cast<std::size_t>(row);
     std::uint32_t* sum = scratch.rows[slot].data();
@@ -125,7 +125,7 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
   });
   // Down: `teams` bands of rows, the window's sums kept running from a row to the next.
   const auto count = static_cast<std::size_t>(teams);
-  runner.Run(teams, teams, [&](std::size_t slot, std::int64_t band) {
+  const auto down = [&](std::size_t slot, std::int64_t band) {
     const auto team = static_cast<std::size_t>(band);
     const std::size_t first = h * team / count, last = h * (team + 1) / count;
     std::uint32_t* sum = scratch.rows[slot].data();
@@ -165,7 +165,8 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
         out[x] = static_cast<std::uint8_t>(k[x] == 0 ? 0 : (2 * s[x] + k[x]) / (2 * k[x]));
       }
     }
-  }, 1);
+  };
+  runner.Run(teams, teams, down, 1);
 }
 
 }  // namespace keyfade
