@@ -121,15 +121,18 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
       ScreenMatteRow(c, p, warm, settings, alpha, w);
     }
+    // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    RaiseCoreRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, raised, w);
+    std::copy(alpha, alpha + w, room.changed.data());
+    RaiseCoreRow(room.changed.data(), nearClear.data() + static_cast<std::size_t>(y) * w, raised,
+                 w);
     const std::uint8_t* const near[3] = {
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
         excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
     HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w);
   }
-  WarmthOf(samples, nearClear, s.warm, threads);
+  WarmthOf(samples, warmth, s.warm, threads);
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
@@ -144,7 +147,18 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* hue = nearClear.data() + static_cast<std::size_t>(y) * w;
+    const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
+    // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
+    // hue are near: smoke and shadows, soft everywhere, keep their alpha.
+    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
+    const std::uint8_t* own = excess.data() + static_cast<std::size_t>(y) * w;
+    std::uint8_t* gate = room.raised.data();
+    for (std::size_t x = 0; x < w; ++x) gate[x] = hue[x] == 0 && own[x] > 0 ? 255 : nearRow[x];
+    RaiseCoreRow(alpha, gate, raised, w);
+    // Beside flat solid pixels of its own hue, a raised pixel of that hue is solid itself.
+    for (std::size_t x = 0; x < w; ++x) {
+      alpha[x] = raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
+    }
     if (Holds(hue, w)) ScreenLiftRow(c, p, hue, settings, alpha, raised, w);
     std::uint8_t* changed = room.changed.data();
     for (std::size_t x = 0; x < w; ++x) {

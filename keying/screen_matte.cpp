@@ -60,7 +60,7 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   ScreenMatteSettings s;
   s.channels = plate.channels();
   s.scale = static_cast<float>(tolerance) / 128.0f;
-  s.allowance = 2.5f * plate.noise();
+  s.allowance = 2.5f * plate.noise() + 1.0f;
   s.floor = Smaller(0.5f, 3.0f * plate.noise() / static_cast<float>(plate.excess()));
   return s;
 }

@@ -7,7 +7,8 @@
 //     partial alpha) and does not care how brightly the screen is lit;
 //   - the least opacity at which I is P blended with a colour inside the RGB cube (each
 //     channel's way from P to 0 or to 255, at least 24 levels, less an allowance of 2.5 times
-//     the screen's noise; the screen channel counts only below P). It keeps what the colour
+//     the screen's noise and 1 level, for the plate's own error, which its block means make
+//     at a subject's side; the screen channel counts only below P). It keeps what the colour
 //     difference would take from subjects of the screen's hue, and is exact on a pure screen.
 // The larger is stretched from a floor of 3 times the noise (relative to the screen's own
 // excess, at most 1/2) to 1, so that the screen's noise keys to 0, and becomes the nearest
@@ -25,7 +26,7 @@ namespace keyfade {
 struct ScreenMatteSettings {
   ScreenChannels channels;
   float scale = 1.0f;      // t / 128
-  float allowance = 0.0f;  // 2.5 x noise
+  float allowance = 0.0f;  // 2.5 x noise + 1
   float floor = 0.0f;      // 3 x noise / excess, at most 1/2
 };
 ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t tolerance);
