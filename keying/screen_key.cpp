@@ -107,7 +107,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   WarmthOf(samples, warmth, s.warm, threads);
 
   // The matte knowing the subject's warmth, and its core.
-#pragma omp parallel for num_threads(teams) schedule(dynamic, 8)
+  bool anyHue = false;
+#pragma omp parallel for num_threads(teams) schedule(dynamic, 8) reduction(|| : anyHue)
   for (std::uint32_t y = 0; y < rows; ++y) {
     RowRoom& room = s.rows[static_cast<std::size_t>(omp_get_thread_num())];
     std::uint8_t* pixels = rowAt(y);
@@ -130,9 +131,16 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
         excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
-    HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w);
+    anyHue =
+        HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w) ||
+        anyHue;
   }
-  WarmthOf(samples, warmth, s.warm, threads);
+  // Without a sample of the screen's hue, the hue is 0 everywhere.
+  if (anyHue) {
+    WarmthOf(samples, warmth, s.warm, threads);
+  } else {
+    std::fill(warmth.data(), warmth.data() + warmth.size(), std::uint8_t{0});
+  }
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
