@@ -113,20 +113,27 @@ void FlagRow(std::vector<OptionRow>& rows, Setting setting) {
   row.read = Set<member>;
 }
 
+// Reads a whole number that the option offers and the catalogue's check takes, and hands it
+// to store(options, n).
+template <typename Store>
+auto WholeNumberReader(const SettingEntry& entry, Store store) {
+  const IntSetting offered = OfferedRange(entry);
+  return [&entry, offered, store](const QString& value, BatchOptions& options) {
+    const std::optional<int> n = WholeNumberOf(value, offered.min, offered.max);
+    if (!n || ValueProblem(entry.id, *n)) return Refusal(entry, offered);
+    store(options, *n);
+    return QString();
+  };
+}
+
 // A whole-number option of the catalogue, read into `member`.
 void WholeNumberRow(std::vector<OptionRow>& rows, Setting setting,
                     std::int32_t BatchOptions::*member, const QString& valueName) {
   OptionRow& row = SettingRow(rows, setting);
-  const SettingEntry& entry = *row.setting;
   row.valueName = valueName;
-  row.help = SettingHelp(entry);
-  const IntSetting offered = OfferedRange(entry);
-  row.read = [&entry, offered, member](const QString& value, BatchOptions& options) {
-    const std::optional<int> n = WholeNumberOf(value, offered.min, offered.max);
-    if (!n || ValueProblem(entry.id, *n)) return Refusal(entry, offered);
-    options.*member = *n;
-    return QString();
-  };
+  row.help = SettingHelp(*row.setting);
+  row.read = WholeNumberReader(*row.setting,
+                               [member](BatchOptions& options, int n) { options.*member = n; });
 }
 
 // A flag or whole-number setting of the request, read into the request's own field.
@@ -143,13 +150,8 @@ void RequestRow(std::vector<OptionRow>& rows, Setting setting,
     return;
   }
   row.valueName = valueName;
-  const IntSetting offered = OfferedRange(entry);
-  row.read = [&entry, offered](const QString& value, BatchOptions& options) {
-    const std::optional<int> n = WholeNumberOf(value, offered.min, offered.max);
-    if (!n || ValueProblem(entry.id, *n)) return Refusal(entry, offered);
-    SetRequestValue(options, entry.id, *n);
-    return QString();
-  };
+  row.read = WholeNumberReader(
+      entry, [setting](BatchOptions& options, int n) { SetRequestValue(options, setting, n); });
 }
 
 // A row for each flag or whole-number setting of the request that the catalogue gives an

@@ -1,6 +1,7 @@
 #include "keying/screen_key.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "keying/disc_min_max.h"
@@ -113,6 +114,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   WarmthOf(samples, warmth, s.warm, threads, runner);
 
   // The matte knowing the subject's warmth, and its core.
+  // Whether any row holds a sample of the screen's hue.
+  std::atomic<bool> anyHue = false;
   runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
     const auto y = static_cast<std::uint32_t>(row);
     RowRoom& room = s.rows[slot];
@@ -136,9 +139,15 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
         excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
-    HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w);
+    if (HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w))
+      anyHue.store(true, std::memory_order_relaxed);
   });
-  WarmthOf(samples, warmth, s.warm, threads, runner);
+  // Without a sample of the screen's hue, the hue is 0 everywhere.
+  if (anyHue.load()) {
+    WarmthOf(samples, warmth, s.warm, threads, runner);
+  } else {
+    std::fill(warmth.data(), warmth.data() + warmth.size(), std::uint8_t{0});
+  }
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose

@@ -5,9 +5,8 @@
 //   3. the matte against the plate (keying/screen_matte.h), again knowing the warmth of the
 //      subject near each pixel (keying/screen_warmth.h), then its core (keying/screen_core.h):
 //      a pixel of the screen's hue only where flat solid pixels of that hue are near, and then
-//      to 255, so
-//      that smoke and shadows keep their alpha; and the rims of a subject of the screen's hue
-//      lifted to its solid pixels' excess;
+//      to 255, so that smoke and shadows keep their alpha; and the rims of a subject of the
+//      screen's hue lifted to its solid pixels' excess;
 //   4. each kept pixel unmixed from the plate (keying/unmix.h), then its spill limited
 //      (keying/spill.h) unless the core holds it for the subject's own colour;
 //   5. combine with the image's own alpha, then levels, grow, choke and feather as for any key.

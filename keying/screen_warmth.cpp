@@ -51,14 +51,14 @@ inline std::uint8_t HueSample(std::int32_t d, std::int32_t left, std::int32_t ri
 
 }  // namespace
 
-void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
+bool HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
                   std::int32_t flat, std::uint8_t* samples, std::size_t n) {
   const std::uint8_t* __restrict above = excess[0];
   const std::uint8_t* __restrict at = excess[1];
   const std::uint8_t* __restrict below = excess[2];
   const std::uint8_t* __restrict up = raised;
   std::uint8_t* __restrict out = samples;
-  if (n == 0) return;
+  if (n == 0) return false;
   const std::size_t last = n - 1;
   // The row's ends, whose missing neighbour is the pixel itself, then the inside.
   for (const std::size_t x : {std::size_t{0}, last}) {
@@ -70,6 +70,10 @@ void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raise
     out[x] = up[x] == 0 ? static_cast<std::uint8_t>(at[x] == 0 ? 1 : 0)
                         : HueSample(at[x], at[x - 1], at[x + 1], above[x], below[x], up[x], flat);
   }
+  std::uint8_t any = 0;
+#pragma omp simd reduction(| : any)
+  for (std::size_t x = 0; x < n; ++x) any |= static_cast<std::uint8_t>(out[x] > 1 ? 1 : 0);
+  return any != 0;
 }
 
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
@@ -161,8 +165,14 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
       std::uint8_t* __restrict out = warmth.data() + y * w;
       const std::uint32_t* __restrict s = sum;
       const std::uint32_t* __restrict k = number;
+      // (2 s + k) div 2 k in double precision: both are below 2^26, so the quotient's floor is
+      // exact, and it runs in vectors.
+#pragma omp simd
       for (std::size_t x = 0; x < w; ++x) {
-        out[x] = static_cast<std::uint8_t>(k[x] == 0 ? 0 : (2 * s[x] + k[x]) / (2 * k[x]));
+        const double top = 2.0 * static_cast<double>(s[x]) + static_cast<double>(k[x]);
+        const double bottom = 2.0 * static_cast<double>(k[x] == 0 ? 1 : k[x]);
+        const auto mean = static_cast<std::int32_t>(top / bottom);
+        out[x] = static_cast<std::uint8_t>(k[x] == 0 ? 0 : mean);
       }
     }
   };

@@ -39,7 +39,8 @@ void WarmthSampleRow(const std::uint8_t* const c[3], const ScreenChannels& chann
 // min(d(I), 254) + 1 where it is a raised, flat pixel with d(I) > 0.
 void ExcessRow(const std::uint8_t* const c[3], const ScreenChannels& channels, std::uint8_t* excess,
                std::size_t n);
-void HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
+// Returns whether any pixel of the row is a sample of excess above 0.
+bool HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
                   std::int32_t flat, std::uint8_t* samples, std::size_t n);
 
 // The room WarmthOf keeps between calls: it only grows.

@@ -266,8 +266,8 @@ inline constexpr SettingEntry kEntries[] = {
      .title = "Threads",
      .description = "threads that key each image or frame",
      .zeroMeans = "every core"},
-    // GIMP offers it as the key type after the design's (keying/key_type.h) and the dialog
-    // as that type's entry, so neither has a parameter of its own.
+    // GIMP offers it as the key type after the colour-difference ones (keying/key_type.h) and the
+    // dialog as that type's entry, so neither has a parameter of its own.
     {.id = Setting::Screen,
      .kind = ValueKind::Flag,
      .names = {"screen", "screen", "screen", kNotOffered, kNotOffered},

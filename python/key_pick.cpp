@@ -31,6 +31,33 @@ SampleSquare SquareOf(std::int64_t columns, std::int64_t rows, std::int64_t x, s
                             static_cast<std::int32_t>(rows));
 }
 
+void CheckImage(const py::array& image) {
+  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4) ||
+      !image.dtype().is(py::dtype::of<std::uint8_t>())) {
+    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array of uint8");
+  }
+}
+
+// The `rows` x `columns` block of `image` from (left, top) as packed RGBA rows (alpha 0),
+// whatever the array's strides and channel order.
+std::vector<std::uint8_t> RgbaBlock(const py::array& image, ChannelOrder order, std::int32_t left,
+                                    std::int32_t top, std::int32_t columns, std::int32_t rows) {
+  std::vector<std::uint8_t> block(std::size_t{4} * static_cast<std::uint32_t>(columns) *
+                                  static_cast<std::uint32_t>(rows));
+  const auto* data = static_cast<const std::uint8_t*>(image.data());
+  const py::ssize_t red = order == ChannelOrder::kBgr ? 2 : 0;
+  std::size_t at = 0;
+  for (std::int32_t row = top; row < top + rows; ++row) {
+    for (std::int32_t column = left; column < left + columns; ++column, at += 4) {
+      const std::uint8_t* pixel = data + row * image.strides(0) + column * image.strides(1);
+      block[at] = pixel[red * image.strides(2)];
+      block[at + 1] = pixel[image.strides(2)];
+      block[at + 2] = pixel[(2 - red) * image.strides(2)];
+    }
+  }
+  return block;
+}
+
 }  // namespace
 
 py::tuple PickedSquare(std::int64_t columns, std::int64_t rows, std::int64_t x, std::int64_t y,
@@ -41,25 +68,10 @@ py::tuple PickedSquare(std::int64_t columns, std::int64_t rows, std::int64_t x, 
 
 py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std::int64_t size,
                     ChannelOrder order) {
-  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4) ||
-      !image.dtype().is(py::dtype::of<std::uint8_t>())) {
-    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array of uint8");
-  }
+  CheckImage(image);
   const SampleSquare square = SquareOf(image.shape(1), image.shape(0), x, y, size);
-  // The square's pixels as RGBA rows, whatever the array's strides and channel order.
-  std::vector<std::uint8_t> block(std::size_t{4} * static_cast<std::uint32_t>(square.columns()) *
-                                  static_cast<std::uint32_t>(square.rows()));
-  const auto* data = static_cast<const std::uint8_t*>(image.data());
-  const py::ssize_t red = order == ChannelOrder::kBgr ? 2 : 0;
-  std::size_t at = 0;
-  for (std::int32_t row = square.top; row <= square.bottom; ++row) {
-    for (std::int32_t column = square.left; column <= square.right; ++column, at += 4) {
-      const std::uint8_t* pixel = data + row * image.strides(0) + column * image.strides(1);
-      block[at] = pixel[red * image.strides(2)];
-      block[at + 1] = pixel[image.strides(2)];
-      block[at + 2] = pixel[(2 - red) * image.strides(2)];
-    }
-  }
+  const std::vector<std::uint8_t> block =
+      RgbaBlock(image, order, square.left, square.top, square.columns(), square.rows());
   const KeyColor mean =
       MeanColor(block.data(), std::size_t{4} * static_cast<std::uint32_t>(square.columns()),
                 square.columns(), square.rows());
@@ -67,26 +79,10 @@ py::tuple PickedKey(const py::array& image, std::int64_t x, std::int64_t y, std:
 }
 
 py::tuple ScreenColourOfArray(const py::array& image, ChannelOrder order) {
-  if (image.ndim() != 3 || (image.shape(2) != 3 && image.shape(2) != 4) ||
-      !image.dtype().is(py::dtype::of<std::uint8_t>())) {
-    throw py::type_error("the image must be an H x W x 3 or H x W x 4 array of uint8");
-  }
+  CheckImage(image);
   const auto rows = static_cast<std::int32_t>(image.shape(0));
   const auto columns = static_cast<std::int32_t>(image.shape(1));
-  // The frame as RGBA rows, whatever the array's strides and channel order.
-  std::vector<std::uint8_t> rgba(std::size_t{4} * static_cast<std::uint32_t>(columns) *
-                                 static_cast<std::uint32_t>(rows));
-  const auto* data = static_cast<const std::uint8_t*>(image.data());
-  const py::ssize_t red = order == ChannelOrder::kBgr ? 2 : 0;
-  std::size_t at = 0;
-  for (std::int32_t row = 0; row < rows; ++row) {
-    for (std::int32_t column = 0; column < columns; ++column, at += 4) {
-      const std::uint8_t* pixel = data + row * image.strides(0) + column * image.strides(1);
-      rgba[at] = pixel[red * image.strides(2)];
-      rgba[at + 1] = pixel[image.strides(2)];
-      rgba[at + 2] = pixel[(2 - red) * image.strides(2)];
-    }
-  }
+  std::vector<std::uint8_t> rgba = RgbaBlock(image, order, 0, 0, columns, rows);
   const KeyColor screen = ScreenColourOf(
       PixelImage{rgba.data(), columns, rows, std::ptrdiff_t{columns} * 4, kRgbaLayout});
   return py::make_tuple(screen.red, screen.green, screen.blue);

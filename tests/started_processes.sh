@@ -20,3 +20,18 @@ end_started() {
   for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
 }
 trap end_started EXIT
+
+# Starts Xvfb with one screen of `size` (WxHxDEPTH) and exports DISPLAY once it takes
+# connections. Xvfb picks a free display itself and writes its number to `numberFile` then;
+# -noreset keeps it from resetting (and refusing connections a moment) when a client leaves.
+# Calls the script's `fail` when no display comes up within 10 s.
+start_xvfb() {
+  local numberFile=$1 size=$2 display
+  : >"$numberFile"
+  Xvfb -displayfd 3 -noreset -screen 0 "$size" -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+  started+=($!)
+  for _ in $(seq 100); do [ -s "$numberFile" ] && break; sleep 0.1; done
+  display=$(tr -dc 0-9 <"$numberFile")
+  [ -n "$display" ] || fail "no X display came up"
+  export DISPLAY=:$display
+}

@@ -65,7 +65,7 @@ def _prepared(image, key, pick, sample, channels, threads, settings, stacks=True
     image = _arguments.image_array(image, stacks)
     order = _arguments.channel_order(channels)
     threads = _arguments.threads_of(threads)
-    screen = settings.get("screen", False) is True
+    screen = _arguments.screen_of(settings)
     keys, picks, sample = _arguments.keys_and_picks(key, pick, sample, screen)
     first = image if image.ndim == 3 else image[0] if len(image) else None
     if picks and first is None:
@@ -332,7 +332,7 @@ def key_file(src: _PathLike, dst: _PathLike, key: _Optional[Keys] = None, *,
     """
     how = _engine.FileOutput()
     keys, picks, how.sample = _arguments.keys_and_picks(key, pick, sample,
-                                                        settings.get("screen", False) is True)
+                                                        _arguments.screen_of(settings))
     how.picks = picks
     keys += [(0, 0, 0)] * len(picks)  # the picked colours, once the image is read
     how.mask = _arguments.flag("mask", mask)

@@ -356,6 +356,12 @@ def picks_of(pick):
     return [pick_of(pick)]
 
 
+def screen_of(settings):
+    """Whether the keywords ask for the screen key, read as any flag is (True, 1, numpy's
+    bool), so that it needs no key colour however it is given."""
+    return flag("screen", settings.get("screen", False))
+
+
 def keys_and_picks(key, pick, sample, screen=False):
     """The given key colours (as key_colours reads them) and the picks, after them. TypeError
     when there is neither (but for the screen key, which finds its colour), or a sample

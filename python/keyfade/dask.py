@@ -186,7 +186,7 @@ def key(array: Any, key: Optional[Keys] = None, *, pick: Optional[Picks] = None,
     array = _checked(array)
     order = _arguments.channel_order(channels)
     _arguments.threads_of(threads)  # a bad count fails here, not in every block
-    screen = settings.get("screen", False) is True
+    screen = _arguments.screen_of(settings)
     keys = _keys_of(array, key, pick, sample, order, screen)
     request = _arguments.request_of(keys, settings)
     if request.needs_whole_image():
@@ -266,8 +266,7 @@ def key_files(paths: Sequence[_PathLike], out_dir: _PathLike, key: Optional[Keys
         For a bad setting, before any file is keyed.
     """
     sources = [os.fspath(p) for p in paths]
-    keys, picks, _ = _arguments.keys_and_picks(key, pick, sample,
-                                               settings.get("screen", False) is True)
+    keys, picks, _ = _arguments.keys_and_picks(key, pick, sample, _arguments.screen_of(settings))
     _arguments.request_of(keys + [(0, 0, 0)] * len(picks), settings)
     _arguments.flag("mask", mask)
     _arguments.compression_of(compression)

@@ -32,14 +32,7 @@ export KEYFADE_KRITA_CASE=$caseFile KEYFADE_KRITA_WORK=$work
 export KEYFADE_SOURCE_DIR=$source
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY SESSION_MANAGER
 
-numberFile=$work/display
-: >"$numberFile"
-Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
-started+=($!)
-for _ in $(seq 100); do [ -s "$numberFile" ] && break; sleep 0.1; done
-display=$(tr -dc 0-9 <"$numberFile")
-[ -n "$display" ] || fail "no X display came up"
-export DISPLAY=:$display
+start_xvfb "$work/display" 1600x1000x24
 
 krita --nosplash >"$work/krita.log" 2>&1 &
 krita=$!

@@ -112,17 +112,7 @@ check_host() {
   export XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-  local display
-  # Xvfb picks a free display itself and writes its number once it takes connections;
-  # -noreset keeps it from resetting (and refusing connections a moment) when a client leaves.
-  local numberFile=$work/display
-  : >"$numberFile"
-  Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
-  started+=($!)
-  for _ in $(seq 100); do [ -s "$numberFile" ] && break; sleep 0.1; done
-  display=$(tr -dc 0-9 <"$numberFile")
-  [ -n "$display" ] || fail "no X display came up"
-  export DISPLAY=:$display
+  start_xvfb "$work/display" 1280x800x24
   xdotool getmouselocation >/dev/null 2>&1 || fail "no X display came up"
 
   # Given two files, as a file manager may, it opens the first and names the other.

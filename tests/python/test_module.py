@@ -281,6 +281,8 @@ def test_the_screen_key_takes_a_stacks_colour_from_its_first_frame_and_refuses_w
     later[0, :] = (200, 30, 60)  # a border that would find another colour
     keyed = keyfade.key(np.stack([frame, later]), screen=True)
     np.testing.assert_array_equal(keyed[0], keyfade.key(frame, screen=True))
+    for on in (1, np.bool_(True)):  # as every flag takes them
+        np.testing.assert_array_equal(keyfade.key(frame, screen=on), keyed[0])
     np.testing.assert_array_equal(keyed[1], keyfade.key(later, key=(30, 200, 60), screen=True))
     unchanged = frame.copy()
     keyfade.alpha(frame, screen=True)
