@@ -160,6 +160,17 @@ void ScreenEntry(benchmark::State& state, int threads) {
   KeyRuns(state, s, keyer, request, threads);
 }
 
+// The same on the executor's sleeping threads, as the GStreamer element and the GIMP plug-in
+// key it.
+void SleepingScreenEntry(benchmark::State& state, int threads) {
+  Scene& s = TheScene();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  ImageKeyer keyer(KeyThreads::kSleeping);
+  KeyRuns(state, s, keyer, request, threads);
+}
+
 void FeatherStep(benchmark::State& state, int radius, int threads) {
   Scene& s = TheScene();
   for (auto _ : state) {
@@ -212,6 +223,7 @@ void RegisterAll() {
   add("Key/RGB/sleeping", SleepingEntry, 0);
   add("Key/RGB/unblend:6/sleeping", SleepingEntry, 6);
   add("Key/Screen", ScreenEntry);
+  add("Key/Screen/sleeping", SleepingScreenEntry);
   add("Unblend/R:6", UnblendStep, 6);
   add("Unblend/R:30", UnblendStep, 30);
   add("Feather/R:5", FeatherStep, 5);

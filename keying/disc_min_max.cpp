@@ -1,7 +1,5 @@
 #include "keying/disc_min_max.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -50,7 +48,7 @@ void StepsFor(const std::vector<std::int64_t>& halfWidths, std::vector<std::int6
 
 template <typename Op>
 void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
-                 DiscScratch& scratch, int threads) {
+                 DiscScratch& scratch, int threads, const RowRunner& runner = RowRunner()) {
   const std::int64_t width = in.columns(), height = in.rows();
   if (width == 0 || height == 0) return;
   if (radius <= 0) {
@@ -91,10 +89,9 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
   const std::uint8_t* source = in.data();
   std::uint8_t* target = out.data();
 
-#pragma omp parallel for num_threads(teams) schedule(dynamic)
-  for (std::int64_t t = 0; t < bands; ++t) {
+  const auto bandJob = [&](std::size_t thread, std::int64_t t) {
     const std::int64_t y0 = t * band, y1 = std::min(height, y0 + band);
-    DiscScratch::Rows& b = buffers[static_cast<std::size_t>(omp_get_thread_num())];
+    DiscScratch::Rows& b = buffers[thread];
     const auto slot = [&](std::int64_t y) { return b.gathered.data() + (y % slots) * width; };
     const std::int64_t first = std::max<std::int64_t>(0, y0 - r);
     const std::int64_t last = std::min(height - 1, y1 - 1 + r);
@@ -148,7 +145,8 @@ void DiscExtreme(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
     for (std::int64_t y = std::max(y0, last - r + 1); y < y1; ++y) {
       std::memcpy(target + y * width, slot(y), static_cast<std::size_t>(width));
     }
-  }
+  };
+  runner.Run(bands, teams, bandJob, 1);
 }
 
 }  // namespace
@@ -172,13 +170,13 @@ void DiscMin(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int
 }
 
 void DiscMaxReusing(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
-                    DiscScratch& scratch, int threads) {
-  DiscExtreme<Larger>(in, out, radius, scratch, threads);
+                    DiscScratch& scratch, int threads, const RowRunner& runner) {
+  DiscExtreme<Larger>(in, out, radius, scratch, threads, runner);
 }
 
 void DiscMinReusing(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
-                    DiscScratch& scratch, int threads) {
-  DiscExtreme<Smaller>(in, out, radius, scratch, threads);
+                    DiscScratch& scratch, int threads, const RowRunner& runner) {
+  DiscExtreme<Smaller>(in, out, radius, scratch, threads, runner);
 }
 
 }  // namespace keyfade

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keying/channel_plane.h"
+#include "keying/row_runner.h"
 
 namespace keyfade {
 
@@ -33,11 +34,11 @@ struct DiscScratch {
 // `in` and `out` are distinct planes of one size; radius 0 copies.
 void DiscMax(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads = 0);
 void DiscMin(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius, int threads = 0);
-// The same, with the buffers kept in `scratch` between calls.
+// The same, with the buffers kept in `scratch` between calls, on `runner`'s threads.
 void DiscMaxReusing(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
-                    DiscScratch& scratch, int threads = 0);
+                    DiscScratch& scratch, int threads = 0, const RowRunner& runner = RowRunner());
 void DiscMinReusing(const ChannelPlane& in, ChannelPlane& out, std::int32_t radius,
-                    DiscScratch& scratch, int threads = 0);
+                    DiscScratch& scratch, int threads = 0, const RowRunner& runner = RowRunner());
 
 // floor(sqrt(radius^2 - dy^2)) for |dy| <= radius, exactly.
 std::int32_t DiscHalfWidth(std::int32_t radius, std::int32_t dy);

@@ -72,9 +72,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   const PixelLayout& l = image.layout;
   const bool inImage = IsOwnAlpha(image, target);
 
-  // The steps that share their rows among the engine's threads themselves.
-  const int engine = runner.EngineThreads(threads);
-  s.plate.Build(image, ScreenColourFor(request, image), engine, vectorised);
+  s.plate.Build(image, ScreenColourFor(request, image), threads, vectorised, runner);
   const ScreenMatteSettings settings = ScreenMatteSettingsOf(s.plate, request.tolerance);
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
   ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
@@ -110,7 +108,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
   });
-  DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, engine);
+  DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads, runner);
   WarmthOf(samples, warmth, s.warm, threads, runner);
 
   // The matte knowing the subject's warmth, and its core.
@@ -197,7 +195,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
 
   KeyRequest refine = request;
   refine.unblend = 0;
-  if (RefinesMatte(refine)) RefineMatte(refine, request.tolerance, image, matte, scratch, engine);
+  // The steps after the matte share their rows among the engine's threads themselves.
+  if (RefinesMatte(refine)) {
+    RefineMatte(refine, request.tolerance, image, matte, scratch, runner.EngineThreads(threads));
+  }
   const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
   const ChannelPlane& result = matte;
   runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {

@@ -1,7 +1,5 @@
 #include "keying/screen_plate.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -86,7 +84,7 @@ struct BlockBounds {
 }
 
 void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int threads,
-                        bool vectorised) {
+                        bool vectorised, const RowRunner& runner) {
   width_ = image.width;
   height_ = image.height;
   columns_ = (width_ + kPlateBlock - 1) / kPlateBlock;
@@ -163,9 +161,9 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
     band.excess.resize(w * kPlateBlock);
   }
   const std::int32_t halfLeast = (half + 1) / 2;  // 2 d >= half
-#pragma omp parallel for num_threads(teams) schedule(dynamic)
-  for (std::int32_t j = 0; j < rows_; ++j) {
-    Band& band = bands_[static_cast<std::size_t>(omp_get_thread_num())];
+  const auto blockRow = [&](std::size_t slot, std::int64_t blockRowIndex) {
+    const auto j = static_cast<std::int32_t>(blockRowIndex);
+    Band& band = bands_[slot];
     const std::int64_t y0 = std::int64_t{j} * kPlateBlock;
     const std::int64_t y1 = std::min<std::int64_t>(height_, y0 + kPlateBlock);
     for (std::int64_t y = y0; y < y1; ++y) {
@@ -193,7 +191,8 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
             static_cast<float>(static_cast<double>(sum[k]) / static_cast<double>(n));
       }
     }
-  }
+  };
+  runner.Run(rows_, teams, blockRow, 1);
 
   // The screen's blocks: reached by small steps from the outer ring's blocks of its colour.
   queue_.clear();

@@ -24,6 +24,7 @@
 
 #include "keying/key_distance.h"
 #include "keying/pixel_image.h"
+#include "keying/row_runner.h"
 #include "keying/screen_colour.h"
 
 namespace keyfade {
@@ -39,9 +40,10 @@ class ScreenPlate {
  public:
   // Estimates the plate of `image` for a screen of colour `screen`; keeps its memory for the
   // next image.
-  // `vectorised` allows the AVX2 forms where the processor has them; the plate is the same.
+  // `vectorised` allows the AVX2 forms where the processor has them; the plate is the same,
+  // and the same on `runner`'s threads.
   void Build(const PixelImage& image, const KeyColor& screen, int threads = 0,
-             bool vectorised = false);
+             bool vectorised = false, const RowRunner& runner = RowRunner());
 
   // The plate's colour at every pixel of row y (0 .. height - 1), into r, g, b[0 .. width - 1];
   // `blend` is room for 3 x columns() floats.
