@@ -21,35 +21,25 @@ namespace {
 
 // One thread's room for a row: its colours split, the plate behind it, and the core's marks.
 struct RowRoom {
-  std::vector<std::uint8_t> r, g, b, raised, changed, hueOnly;
+  std::vector<std::uint8_t> r, g, b, raised, changed, none;
   std::vector<float> pr, pg, pb, blend;
   void Fit(std::size_t width, std::size_t columns) {
-    for (auto* v : {&r, &g, &b, &raised, &changed, &hueOnly}) v->resize(width);
+    for (auto* v : {&r, &g, &b, &raised, &changed}) v->resize(width);
+    none.assign(width, 0);
     for (auto* v : {&pr, &pg, &pb}) v->resize(width);
     blend.resize(3 * columns);
   }
 };
 
-// Whether any pixel of the row is far from clear screen, not solid and of screen excess of its
-// own: a pixel the hue test may find to be the subject's.
-bool AnyHueCandidate(const std::uint8_t* alpha, const std::uint8_t* nearClear,
-                     const std::uint8_t* excess, std::size_t n) {
-  std::uint8_t any = 0;
-#pragma omp simd reduction(| : any)
-  for (std::size_t x = 0; x < n; ++x) {
-    any |= static_cast<std::uint8_t>(nearClear[x] == 0 && alpha[x] > kCoreClear && alpha[x] < 255 &&
-                                     excess[x] > 0);
-  }
-  return any != 0;
-}
-
-// Where the pixels of row y can only be a subject of the screen's hue, near blocks whose own
-// colour can only be that, into room.hueOnly.
+// Where the pixels of row y can only be a subject of the screen's hue, near blocks of the plate
+// that hold one, into hueOnly; `near` is room for the row.
 void HueOnlyRow(const ScreenPlate& plate, const std::uint8_t* const c[3], const float* const p[3],
-                const ScreenMatteSettings& settings, std::uint32_t y, RowRoom& room) {
-  std::uint8_t* hueOnly = room.hueOnly.data();
-  std::uint8_t* near = room.raised.data();
-  const std::size_t w = room.hueOnly.size();
+                const ScreenMatteSettings& settings, std::uint32_t y, std::uint8_t* near,
+                std::uint8_t* hueOnly, std::size_t w) {
+  if (!plate.ScreenHueInRow(static_cast<std::int32_t>(y))) {
+    std::fill(hueOnly, hueOnly + w, std::uint8_t{0});
+    return;
+  }
   ScreenHueOnlyRow(c, p, settings, hueOnly, w);
   plate.ScreenHueRow(static_cast<std::int32_t>(y), near);
   for (std::size_t x = 0; x < w; ++x) hueOnly[x] &= near[x];
@@ -67,7 +57,7 @@ bool Holds(const std::uint8_t* row, std::size_t n) {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane clear, nearClear, samples, warmth, excess;
+  ChannelPlane clear, nearClear, samples, warmth, excess, hueOnly;
   DiscScratch disc;
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
@@ -105,6 +95,9 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
   ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
   ChannelPlane& excess = MatteScratch::Sized(s.excess, columns, rows);
+  // Where pixels can only be a subject of the screen's hue: only near blocks that hold one.
+  const bool screenHue = s.plate.holdsScreenHue();
+  ChannelPlane* hueOnly = screenHue ? &MatteScratch::Sized(s.hueOnly, columns, rows) : nullptr;
   const int teams = ThreadCount(threads, rows);
   // How far a flat subject's excess may change from a pixel to the next: the screen's noise.
   const auto flat = static_cast<std::int32_t>(kFlatLeast + kFlatNoise * s.plate.noise());
@@ -132,6 +125,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
+    if (screenHue) {
+      HueOnlyRow(s.plate, c, p, settings, y, room.raised.data(),
+                 hueOnly->data() + static_cast<std::size_t>(y) * w, w);
+    }
   });
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads, runner);
   WarmthOf(samples, warmth, s.warm, threads, runner);
@@ -146,33 +143,24 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     // The warmth is 0 on most rows, where the matte stays as it is.
     const std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* own = excess.data() + static_cast<std::size_t>(y) * w;
-    bool split = false;
-    auto splitRow = [&]() {
-      if (split) return;
+    if (Holds(warm, w)) {
       SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
       plateRow(room, y);
-      split = true;
-    };
-    const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
-    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-    if (Holds(warm, w)) {
-      splitRow();
+      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
       ScreenMatteRow(c, p, warm, settings, alpha, w);
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
     std::copy(alpha, alpha + w, room.changed.data());
+    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
     RaiseCoreRow(room.changed.data(), nearRow, raised, w);
     // Far from clear screen, a pixel that can only be of the screen's hue is the core too,
     // however low the matte reads it.
-    if (s.plate.holdsScreenHue() && AnyHueCandidate(alpha, nearRow, own, w)) {
-      splitRow();
-      HueOnlyRow(s.plate, c, p, settings, y, room);
-      const std::uint8_t* hueOnly = room.hueOnly.data();
+    if (screenHue) {
+      const std::uint8_t* only = hueOnly->data() + static_cast<std::size_t>(y) * w;
       for (std::size_t x = 0; x < w; ++x) {
-        raised[x] = hueOnly[x] != 0 && nearRow[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
+        raised[x] = only[x] != 0 && nearRow[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
       }
     }
     const std::uint8_t* const near[3] = {
@@ -210,21 +198,19 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* gate = room.raised.data();
     for (std::size_t x = 0; x < w; ++x) gate[x] = hue[x] == 0 && own[x] > 0 ? 255 : nearRow[x];
     RaiseCoreRow(alpha, gate, raised, w);
-    std::uint8_t* hueOnly = room.hueOnly.data();
-    const bool anyHueHere = Holds(hue, w);
-    std::fill(hueOnly, hueOnly + w, std::uint8_t{0});
-    if (anyHueHere && s.plate.holdsScreenHue()) {
-      HueOnlyRow(s.plate, c, p, settings, y, room);
-      // Far from clear screen, a pixel that can only be of the screen's hue is raised too.
+    const bool hueHere = Holds(hue, w);
+    const std::uint8_t* only =
+        screenHue && hueHere ? hueOnly->data() + static_cast<std::size_t>(y) * w : room.none.data();
+    if (screenHue && hueHere) {
       for (std::size_t x = 0; x < w; ++x) {
-        raised[x] = hueOnly[x] != 0 && nearRow[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
+        raised[x] = only[x] != 0 && nearRow[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
       }
     }
     // Beside flat solid pixels of its own hue, a raised pixel of that hue is solid itself.
     for (std::size_t x = 0; x < w; ++x) {
       alpha[x] = raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
     }
-    if (anyHueHere) ScreenLiftRow(c, p, hue, hueOnly, settings, alpha, raised, w);
+    if (hueHere) ScreenLiftRow(c, p, hue, only, settings, alpha, raised, w);
     std::uint8_t* changed = room.changed.data();
     for (std::size_t x = 0; x < w; ++x) {
       const std::uint8_t a = alpha[x];

@@ -282,6 +282,7 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
 void ScreenPlate::FindScreenHue() {
   const std::size_t blocks = known_.size();
   hueNear_.assign(blocks, 0);
+  hueInRow_.assign(static_cast<std::size_t>(rows_), 0);
   holdsScreenHue_ = false;
   const float allowance = noise_ + 1.0f, channelAllowance = 0.7071f * noise_ + 1.0f;
   const ScreenChannels c = channels_;
@@ -299,6 +300,7 @@ void ScreenPlate::FindScreenHue() {
         continue;
       holdsScreenHue_ = true;
       for (std::int32_t nj = std::max(0, j - 1); nj <= std::min(rows_ - 1, j + 1); ++nj) {
+        hueInRow_[static_cast<std::size_t>(nj)] = 1;
         for (std::int32_t ni = std::max(0, i - 1); ni <= std::min(columns_ - 1, i + 1); ++ni) {
           hueNear_[static_cast<std::size_t>(nj) * static_cast<std::size_t>(columns_) +
                    static_cast<std::size_t>(ni)] = 1;

@@ -73,8 +73,12 @@ class ScreenPlate {
 
   // Whether any block holds a subject of the screen's hue; hueRow[x] for x in 0 .. width - 1 of
   // row y is 1 where pixel x's block is near such a subject, else 0.
+  // ScreenHueInRow(y) says whether any pixel of row y is.
   bool holdsScreenHue() const { return holdsScreenHue_; }
   void ScreenHueRow(std::int32_t y, std::uint8_t* hueRow) const;
+  bool ScreenHueInRow(std::int32_t y) const {
+    return hueInRow_[static_cast<std::size_t>(y / kPlateBlock)] != 0;
+  }
 
   // The screen's noise: the spread (standard deviation) of the screen excess on clear screen.
   float noise() const { return noise_; }
@@ -104,7 +108,8 @@ class ScreenPlate {
   // or the screen's blend with one), 3 a block, and 1 where at least kPlateLeast pixels gave it.
   std::vector<float> rest_;
   std::vector<std::uint8_t> restKnown_;
-  std::vector<std::uint8_t> hueNear_;  // 1 where the block is near a subject of the screen's hue
+  std::vector<std::uint8_t> hueNear_;   // 1 where the block is near a subject of the screen's hue
+  std::vector<std::uint8_t> hueInRow_;  // 1 where a row of blocks holds such a block
   bool holdsScreenHue_ = false;
   std::vector<float> spread_, steps_;
   std::vector<std::int32_t> queue_;
