@@ -1,7 +1,7 @@
 // The screen key: its colour found from small fixtures, the plate under a subject on a lit
 // gradient, unmixing that gives the pixel back over the plate, spill, and the whole key on a
 // soft disc over an uneven, noisy green and on warm soft edges and rims of the screen's hue
-// over a pure green, the same for any thread count.
+// over a pure green, the same for any thread count; the warmth's window mean.
 #include "keying/screen_key.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "keying/key_pixels.h"
 #include "keying/screen_colour.h"
 #include "keying/screen_plate.h"
+#include "keying/screen_warmth.h"
 #include "keying/spill.h"
 #include "keying/unmix.h"
 
@@ -288,6 +289,52 @@ TEST(ScreenKey, CutsASoftSubjectFromAnUnevenNoisyScreen) {
   }
   EXPECT_LE(left / clear, 2.0);
   EXPECT_LE(holes / solid, 2.0);
+}
+
+// The warmth is the rounded mean of the samples in the square around each pixel, for planes
+// narrower and lower than the square, with no samples, sparse clusters and dense ones, on one
+// thread, several, and the executor's sleeping threads, with scratch kept from a larger plane.
+TEST(ScreenWarmth, TheMeanOfTheSamplesInTheSquare) {
+  std::mt19937 random(26);
+  WarmthScratch scratch;
+  BandThreads pool;
+  const RowRunner sleeping(pool);
+  struct Case {
+    std::uint32_t w, h;
+    int density;  // in 1000, 0 for none
+  };
+  for (const Case c : {Case{301, 97, 20}, Case{1, 1, 1000}, Case{5, 40, 300}, Case{40, 5, 300},
+                       Case{17, 17, 1000}, Case{200, 150, 0}, Case{90, 600, 3}}) {
+    ChannelPlane samples(c.w, c.h), warmth(c.w, c.h);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const bool near = (i % c.w) > c.w / 3 && (i % c.w) < c.w / 2;  // a denser column band
+      const bool sample = int(random() % 1000) < (near ? c.density * 3 : c.density);
+      samples.data()[i] = std::uint8_t(sample ? 1 + random() % 255 : 0);
+    }
+    const int reach = kWarmthReach;
+    std::vector<std::uint8_t> expected(samples.size());
+    for (int y = 0; y < int(c.h); ++y) {
+      for (int x = 0; x < int(c.w); ++x) {
+        int sum = 0, count = 0;
+        for (int j = std::max(0, y - reach); j <= std::min(int(c.h) - 1, y + reach); ++j) {
+          for (int i = std::max(0, x - reach); i <= std::min(int(c.w) - 1, x + reach); ++i) {
+            const int v = samples.data()[std::size_t(j) * c.w + std::size_t(i)];
+            if (v > 0) sum += v - 1, ++count;
+          }
+        }
+        expected[std::size_t(y) * c.w + std::size_t(x)] =
+            std::uint8_t(count == 0 ? 0 : (2 * sum + count) / (2 * count));
+      }
+    }
+    for (int threads : {1, 4}) {
+      for (const RowRunner& runner : {RowRunner(), sleeping}) {
+        std::fill(warmth.data(), warmth.data() + warmth.size(), std::uint8_t{77});
+        WarmthOf(samples, warmth, scratch, threads, runner);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), warmth.data()))
+            << c.w << "x" << c.h << " density " << c.density << " threads " << threads;
+      }
+    }
+  }
 }
 
 class ScreenKeyBytes : public testing::TestWithParam<Shot (*)()> {};
