@@ -114,36 +114,45 @@ TEST(ScreenPlate, FollowsTheGradientUnderASubject) {
   }
 }
 
+// One row of pixels of every opacity, 0 and 255 among them, unmixed in blocks: each partly
+// transparent pixel gives itself back over the plate, and the others keep their colour.
 TEST(Unmix, GivesThePixelBackOverThePlate) {
   std::mt19937 random(3);
-  std::uniform_int_distribution<int> byte(0, 255), opacity(1, 255);
+  std::uniform_int_distribution<int> byte(0, 255), opacity(0, 255), run(0, 40);
   std::uniform_real_distribution<float> plateByte(0.0f, 255.0f);
-  for (int i = 0; i < 20000; ++i) {
-    const int a = opacity(random);
-    const int f[3] = {byte(random), byte(random), byte(random)};
-    const float p[3] = {plateByte(random), plateByte(random), plateByte(random)};
-    std::uint8_t c[3];
-    for (int k = 0; k < 3; ++k)
-      c[k] = static_cast<std::uint8_t>(Byte((f[k] * a + p[k] * (255 - a)) / 255.0));
-    const std::uint8_t given[3] = {c[0], c[1], c[2]};
-    std::uint8_t* const planes[3] = {&c[0], &c[1], &c[2]};
-    const float* const platePlanes[3] = {&p[0], &p[1], &p[2]};
-    const std::uint8_t alpha = static_cast<std::uint8_t>(a);
-    UnmixRow(planes, platePlanes, &alpha, 1);
+  const std::size_t n = 20011;
+  std::vector<std::uint8_t> c[3], alpha(n), changed(n, 9);
+  std::vector<float> p[3];
+  for (int k = 0; k < 3; ++k) c[k].resize(n), p[k].resize(n);
+  for (std::size_t x = 0; x < n; ++x) {
+    // Runs of solid and clear pixels between soft ones, as an edge gives them.
+    const int a = x % 97 < 40 ? (run(random) < 20 ? 0 : 255) : opacity(random);
+    alpha[x] = static_cast<std::uint8_t>(a);
     for (int k = 0; k < 3; ++k) {
-      // Composited again over the plate, the unmixed colour gives the pixel back.
-      EXPECT_NEAR((c[k] * a + p[k] * (255 - a)) / 255.0, given[k], 0.5 + 0.5 * a / 255.0 + 1e-3)
-          << i;
+      p[k][x] = plateByte(random);
+      c[k][x] = static_cast<std::uint8_t>(Byte((byte(random) * a + p[k][x] * (255 - a)) / 255.0));
     }
   }
-  // Alpha 0 leaves the colour.
-  std::uint8_t r = 7, g = 8, b = 9;
-  std::uint8_t* const planes[3] = {&r, &g, &b};
-  const float zero[3] = {100, 100, 100};
-  const float* const platePlanes[3] = {&zero[0], &zero[1], &zero[2]};
-  const std::uint8_t none = 0;
-  UnmixRow(planes, platePlanes, &none, 1);
-  EXPECT_EQ(r * 65536 + g * 256 + b, 0x070809);
+  const std::vector<std::uint8_t> given[3] = {c[0], c[1], c[2]};
+  std::uint8_t* const planes[3] = {c[0].data(), c[1].data(), c[2].data()};
+  const float* const platePlanes[3] = {p[0].data(), p[1].data(), p[2].data()};
+  UnmixRow(planes, platePlanes, alpha.data(), changed.data(), n);
+  for (std::size_t x = 0; x < n; ++x) {
+    const int a = alpha[x];
+    const bool soft = a != 0 && a != 255;
+    ASSERT_EQ(changed[x], soft ? 1 : 0) << x;
+    for (int k = 0; k < 3; ++k) {
+      if (!soft) {
+        ASSERT_EQ(c[k][x], given[k][x]) << x;
+        continue;
+      }
+      ASSERT_EQ(c[k][x], UnmixedChannel(given[k][x], p[k][x], alpha[x])) << x;
+      // Composited again over the plate, the unmixed colour gives the pixel back.
+      EXPECT_NEAR((c[k][x] * a + p[k][x] * (255 - a)) / 255.0, given[k][x],
+                  0.5 + 0.5 * a / 255.0 + 1e-3)
+          << x;
+    }
+  }
 }
 
 TEST(Spill, LimitsTheScreenChannelOfKeptPixels) {
