@@ -21,15 +21,23 @@ namespace {
 
 // One thread's room for a row: its colours split, the plate behind it, and the core's marks.
 struct RowRoom {
-  std::vector<std::uint8_t> r, g, b, raised, changed, none;
+  std::vector<std::uint8_t> r, g, b, changed, near, none;
   std::vector<float> pr, pg, pb, blend;
   void Fit(std::size_t width, std::size_t columns) {
-    for (auto* v : {&r, &g, &b, &raised, &changed}) v->resize(width);
+    for (auto* v : {&r, &g, &b, &changed, &near}) v->resize(width);
     none.assign(width, 0);
     for (auto* v : {&pr, &pg, &pb}) v->resize(width);
     blend.resize(3 * columns);
   }
 };
+
+// Whether any of the n bytes is 1 .. 254.
+bool AnySoft(const std::uint8_t* row, std::size_t n) {
+  std::uint8_t any = 0;
+#pragma omp simd reduction(| : any)
+  for (std::size_t x = 0; x < n; ++x) any |= static_cast<std::uint8_t>(row[x] - 1) < 254 ? 1 : 0;
+  return any != 0;
+}
 
 // Where the pixels of row y can only be a subject of the screen's hue, near blocks of the plate
 // that hold one, into hueOnly; `near` is room for the row.
@@ -43,6 +51,15 @@ void HueOnlyRow(const ScreenPlate& plate, const std::uint8_t* const c[3], const 
   ScreenHueOnlyRow(c, p, settings, hueOnly, w);
   plate.ScreenHueRow(static_cast<std::int32_t>(y), near);
   for (std::size_t x = 0; x < w; ++x) hueOnly[x] &= near[x];
+}
+
+// Far from clear screen, a pixel that can only be of the screen's hue is the core however low
+// the matte reads it: raised[x] becomes 1 there.
+void MarkHueOnlyRow(const std::uint8_t* alpha, const std::uint8_t* nearClear,
+                    const std::uint8_t* hueOnly, std::uint8_t* raised, std::size_t w) {
+  for (std::size_t x = 0; x < w; ++x) {
+    raised[x] = hueOnly[x] != 0 && nearClear[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
+  }
 }
 
 // Whether any of the n bytes is not 0.
@@ -126,7 +143,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
     if (screenHue) {
-      HueOnlyRow(s.plate, c, p, settings, y, room.raised.data(),
+      HueOnlyRow(s.plate, c, p, settings, y, room.near.data(),
                  hueOnly->data() + static_cast<std::size_t>(y) * w, w);
     }
   });
@@ -152,17 +169,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    std::copy(alpha, alpha + w, room.changed.data());
     const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
-    RaiseCoreRow(room.changed.data(), nearRow, raised, w);
-    // Far from clear screen, a pixel that can only be of the screen's hue is the core too,
-    // however low the matte reads it.
-    if (screenHue) {
-      const std::uint8_t* only = hueOnly->data() + static_cast<std::size_t>(y) * w;
-      for (std::size_t x = 0; x < w; ++x) {
-        raised[x] = only[x] != 0 && nearRow[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
-      }
-    }
+    CoreMarksRow(alpha, nearRow, raised, w);
+    if (screenHue)
+      MarkHueOnlyRow(alpha, nearRow, hueOnly->data() + static_cast<std::size_t>(y) * w, raised, w);
     const std::uint8_t* const near[3] = {
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
@@ -179,49 +189,55 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
-  // colour changed is written.
+  // colour changed is written. A row of clear screen alone changes nothing.
+  KeyRequest refine = request;
+  refine.unblend = 0;
+  const bool refines = RefinesMatte(refine);
+  const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
+  const auto output = [&](std::int64_t y) {
+    std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+    const std::uint8_t* from = matte.data() + static_cast<std::size_t>(y) * w;
+    for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
+  };
   runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
     const auto y = static_cast<std::uint32_t>(row);
     RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
-    SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
-    plateRow(room, y);
-    std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
-    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
-    // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
-    // hue are near: smoke and shadows, soft everywhere, keep their alpha.
-    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* own = excess.data() + static_cast<std::size_t>(y) * w;
-    std::uint8_t* gate = room.raised.data();
-    for (std::size_t x = 0; x < w; ++x) gate[x] = hue[x] == 0 && own[x] > 0 ? 255 : nearRow[x];
-    RaiseCoreRow(alpha, gate, raised, w);
-    const bool hueHere = Holds(hue, w);
-    const std::uint8_t* only =
-        screenHue && hueHere ? hueOnly->data() + static_cast<std::size_t>(y) * w : room.none.data();
-    if (screenHue && hueHere) {
-      for (std::size_t x = 0; x < w; ++x) {
-        raised[x] = only[x] != 0 && nearRow[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
+    if (Holds(alpha, w)) {
+      std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+      const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
+      // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
+      // hue are near: smoke and shadows, soft everywhere, keep their alpha.
+      const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
+      const std::uint8_t* own = excess.data() + static_cast<std::size_t>(y) * w;
+      RaiseCoreOfHueRow(alpha, nearRow, own, hue, raised, w);
+      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+      std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+      std::uint8_t* changed = room.changed.data();
+      const bool lifts = Holds(hue, w);
+      // Beside flat solid pixels of its own hue, a pixel that can only be of that hue is solid
+      // far from clear screen, and takes the lift's opacity on the rim.
+      const std::uint8_t* only =
+          screenHue && lifts ? hueOnly->data() + static_cast<std::size_t>(y) * w : room.none.data();
+      if (screenHue && lifts) {
+        MarkHueOnlyRow(alpha, nearRow, only, raised, w);
+        for (std::size_t x = 0; x < w; ++x) {
+          alpha[x] = only[x] != 0 && raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
+        }
       }
+      if (lifts || AnySoft(alpha, w)) {
+        plateRow(room, y);
+        const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+        if (lifts) ScreenLiftRow(c, p, hue, only, settings, alpha, raised, w);
+        UnmixRow(c, p, alpha, changed, w);
+      } else {
+        std::fill(changed, changed + w, std::uint8_t{0});
+      }
+      LimitSpill(c, s.plate.channels(), alpha, raised, changed, w);
+      const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
+      StoreChangedColours(pixels, l, out, w, vectorised);
     }
-    // Beside flat solid pixels of its own hue, a raised pixel of that hue is solid itself.
-    for (std::size_t x = 0; x < w; ++x) {
-      alpha[x] = raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
-    }
-    if (hueHere) ScreenLiftRow(c, p, hue, only, settings, alpha, raised, w);
-    std::uint8_t* changed = room.changed.data();
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::uint8_t a = alpha[x];
-      changed[x] = 0;
-      if (a == 0 || a == 255) continue;
-      for (int k = 0; k < 3; ++k) c[k][x] = UnmixedChannel(c[k][x], p[k][x], a);
-      changed[x] = 1;
-    }
-    LimitSpill(c, s.plate.channels(), alpha, raised, changed, w);
-    const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
-    StoreChangedColours(pixels, l, out, w, vectorised);
     if (request.combine != Combine::Replace && l.alpha >= 0) {
       const std::uint8_t* own = pixels + l.alpha;
       for (std::size_t x = 0; x < w; ++x) {
@@ -229,21 +245,13 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
                                  false, request.combine);
       }
     }
+    if (!refines) output(row);
   });
+  if (!refines) return;
 
-  KeyRequest refine = request;
-  refine.unblend = 0;
   // The steps after the matte share their rows among the engine's threads themselves.
-  if (RefinesMatte(refine)) {
-    RefineMatte(refine, request.tolerance, image, matte, scratch, runner.EngineThreads(threads));
-  }
-  const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
-  const ChannelPlane& result = matte;
-  runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {
-    std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
-    const std::uint8_t* from = result.data() + static_cast<std::size_t>(y) * w;
-    for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
-  });
+  RefineMatte(refine, request.tolerance, image, matte, scratch, runner.EngineThreads(threads));
+  runner.Run(rows, teams, [&](std::size_t, std::int64_t y) { output(y); });
 }
 
 }  // namespace keyfade
