@@ -238,14 +238,18 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
       StoreChangedColours(pixels, l, out, w, vectorised);
     }
-    if (request.combine != Combine::Replace && l.alpha >= 0) {
+    if (!refines) {
+      // Met with the image's own alpha on the way out.
+      std::uint8_t* plane =
+          inImage ? nullptr : target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+      StoreAlpha(alpha, pixels, l, AlphaStore{false, request.combine, plane}, w, vectorised);
+    } else if (request.combine != Combine::Replace && l.alpha >= 0) {
       const std::uint8_t* own = pixels + l.alpha;
       for (std::size_t x = 0; x < w; ++x) {
         alpha[x] = CombinedAlpha(alpha[x], own[x * static_cast<std::size_t>(l.bytesPerPixel)],
                                  false, request.combine);
       }
     }
-    if (!refines) output(row);
   });
   if (!refines) return;
 
