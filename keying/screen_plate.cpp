@@ -120,10 +120,14 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
   spread_.clear();
   left_.resize(static_cast<std::size_t>(std::max(0, width_)));
   towards_.resize(left_.size());
+  runs_.clear();
   for (std::int32_t x = 0; x < width_; ++x) {
     PlaceAmongCentres(x, columns_, left_[static_cast<std::size_t>(x)],
                       towards_[static_cast<std::size_t>(x)]);
+    if (x == 0 || left_[static_cast<std::size_t>(x)] != left_[static_cast<std::size_t>(x) - 1])
+      runs_.push_back(x);
   }
+  runs_.push_back(width_);
   if (blocks == 0) return;
   const PixelLayout& l = image.layout;
   const std::int32_t at[3] = {l.red, l.green, l.blue};
@@ -444,25 +448,25 @@ void ScreenPlate::BlendRow(std::int32_t y, float* blend) const {
   }
 }
 
-void ScreenPlate::Row(std::int32_t y, float* blend, float* r, float* g, float* b) const {
+// Also built for AVX2, which the processor's loader picks where it has it; the same values.
+[[gnu::target_clones("avx2", "default")]] void ScreenPlate::Row(std::int32_t y, float* blend,
+                                                                float* r, float* g,
+                                                                float* b) const {
   BlendRow(y, blend);
   // Along the row, a run of pixels at a time that lie between the same two block centres, so
   // that the blend of each run is a loop the compiler makes vector code of.
   float* out[3] = {r, g, b};
-  std::int32_t x = 0;
-  while (x < width_) {
+  const float* fx = towards_.data();
+  for (std::size_t run = 0; run + 1 < runs_.size(); ++run) {
+    const std::int32_t x = runs_[run], end = runs_[run + 1];
     const std::int32_t i0 = left_[static_cast<std::size_t>(x)];
-    std::int32_t end = x + 1;
-    while (end < width_ && left_[static_cast<std::size_t>(end)] == i0) ++end;
     const std::int32_t i1 = i0 + 1 < columns_ ? i0 + 1 : i0;
-    const float* fx = towards_.data();
     for (int k = 0; k < 3; ++k) {
       const float from = blend[3 * i0 + k], step = blend[3 * i1 + k] - from;
       float* __restrict o = out[k];
 #pragma omp simd
       for (std::int32_t t = x; t < end; ++t) o[t] = from + step * fx[t];
     }
-    x = end;
   }
 }
 

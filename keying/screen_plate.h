@@ -129,8 +129,9 @@ class ScreenPlate {
   static void SumFrom(const Band& band, std::size_t w, std::size_t x0, std::size_t x1,
                       std::size_t rows, std::int32_t least, std::int32_t from, std::int32_t sum[4],
                       std::int32_t rest[4]);
-  // Each column's left block centre and its weight towards the next.
-  std::vector<std::int32_t> left_;
+  // Each column's left block centre and its weight towards the next; where each run of columns
+  // between the same two centres starts, and, last, the width.
+  std::vector<std::int32_t> left_, runs_;
   std::vector<float> towards_;
 };
 
