@@ -10,6 +10,7 @@
 #include "keying/screen_core.h"
 #include "keying/screen_matte.h"
 #include "keying/screen_plate.h"
+#include "keying/screen_ray.h"
 #include "keying/screen_warmth.h"
 #include "keying/spill.h"
 #include "keying/unblend_row.h"
@@ -110,6 +111,21 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   });
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads, runner);
   WarmthOf(samples, warmth, s.warm, threads, runner);
+  // Near clear screen, where soft edges lie, the warmth of the farthest sample on each pixel's
+  // own ray instead of the mean.
+  runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+    const auto y = static_cast<std::uint32_t>(row);
+    std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
+    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
+    bool any = false;
+    for (std::size_t x = 0; x < w && !any; ++x) any = warm[x] != 0 && nearRow[x] != 0;
+    if (!any) return;
+    RowRoom& room = s.rows[slot];
+    plateRow(room, y);
+    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+    RayWarmthRow(image, samples, static_cast<std::int32_t>(y), p, settings.allowance, nearRow,
+                 warm);
+  });
 
   // The matte knowing the subject's warmth, and its core.
   // Whether any row holds a sample of the screen's hue.
