@@ -111,21 +111,6 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   });
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads, runner);
   WarmthOf(samples, warmth, s.warm, threads, runner);
-  // Near clear screen, where soft edges lie, the warmth of the farthest sample on each pixel's
-  // own ray instead of the mean.
-  runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
-    const auto y = static_cast<std::uint32_t>(row);
-    std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
-    bool any = false;
-    for (std::size_t x = 0; x < w && !any; ++x) any = warm[x] != 0 && nearRow[x] != 0;
-    if (!any) return;
-    RowRoom& room = s.rows[slot];
-    plateRow(room, y);
-    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-    RayWarmthRow(image, samples, static_cast<std::int32_t>(y), p, settings.allowance, nearRow,
-                 warm);
-  });
 
   // The matte knowing the subject's warmth, and its core.
   // Whether any row holds a sample of the screen's hue.
@@ -136,12 +121,16 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     // The warmth is 0 on most rows, where the matte stays as it is.
-    const std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
+    std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
     if (Holds(warm, w)) {
       SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
       plateRow(room, y);
       const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
       const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+      // Near clear screen, where soft edges lie, the warmth of the farthest sample on each
+      // pixel's own ray rather than the mean.
+      RayWarmthRow(image, settings.channels, static_cast<std::int32_t>(y), p, settings.allowance,
+                   nearClear.data() + static_cast<std::size_t>(y) * w, warm);
       ScreenMatteRow(c, p, warm, settings, alpha, w);
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.

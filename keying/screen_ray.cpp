@@ -7,11 +7,14 @@
 
 namespace keyfade {
 
-void RayWarmthRow(const PixelImage& image, const ChannelPlane& samples, std::int32_t y,
+void RayWarmthRow(const PixelImage& image, const ScreenChannels& channels, std::int32_t y,
                   const float* const p[3], float allowance, const std::uint8_t* nearClear,
                   std::uint8_t* warmth) {
   const std::int32_t width = image.width, height = image.height;
   const PixelLayout& l = image.layout;
+  const std::int32_t offset[3] = {l.red, l.green, l.blue};
+  const std::int32_t screen = offset[channels.screen];
+  const std::int32_t first = offset[channels.first], second = offset[channels.second];
   const std::int32_t top = std::max(y - kWarmthReach, 0);
   const std::int32_t bottom = std::min(y + kWarmthReach, height - 1);
   const double least = kRayCosine * kRayCosine;
@@ -30,28 +33,29 @@ void RayWarmthRow(const PixelImage& image, const ChannelPlane& samples, std::int
     const std::int32_t left = std::max(x - kWarmthReach, 0);
     const std::int32_t right = std::min(x + kWarmthReach, width - 1);
     double farthest = -1.0;
-    std::uint8_t found = 0;
+    std::int32_t along = -1;
     for (std::int32_t j = top; j <= bottom; ++j) {
-      const std::uint8_t* marks = samples.data() + static_cast<std::size_t>(j) * samples.columns();
       const std::uint8_t* row = image.pixels + static_cast<std::ptrdiff_t>(j) * image.stride;
       for (std::int32_t i = left; i <= right; ++i) {
-        if (marks[i] == 0) continue;
         const std::uint8_t* s = row + static_cast<std::ptrdiff_t>(i) * l.bytesPerPixel;
+        // A sample of warmth, as WarmthSampleRow takes them: no screen excess.
+        const std::int32_t warm = std::max(s[first], s[second]) - s[screen];
+        if (warm < 0) continue;
         const double sr = s[l.red] - pr, sg = s[l.green] - pg, sb = s[l.blue] - pb;
         const double reach = sr * sr + sg * sg + sb * sb;
         const double dot = ir * sr + ig * sg + ib * sb;
         if (dot <= 0.0 || dot * dot < least * length * reach || reach <= farthest) continue;
         farthest = reach;
-        found = marks[i];
+        along = std::min(warm, 254);
       }
     }
-    if (found == 0) continue;
+    if (along < 0) continue;
     // A sample is most often solid, and the farthest on its ray its own colour or a more solid
     // pixel of it. A pixel with screen excess is soft, and so may be the samples on its ray:
     // theirs only bounds its subject's warmth from below.
-    const auto along = static_cast<std::uint8_t>(found - 1);
-    const bool sample = samples.data()[static_cast<std::size_t>(y) * samples.columns() + x] != 0;
-    warmth[x] = sample ? along : std::max(along, warmth[x]);
+    const bool sample = std::max(pixel[first], pixel[second]) >= pixel[screen];
+    const auto found = static_cast<std::uint8_t>(along);
+    warmth[x] = sample ? found : std::max(found, warmth[x]);
   }
 }
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "keying/channel_plane.h"
 #include "keying/pixel_image.h"
+#include "keying/screen_colour.h"
 
 namespace keyfade {
 
@@ -23,10 +23,10 @@ namespace keyfade {
 // 5.7 degrees): a subject's own shades vary that much, and a pixel's rounding far less.
 inline constexpr double kRayCosine = 0.995;
 
-// Row y of `warmth` (the means) in place. `samples` is the plane of warmth samples of the
-// whole image, p[0..2] the plate's red, green and blue along row y, nearClear the row of the
-// core's clear-screen reach (keying/screen_core.h).
-void RayWarmthRow(const PixelImage& image, const ChannelPlane& samples, std::int32_t y,
+// Row y of `warmth` (the means) in place, the samples read from the image's colours. p[0..2]
+// are the plate's red, green and blue along row y, nearClear the row of the core's
+// clear-screen reach (keying/screen_core.h).
+void RayWarmthRow(const PixelImage& image, const ScreenChannels& channels, std::int32_t y,
                   const float* const p[3], float allowance, const std::uint8_t* nearClear,
                   std::uint8_t* warmth);
 
