@@ -12,9 +12,14 @@ namespace {
 // plug-in-keyfade's five types, as its scripts know them.
 constexpr std::int32_t kFirstProcedureTypes = 5;
 
+// A choice as the procedures take it: its number, then its name.
+std::string ChoiceNumber(const SettingEntry& entry, std::size_t index) {
+  return std::to_string(index) + " (" + std::string(PdbChoices(entry)[index]) + ")";
+}
+
 // The screen key's type as the procedures take it: "7 (Screen)".
 std::string ScreenTypeNumber() {
-  return std::to_string(kScreenType) + " (" + std::string(kScreenTypeLabel) + ")";
+  return ChoiceNumber(EntryOf(Setting::Type), static_cast<std::size_t>(kScreenType));
 }
 
 std::string ArgumentName(const SettingEntry& entry) {
@@ -27,11 +32,6 @@ std::string ArgumentOn(const SettingEntry& entry) {
     return "key-type " + ScreenTypeNumber();
   }
   return std::string(entry.names.pdbParameter) + " 1";
-}
-
-// A choice as the procedures take it: its number, then its name.
-std::string ChoiceNumber(const SettingEntry& entry, std::size_t index) {
-  return std::to_string(index) + " (" + std::string(entry.choices[index]) + ")";
 }
 
 // The procedures' words for the catalogue's problems: settings named as their arguments,
@@ -99,23 +99,13 @@ std::string SettingsProblem(const KeySettings& settings, Procedure procedure) {
   if (std::string problem = KeyProblem(settings); !problem.empty()) return problem;
   if (procedure == Procedure::Keyfade) {
     if (std::string problem = FirstProcedureProblem(settings); !problem.empty()) return problem;
-  } else if (settings.type == kScreenType) {
-    if (settings.invert != 1) {
-      return Sentence("key-type " + ScreenTypeNumber() +
-                      " removes the screen, so it needs invert 1 (the key color made "
-                      "transparent), not " +
-                      std::to_string(settings.invert));
-    }
-  } else if (const auto problem = ValueProblem(Setting::Type, settings.type)) {
-    // The catalogue's list of the engine's types, and the screen type after them.
-    std::string sentence = Worded(*problem);
-    const std::size_t last = sentence.rfind(", not ");
-    const std::size_t joint = sentence.rfind(" or ", last);
-    if (problem->rule == Rule::Range && last != std::string::npos && joint != std::string::npos) {
-      sentence = sentence.substr(0, joint) + ", " + sentence.substr(joint + 4, last - joint - 4) +
-                 " or " + ScreenTypeNumber() + sentence.substr(last);
-    }
-    return sentence;
+  } else if (const auto problem = PdbValueProblem(Setting::Type, settings.type)) {
+    return Worded(*problem);
+  } else if (settings.type == kScreenType && settings.invert != 1) {
+    return Sentence("key-type " + ScreenTypeNumber() +
+                    " removes the screen, so it needs invert 1 (the key color made "
+                    "transparent), not " +
+                    std::to_string(settings.invert));
   }
   // plug-in-keyfade2's tolerance 0 chooses it; the request's check reads the rest.
   if (procedure == Procedure::Keyfade2 && settings.tolerance != 0) {

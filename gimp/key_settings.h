@@ -44,8 +44,11 @@ enum class Procedure { Keyfade, Keyfade2 };
 // plug-in-keyfade2's key type after the engine's own: the screen key, which keys a
 // photographed screen away against the screen behind each pixel (the key color is the
 // screen's). It removes the screen, so it needs invert 1, as unblend does.
-inline constexpr std::int32_t kScreenType = static_cast<std::int32_t>(kAllKeyTypeTexts.size());
-inline constexpr std::string_view kScreenTypeLabel = "Screen";
+inline constexpr std::int32_t kScreenType = PdbRange(EntryOf(Setting::Type)).max;
+inline constexpr std::string_view kScreenTypeLabel =
+    PdbChoices(EntryOf(Setting::Type))[static_cast<std::size_t>(kScreenType)];
+static_assert(kScreenType == static_cast<std::int32_t>(kAllKeyTypeTexts.size()),
+              "the screen key is the type after the engine's");
 
 // Empty when every value keeps the catalogue's rules for `procedure`; otherwise one
 // sentence, in the procedures' terms, that names the first value that does not.

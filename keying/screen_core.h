@@ -24,5 +24,14 @@ void ClearScreenRow(const std::uint8_t* alpha, std::uint8_t* clear, std::size_t 
 // and raised[x] is 1 where it rose (the subject's own colour), else 0.
 void RaiseCoreRow(std::uint8_t* alpha, const std::uint8_t* nearClear, std::uint8_t* raised,
                   std::size_t n);
+// raised[x] alone, as RaiseCoreRow gives it, with alpha left as it is.
+void CoreMarksRow(const std::uint8_t* alpha, const std::uint8_t* nearClear, std::uint8_t* raised,
+                  std::size_t n);
+// RaiseCoreRow for a subject that may hold the screen's hue: own[x] is the pixel's screen
+// excess (0 for none) and hue[x] the subject's excess near it (0 where no flat solid pixel of
+// the screen's hue is near). A pixel of the screen's hue with no such pixel near is not raised
+// (smoke and shadows keep their alpha), and one that is raised beside them becomes 255.
+void RaiseCoreOfHueRow(std::uint8_t* alpha, const std::uint8_t* nearClear, const std::uint8_t* own,
+                       const std::uint8_t* hue, std::uint8_t* raised, std::size_t n);
 
 }  // namespace keyfade

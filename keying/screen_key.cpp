@@ -22,14 +22,22 @@ namespace {
 
 // One thread's room for a row: its colours split, the plate behind it, and the core's marks.
 struct RowRoom {
-  std::vector<std::uint8_t> r, g, b, raised, changed;
+  std::vector<std::uint8_t> r, g, b, changed;
   std::vector<float> pr, pg, pb, blend;
   void Fit(std::size_t width, std::size_t columns) {
-    for (auto* v : {&r, &g, &b, &raised, &changed}) v->resize(width);
+    for (auto* v : {&r, &g, &b, &changed}) v->resize(width);
     for (auto* v : {&pr, &pg, &pb}) v->resize(width);
     blend.resize(3 * columns);
   }
 };
+
+// Whether any of the n bytes is 1 .. 254.
+bool AnySoft(const std::uint8_t* row, std::size_t n) {
+  std::uint8_t any = 0;
+#pragma omp simd reduction(| : any)
+  for (std::size_t x = 0; x < n; ++x) any |= static_cast<std::uint8_t>(row[x] - 1) < 254 ? 1 : 0;
+  return any != 0;
+}
 
 // Whether any of the n bytes is not 0.
 bool Holds(const std::uint8_t* row, std::size_t n) {
@@ -135,9 +143,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    std::copy(alpha, alpha + w, room.changed.data());
-    RaiseCoreRow(room.changed.data(), nearClear.data() + static_cast<std::size_t>(y) * w, raised,
-                 w);
+    CoreMarksRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, raised, w);
     const std::uint8_t* const near[3] = {
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
@@ -154,41 +160,44 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
-  // colour changed is written.
+  // colour changed is written. A row of clear screen alone changes nothing.
+  KeyRequest refine = request;
+  refine.unblend = 0;
+  const bool refines = RefinesMatte(refine);
+  const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
+  const auto output = [&](std::int64_t y) {
+    std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+    const std::uint8_t* from = matte.data() + static_cast<std::size_t>(y) * w;
+    for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
+  };
   runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
     const auto y = static_cast<std::uint32_t>(row);
     RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
-    SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
-    plateRow(room, y);
-    std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
-    const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
-    // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
-    // hue are near: smoke and shadows, soft everywhere, keep their alpha.
-    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* own = excess.data() + static_cast<std::size_t>(y) * w;
-    std::uint8_t* gate = room.raised.data();
-    for (std::size_t x = 0; x < w; ++x) gate[x] = hue[x] == 0 && own[x] > 0 ? 255 : nearRow[x];
-    RaiseCoreRow(alpha, gate, raised, w);
-    // Beside flat solid pixels of its own hue, a raised pixel of that hue is solid itself.
-    for (std::size_t x = 0; x < w; ++x) {
-      alpha[x] = raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
+    if (Holds(alpha, w)) {
+      std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+      const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
+      // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
+      // hue are near: smoke and shadows, soft everywhere, keep their alpha.
+      RaiseCoreOfHueRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w,
+                        excess.data() + static_cast<std::size_t>(y) * w, hue, raised, w);
+      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+      std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+      std::uint8_t* changed = room.changed.data();
+      const bool lifts = Holds(hue, w);
+      if (lifts || AnySoft(alpha, w)) {
+        plateRow(room, y);
+        const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+        if (lifts) ScreenLiftRow(c, p, hue, settings, alpha, raised, w);
+        UnmixRow(c, p, alpha, changed, w);
+      } else {
+        std::fill(changed, changed + w, std::uint8_t{0});
+      }
+      LimitSpill(c, s.plate.channels(), alpha, raised, changed, w);
+      const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
+      StoreChangedColours(pixels, l, out, w, vectorised);
     }
-    if (Holds(hue, w)) ScreenLiftRow(c, p, hue, settings, alpha, raised, w);
-    std::uint8_t* changed = room.changed.data();
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::uint8_t a = alpha[x];
-      changed[x] = 0;
-      if (a == 0 || a == 255) continue;
-      for (int k = 0; k < 3; ++k) c[k][x] = UnmixedChannel(c[k][x], p[k][x], a);
-      changed[x] = 1;
-    }
-    LimitSpill(c, s.plate.channels(), alpha, raised, changed, w);
-    const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
-    StoreChangedColours(pixels, l, out, w, vectorised);
     if (request.combine != Combine::Replace && l.alpha >= 0) {
       const std::uint8_t* own = pixels + l.alpha;
       for (std::size_t x = 0; x < w; ++x) {
@@ -196,21 +205,13 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
                                  false, request.combine);
       }
     }
+    if (!refines) output(row);
   });
+  if (!refines) return;
 
-  KeyRequest refine = request;
-  refine.unblend = 0;
   // The steps after the matte share their rows among the engine's threads themselves.
-  if (RefinesMatte(refine)) {
-    RefineMatte(refine, request.tolerance, image, matte, scratch, runner.EngineThreads(threads));
-  }
-  const std::ptrdiff_t step = inImage ? l.bytesPerPixel : 1;
-  const ChannelPlane& result = matte;
-  runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {
-    std::uint8_t* out = target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
-    const std::uint8_t* from = result.data() + static_cast<std::size_t>(y) * w;
-    for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
-  });
+  RefineMatte(refine, request.tolerance, image, matte, scratch, runner.EngineThreads(threads));
+  runner.Run(rows, teams, [&](std::size_t, std::int64_t y) { output(y); });
 }
 
 }  // namespace keyfade

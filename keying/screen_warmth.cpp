@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "keying/work_pieces.h"
 
@@ -76,107 +77,196 @@ bool HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raise
   return any != 0;
 }
 
+namespace {
+
+constexpr auto kReach = static_cast<std::size_t>(kWarmthReach);
+// The rows of a window: every row within kWarmthReach of the one whose mean is taken.
+constexpr std::size_t kRing = 2 * kReach + 1;
+
+std::uint64_t Word(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The first column of the n bytes that is not 0 and one past the last; n and n where all are.
+void SpanOf(const std::uint8_t* row, std::size_t n, std::size_t& from, std::size_t& to) {
+  std::size_t a = 0;
+  while (a + 32 <= n &&
+         (Word(row + a) | Word(row + a + 8) | Word(row + a + 16) | Word(row + a + 24)) == 0)
+    a += 32;
+  while (a < n && row[a] == 0) ++a;
+  std::size_t b = n;
+  while (b >= a + 32 &&
+         (Word(row + b - 32) | Word(row + b - 24) | Word(row + b - 16) | Word(row + b - 8)) == 0)
+    b -= 32;
+  while (b > a && row[b - 1] == 0) --b;
+  from = a;
+  to = a == b ? a : b;
+}
+
+// Row y's sums across into ring row r: the samples' warmths and their number within kReach
+// of every column. Only columns within kReach of a sample can be other than 0; only those
+// are written, and from[r] .. to[r] names them (empty when the row holds no sample).
+void AcrossRow(const std::uint8_t* samples, std::size_t w, WarmthScratch::Band& band,
+               std::size_t r) {
+  std::size_t lo = 0, hi = 0;
+  SpanOf(samples, w, lo, hi);
+  if (lo == hi) {
+    band.from[r] = band.to[r] = 0;
+    return;
+  }
+  // Running sums over lo .. hi: total[i - lo] holds the columns lo .. i - 1.
+  std::uint32_t* total = band.running.data();
+  std::uint32_t* number = total + (w + 1);
+  total[0] = number[0] = 0;
+  for (std::size_t x = lo; x < hi; ++x) {
+    const std::uint32_t v = samples[x];
+    total[x - lo + 1] = total[x - lo] + (v == 0 ? 0 : v - 1);
+    number[x - lo + 1] = number[x - lo] + (v == 0 ? 0 : 1);
+  }
+  const std::size_t from = lo > kReach ? lo - kReach : 0, to = std::min(w, hi + kReach);
+  std::uint16_t* __restrict sums = band.sums.data() + r * w;
+  std::uint16_t* __restrict counts = band.counts.data() + r * w;
+  const auto window = [&](std::size_t x) {
+    const std::size_t a = std::clamp(x > kReach ? x - kReach : 0, lo, hi) - lo;
+    const std::size_t b = std::clamp(x + kReach + 1, lo, hi) - lo;
+    sums[x] = static_cast<std::uint16_t>(total[b] - total[a]);
+    counts[x] = static_cast<std::uint16_t>(number[b] - number[a]);
+  };
+  // Columns whose window lies inside lo .. hi need no clamping.
+  const std::size_t inner = std::min(lo + kReach, to);
+  const std::size_t end = hi >= lo + 2 * kReach ? hi - kReach : inner;
+  for (std::size_t x = from; x < inner; ++x) window(x);
+  const std::uint32_t* __restrict t = total;
+  const std::uint32_t* __restrict k = number;
+#pragma omp simd
+  for (std::size_t x = inner; x < end; ++x) {
+    sums[x] = static_cast<std::uint16_t>(t[x + kReach + 1 - lo] - t[x - kReach - lo]);
+    counts[x] = static_cast<std::uint16_t>(k[x + kReach + 1 - lo] - k[x - kReach - lo]);
+  }
+  for (std::size_t x = std::max(inner, end); x < to; ++x) window(x);
+  band.from[r] = from;
+  band.to[r] = to;
+}
+
+// Ring row r's sums added to (or taken from) the window's sums down.
+void AddAcross(WarmthScratch::Band& band, std::size_t w, std::size_t r, bool in) {
+  const std::uint16_t* __restrict sums = band.sums.data() + r * w;
+  const std::uint16_t* __restrict counts = band.counts.data() + r * w;
+  std::uint32_t* __restrict s = band.down.data();
+  std::uint32_t* __restrict k = band.number.data();
+  const std::size_t from = band.from[r], to = band.to[r];
+  if (in) {
+#pragma omp simd
+    for (std::size_t x = from; x < to; ++x) {
+      s[x] += sums[x];
+      k[x] += counts[x];
+    }
+  } else {
+#pragma omp simd
+    for (std::size_t x = from; x < to; ++x) {
+      s[x] -= sums[x];
+      k[x] -= counts[x];
+    }
+  }
+}
+
+// (2 s + k) div 2 k, 0 where k is 0. s is below 255 x 17 x 17 and k at most 17 x 17, so both
+// terms are whole numbers held exactly in single precision, the correctly rounded quotient
+// lies below 256 and at least 1 / 578 from the next whole number unless it is one: its floor
+// is the exact quotient's. Also built for AVX2, which the processor's loader picks where it
+// has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void MeanRow(const std::uint32_t* sum,
+                                                       const std::uint32_t* number,
+                                                       std::uint8_t* mean, std::size_t n) {
+  const std::uint32_t* __restrict s = sum;
+  const std::uint32_t* __restrict k = number;
+  std::uint8_t* __restrict out = mean;
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    const auto samples = static_cast<std::int32_t>(k[x]);
+    const float top =
+        2.0f * static_cast<float>(static_cast<std::int32_t>(s[x])) + static_cast<float>(samples);
+    const float bottom = 2.0f * static_cast<float>(samples == 0 ? 1 : samples);
+    const auto m = static_cast<std::int32_t>(top / bottom);
+    out[x] = static_cast<std::uint8_t>(samples == 0 ? 0 : m);
+  }
+}
+
+}  // namespace
+
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads) {
   WarmthOf(samples, warmth, scratch, threads, RowRunner());
 }
 
+// Bands of rows, each with its window's sums kept running from a row to the next: a row's
+// sums across are made as it enters the window, into a ring of the window's rows, and only
+// the columns near its samples are summed at all (most of a screen holds none).
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads, const RowRunner& runner) {
   const std::size_t w = samples.columns(), h = samples.rows();
   if (w == 0 || h == 0) return;
-  const auto reach = static_cast<std::size_t>(kWarmthReach);
   const int teams = ThreadCount(threads, static_cast<std::uint32_t>(h));
-  if (scratch.sums.size() < w * h) {
-    scratch.sums.resize(w * h);
-    scratch.counts.resize(w * h);
+  // A few bands a thread, so that threads that meet the subject's rows share them out; each
+  // band makes the sums across of 2 kReach rows above it again.
+  const std::size_t bands =
+      teams == 1 ? 1
+                 : std::clamp<std::size_t>(h / (4 * kRing), 1, 3 * static_cast<std::size_t>(teams));
+  if (scratch.bands.size() < static_cast<std::size_t>(teams))
+    scratch.bands.resize(static_cast<std::size_t>(teams));
+  for (WarmthScratch::Band& band : scratch.bands) {
+    if (band.down.size() >= w) continue;
+    band.sums.resize(kRing * w);
+    band.counts.resize(kRing * w);
+    band.from.resize(kRing);
+    band.to.resize(kRing);
+    band.down.resize(w);
+    band.number.resize(w);
+    band.running.resize(2 * (w + 1));
   }
-  if (scratch.rows.size() < static_cast<std::size_t>(teams))
-    scratch.rows.resize(static_cast<std::size_t>(teams));
-  for (auto& row : scratch.rows)
-    if (row.size() < 2 * (w + 1)) row.resize(2 * (w + 1));
 
-  // Across: each row's running sums, then the window's as a difference of two.
-  runner.Run(static_cast<std::int64_t>(h), teams, [&](std::size_t slot, std::int64_t row) {
-    const auto y = static_cast<std::size_t>(row);
-    std::uint32_t* sum = scratch.rows[slot].data();
-    std::uint32_t* count = sum + (w + 1);
-    const std::uint8_t* s = samples.data() + y * w;
-    sum[0] = count[0] = 0;
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::uint32_t v = s[x];
-      sum[x + 1] = sum[x] + (v == 0 ? 0 : v - 1);
-      count[x + 1] = count[x] + (v == 0 ? 0 : 1);
-    }
-    std::uint16_t* __restrict sums = scratch.sums.data() + y * w;
-    std::uint16_t* __restrict counts = scratch.counts.data() + y * w;
-    const std::uint32_t* __restrict total = sum;
-    const std::uint32_t* __restrict number = count;
-    auto window = [&](std::size_t x) {
-      const std::size_t from = x > reach ? x - reach : 0, to = std::min(x + reach + 1, w);
-      sums[x] = static_cast<std::uint16_t>(total[to] - total[from]);
-      counts[x] = static_cast<std::uint16_t>(number[to] - number[from]);
+  const auto down = [&](std::size_t slot, std::int64_t job) {
+    const auto index = static_cast<std::size_t>(job);
+    const std::size_t first = h * index / bands, last = h * (index + 1) / bands;
+    if (first >= last) return;
+    WarmthScratch::Band& band = scratch.bands[slot];
+    std::fill(band.down.begin(), band.down.begin() + static_cast<std::ptrdiff_t>(w), 0u);
+    std::fill(band.number.begin(), band.number.begin() + static_cast<std::ptrdiff_t>(w), 0u);
+    std::fill(band.from.begin(), band.from.end(), std::size_t{0});
+    std::fill(band.to.begin(), band.to.end(), std::size_t{0});
+    const auto enter = [&](std::size_t j) {
+      AcrossRow(samples.data() + j * w, w, band, j % kRing);
+      AddAcross(band, w, j % kRing, true);
     };
-    const std::size_t inner = std::min(reach, w);
-    const std::size_t end = w > reach ? w - reach : 0;
-    for (std::size_t x = 0; x < inner; ++x) window(x);
-#pragma omp simd
-    for (std::size_t x = inner; x < end; ++x) {
-      sums[x] = static_cast<std::uint16_t>(total[x + reach + 1] - total[x - reach]);
-      counts[x] = static_cast<std::uint16_t>(number[x + reach + 1] - number[x - reach]);
-    }
-    for (std::size_t x = std::max(inner, end); x < w; ++x) window(x);
-  });
-  // Down: `teams` bands of rows, the window's sums kept running from a row to the next.
-  const auto count = static_cast<std::size_t>(teams);
-  const auto down = [&](std::size_t slot, std::int64_t band) {
-    const auto team = static_cast<std::size_t>(band);
-    const std::size_t first = h * team / count, last = h * (team + 1) / count;
-    std::uint32_t* sum = scratch.rows[slot].data();
-    std::uint32_t* number = sum + (w + 1);
-    auto add = [&](std::size_t j, bool in) {
-      const std::uint16_t* __restrict sums = scratch.sums.data() + j * w;
-      const std::uint16_t* __restrict counts = scratch.counts.data() + j * w;
-      std::uint32_t* __restrict s = sum;
-      std::uint32_t* __restrict k = number;
-      if (in) {
-#pragma omp simd
-        for (std::size_t x = 0; x < w; ++x) {
-          s[x] += sums[x];
-          k[x] += counts[x];
-        }
-      } else {
-#pragma omp simd
-        for (std::size_t x = 0; x < w; ++x) {
-          s[x] -= sums[x];
-          k[x] -= counts[x];
-        }
-      }
-    };
-    if (first < last) {
-      std::fill(sum, sum + w, 0u);
-      std::fill(number, number + w, 0u);
-      for (std::size_t j = first > reach ? first - reach : 0; j < std::min(first + reach, h); ++j)
-        add(j, true);
-    }
+    for (std::size_t j = first > kReach ? first - kReach : 0; j < std::min(first + kReach, h); ++j)
+      enter(j);
     for (std::size_t y = first; y < last; ++y) {
-      if (y + reach < h) add(y + reach, true);
-      if (y > first && y > reach) add(y - reach - 1, false);
-      std::uint8_t* __restrict out = warmth.data() + y * w;
-      const std::uint32_t* __restrict s = sum;
-      const std::uint32_t* __restrict k = number;
-      // (2 s + k) div 2 k in double precision: both are below 2^26, so the quotient's floor is
-      // exact, and it runs in vectors.
-#pragma omp simd
-      for (std::size_t x = 0; x < w; ++x) {
-        const double top = 2.0 * static_cast<double>(s[x]) + static_cast<double>(k[x]);
-        const double bottom = 2.0 * static_cast<double>(k[x] == 0 ? 1 : k[x]);
-        const auto mean = static_cast<std::int32_t>(top / bottom);
-        out[x] = static_cast<std::uint8_t>(k[x] == 0 ? 0 : mean);
+      // The row that leaves the window holds the ring row that the entering one takes.
+      if (y > first && y > kReach) {
+        const std::size_t r = (y - kReach - 1) % kRing;
+        AddAcross(band, w, r, false);
+        band.from[r] = band.to[r] = 0;
       }
+      if (y + kReach < h) enter(y + kReach);
+      std::size_t from = w, to = 0;
+      for (std::size_t r = 0; r < kRing; ++r) {
+        if (band.from[r] == band.to[r]) continue;
+        from = std::min(from, band.from[r]);
+        to = std::max(to, band.to[r]);
+      }
+      std::uint8_t* out = warmth.data() + y * w;
+      if (from >= to) {
+        std::memset(out, 0, w);
+        continue;
+      }
+      std::memset(out, 0, from);
+      MeanRow(band.down.data() + from, band.number.data() + from, out + from, to - from);
+      std::memset(out + to, 0, w - to);
     }
   };
-  runner.Run(teams, teams, down, 1);
+  runner.Run(static_cast<std::int64_t>(bands), teams, down, 1);
 }
 
 }  // namespace keyfade

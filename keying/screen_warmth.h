@@ -45,8 +45,14 @@ bool HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raise
 
 // The room WarmthOf keeps between calls: it only grows.
 struct WarmthScratch {
-  std::vector<std::uint16_t> sums, counts;       // each row's sums across, a plane each
-  std::vector<std::vector<std::uint32_t>> rows;  // one a thread: a row's running sums
+  // One a thread: the window's rows of sums across (a ring), the sums down and a row's
+  // running sums.
+  struct Band {
+    std::vector<std::uint16_t> sums, counts;  // 2 kWarmthReach + 1 rows
+    std::vector<std::size_t> from, to;        // each ring row's columns that may not be 0
+    std::vector<std::uint32_t> down, number, running;
+  };
+  std::vector<Band> bands;
 };
 
 // `warmth` gets every pixel's mean of the samples of the plane `samples` (either kind), of one

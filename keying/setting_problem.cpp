@@ -7,18 +7,14 @@ std::string Text(std::string_view text) { return std::string(text); }
 
 std::string CatalogueName(const SettingEntry& entry) { return Text(entry.range.name); }
 
-std::string ChoiceText(const ProblemWords& words, const SettingEntry& entry, std::size_t index) {
-  if (words.choice != nullptr) return words.choice(entry, index);
-  return Text(entry.choices[index]);
-}
-
 // "a, b or c".
-std::string Choices(const ProblemWords& words, const SettingEntry& entry) {
+std::string Choices(const ProblemWords& words, const SettingEntry& entry,
+                    std::span<const std::string_view> choices) {
   std::string text;
-  const std::size_t n = entry.choices.size();
+  const std::size_t n = choices.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) text += i + 1 == n ? " or " : ", ";
-    text += ChoiceText(words, entry, i);
+    text += words.choice != nullptr ? words.choice(entry, i) : Text(choices[i]);
   }
   return text;
 }
@@ -38,7 +34,9 @@ std::string RangeSentence(const SettingProblem& problem, const ProblemWords& wor
   const std::string value = std::to_string(problem.values[0]);
   switch (entry.kind) {
     case ValueKind::Choice:
-      return name + " must be " + Choices(words, entry) + ", not " + value;
+      return name + " must be " +
+             Choices(words, entry, problem.pdb ? PdbChoices(entry) : entry.choices) + ", not " +
+             value;
     case ValueKind::Flag:
       return name + " must be 0 or 1, not " + value;
     default:
@@ -86,17 +84,28 @@ std::string Sentence(const SettingProblem& problem, const ProblemWords& words) {
   return {};
 }
 
-}  // namespace
-
-std::optional<SettingProblem> ValueProblem(Setting setting, std::int64_t value) {
-  const SettingEntry& entry = EntryOf(setting);
-  if (!entry.range.Holds(value)) {
-    return SettingProblem{.setting = setting, .rule = Rule::Range, .values = {value, 0, 0}};
+// A value against `range`, the setting's own or its PDB parameter's (`pdb`).
+std::optional<SettingProblem> ProblemIn(Setting setting, const IntSetting& range,
+                                        std::int64_t value, bool pdb) {
+  if (!range.Holds(value)) {
+    return SettingProblem{
+        .setting = setting, .rule = Rule::Range, .values = {value, 0, 0}, .pdb = pdb};
   }
-  if (entry.odd && value % 2 == 0) {
+  if (EntryOf(setting).odd && value % 2 == 0) {
     return SettingProblem{.setting = setting, .rule = Rule::Odd, .values = {value, 0, 0}};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SettingProblem> ValueProblem(Setting setting, std::int64_t value) {
+  return ProblemIn(setting, EntryOf(setting).range, value, false);
+}
+
+std::optional<SettingProblem> PdbValueProblem(Setting setting, std::int64_t value) {
+  const SettingEntry& entry = EntryOf(setting);
+  return ProblemIn(setting, PdbRange(entry), value, !entry.pdbChoices.empty());
 }
 
 const ProblemWords& EngineWords() {

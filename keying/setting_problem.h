@@ -29,11 +29,16 @@ struct SettingProblem {
   std::array<std::int64_t, 3> values{};
   std::int32_t count = 1;         // how many of `values` the rule is about
   Setting other = Setting::None;  // NeedsOn, Below
+  // The value was held to the PDB parameter's range and choices (PdbRange), not the engine's.
+  bool pdb = false;
 };
 
 // The problem of one value of a whole-number, flag or choice setting against its range and
 // its oddness, if any.
 std::optional<SettingProblem> ValueProblem(Setting setting, std::int64_t value);
+
+// The same against the setting's PDB parameter, whose choices may be more (PdbRange).
+std::optional<SettingProblem> PdbValueProblem(Setting setting, std::int64_t value);
 
 // How a front end names things in its sentences.
 struct ProblemWords {
@@ -41,7 +46,8 @@ struct ProblemWords {
   std::string (*name)(const SettingEntry& entry) = nullptr;
   // A flag's (or another setting's) being on or given: "--invert", "invert=True", "invert 1".
   std::string (*on)(const SettingEntry& entry) = nullptr;
-  // A choice's value in a sentence: "min"; by default the catalogue's choice text.
+  // A choice's value in a sentence: "min"; by default the catalogue's choice text (the
+  // PDB's, for a problem of the PDB's range).
   std::string (*choice)(const SettingEntry& entry, std::size_t index) = nullptr;
   bool americanSpelling = false;  // "color" for "colour"
 };

@@ -92,6 +92,10 @@ struct SettingEntry {
   std::span<const std::string_view> choices = {};  // with ValueKind::Choice, by index
   // The dialogs' words for the choices, by index, where they differ from `choices`.
   std::span<const std::string_view> choiceLabels = {};
+  // The PDB parameter's choices, by index, where it takes more than `choices`: the engine's,
+  // then another setting offered as one more choice (plug-in-keyfade2's key type 7 is the
+  // screen key). Empty: `choices`.
+  std::span<const std::string_view> pdbChoices = {};
   // Relations to other settings.
   bool odd = false;        // the value must be odd
   bool zeroIsOff = false;  // 0 switches the step off; a front end may offer 1..max and a switch
@@ -122,6 +126,15 @@ inline constexpr std::array<std::string_view, 3> kCombineLabels = {"Replace", "M
 inline constexpr std::int32_t kLargestInt32 = std::numeric_limits<std::int32_t>::max();
 // The batch tool's and the pass's limit on threads and jobs.
 inline constexpr std::int32_t kMostThreads = 1024;
+
+// plug-in-keyfade2's key types: the engine's short forms, then the screen key, which GIMP
+// offers as the type after them rather than as a parameter of its own.
+inline constexpr auto kPdbKeyTypes = [] {
+  std::array<std::string_view, kKeyTypeShortForms.size() + 1> types{};
+  for (std::size_t i = 0; i < kKeyTypeShortForms.size(); ++i) types[i] = kKeyTypeShortForms[i];
+  types.back() = "Screen";
+  return types;
+}();
 
 // What the screen key does itself, so that a request of it takes none of these.
 inline constexpr Setting kScreenExcludes[] = {Setting::Type, Setting::Unblend};
@@ -168,7 +181,8 @@ inline constexpr SettingEntry kEntries[] = {
                     "types measure hue round the circle, so that reds either side of 0 degrees "
                     "are near",
      .choices = kKeyTypeShortForms,
-     .choiceLabels = kAllKeyTypeTexts},
+     .choiceLabels = kAllKeyTypeTexts,
+     .pdbChoices = kPdbKeyTypes},
     {.id = Setting::Tolerance,
      .names = {"tolerance", "tolerance", "tolerance", "tolerance", "To_lerance:"},
      .range = {"tolerance", kToleranceMin, kToleranceMax, kToleranceDefault},
@@ -266,7 +280,7 @@ inline constexpr SettingEntry kEntries[] = {
      .title = "Threads",
      .description = "threads that key each image or frame",
      .zeroMeans = "every core"},
-    // GIMP offers it as the key type after the colour-difference ones (keying/key_type.h) and the
+    // GIMP offers it as the key type after the colour-difference ones (kPdbKeyTypes) and the
     // dialog as that type's entry, so neither has a parameter of its own.
     {.id = Setting::Screen,
      .kind = ValueKind::Flag,
@@ -320,6 +334,17 @@ inline constexpr IntSetting kScreenSetting = EntryOf(Setting::Screen).range;
 // with a control of its own (the batch tool's --unblend R, the dialog's edge width): 1..max.
 constexpr IntSetting OnRange(const IntSetting& range) {
   return IntSetting{range.name, 1, range.max, 1};
+}
+
+// The choices of the setting's PDB parameter, and their range.
+constexpr std::span<const std::string_view> PdbChoices(const SettingEntry& entry) {
+  return entry.pdbChoices.empty() ? entry.choices : entry.pdbChoices;
+}
+constexpr IntSetting PdbRange(const SettingEntry& entry) {
+  if (entry.pdbChoices.empty()) return entry.range;
+  const IntSetting& r = entry.range;
+  return IntSetting{r.name, r.min, r.min + static_cast<std::int32_t>(entry.pdbChoices.size()) - 1,
+                    r.byDefault};
 }
 
 // The largest value a dialog's control offers.

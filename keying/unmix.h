@@ -17,8 +17,9 @@ inline std::uint8_t UnmixedChannel(std::uint8_t colour, float plate, std::uint8_
   return static_cast<std::uint8_t>(static_cast<std::int32_t>(held + 0.5f));
 }
 
-// c[0..2] (red, green, blue) of n pixels are rewritten in place.
+// c[0..2] (red, green, blue) of n pixels are rewritten in place; changed[x] becomes 1 where
+// alpha[x] is 1..254 (the pixels unmixed), else 0.
 void UnmixRow(std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* alpha,
-              std::size_t n);
+              std::uint8_t* changed, std::size_t n);
 
 }  // namespace keyfade

@@ -10,7 +10,6 @@ from PyQt5.QtWidgets import (QApplication, QCheckBox, QColorDialog, QComboBox, Q
                              QSpinBox, QVBoxLayout, QWidget)
 
 import keyfade
-from keyfade import _arguments, _engine
 
 from keyfade_krita import catalogue, dialog_values, layer_pixels
 from keyfade_krita.key_layer import key_layer
@@ -392,8 +391,7 @@ class KeyDialog(QDialog):
 def picked_key(bgra, x, y, sample):
     """The engine's own pick on the layer's pixels (the mean of the sample square), as (r, g,
     b), so that the key is the one keyfade-batch --pick takes."""
-    order = _arguments.channel_order(layer_pixels.CHANNELS)
-    return tuple(int(c) for c in _engine.pick(bgra, x, y, sample, order))
+    return keyfade.picked_key(bgra, (x, y), sample=sample, channels=layer_pixels.CHANNELS)
 
 
 def keyfade_auto_tolerance(bgra, keywords):

@@ -13,6 +13,7 @@ histogram       how many pixels each tolerance keeps first
 auto_tolerance  the tolerance that ``tolerance="auto"`` chooses
 halo            how far around a tile its keying looks
 key_file        an image file keyed into another
+picked_key      the key colour that ``pick`` takes from an image
 
 Images are numpy arrays (or anything ``numpy.asarray`` takes, such as a PIL image in mode
 "RGB" or "RGBA") of uint8, H x W x 3 or H x W x 4, with any strides; they are never changed.
@@ -48,9 +49,9 @@ from typing import Union as _Union
 
 from keyfade import _arguments
 from keyfade import _engine  # type: ignore[attr-defined]  # compiled, without stubs
-from keyfade._typing import ByteArray, Counts, Keys, Picks
+from keyfade._typing import ByteArray, Colour, Counts, Keys, Picks, Point
 
-__all__ = ["key", "alpha", "histogram", "auto_tolerance", "key_file", "halo"]
+__all__ = ["key", "alpha", "histogram", "auto_tolerance", "key_file", "halo", "picked_key"]
 
 #: The version of keyfade, the same as ``keyfade-batch --version`` gives.
 __version__: str = _engine.VERSION
@@ -255,6 +256,53 @@ def auto_tolerance(image: _Any, key: _Optional[Keys] = None, *, pick: _Optional[
     image, request, order, threads = _prepared(image, key, pick, sample, channels, threads,
                                                settings, stacks=False)
     return _chosen_tolerance(request, image, threads, order)
+
+
+@_arguments.documented
+def picked_key(image: _Any, pick: Point, *, sample: int = 1, channels: str = "rgb") -> Colour:
+    """The key colour that ``pick`` takes: the mean colour of the ``sample`` x ``sample``
+    square around a pixel, clipped to the image.
+
+    It is the key that ``keyfade-batch --pick X,Y --sample N`` keys with, so that a dialog
+    can show the colour a click picks, or pick once and key many frames with it.
+
+    Parameters
+    ----------
+    image : array_like of uint8
+        H x W x 3 or H x W x 4, with any strides; its alpha does not count.
+    pick : (x, y)
+        The pixel at the square's centre, x from the left and y from the top, inside the
+        image.
+    <sample>
+    channels : {"rgb", "bgr"}, default "rgb"
+        The order of the image's colour channels; "bgr" for OpenCV's arrays and Krita's
+        layers. The colour comes back in red, green, blue order either way.
+
+    Returns
+    -------
+    (r, g, b)
+        Each channel the square's mean, rounded to the nearest whole number (halves to
+        even), 0 to 255.
+
+    Raises
+    ------
+    TypeError
+        For an image of the wrong type, shape or dtype, or a pick that is not (x, y) of
+        whole numbers.
+    ValueError
+        For a pick outside the image, a ``sample`` out of its range, or ``channels``
+        other than "rgb" or "bgr".
+
+    Examples
+    --------
+    >>> screen = keyfade.picked_key(photo, (10, 10), sample=5)        # (r, g, b)
+    >>> cut = keyfade.key(photo, screen, invert=True)
+    """
+    image = _arguments.image_array(image, stacks=False)
+    order = _arguments.channel_order(channels)
+    x, y = _arguments.pick_of(pick, several=False)
+    red, green, blue = _engine.pick(image, x, y, _arguments.sample_of(sample), order)
+    return int(red), int(green), int(blue)
 
 
 def _border(image, concatenate=None):

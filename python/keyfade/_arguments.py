@@ -335,9 +335,11 @@ def sample_of(sample):
     return _checked("sample", number)
 
 
-def pick_of(pick):
+def pick_of(pick, several=True):
+    """(x, y) as whole numbers inside any image; ``several`` when a list of picks would do."""
     if not isinstance(pick, (tuple, list)) or len(pick) != 2:
-        raise TypeError(f"pick must be (x, y) or a list of them, not {pick!r}")
+        taken = "(x, y) or a list of them" if several else "(x, y)"
+        raise TypeError(f"pick must be {taken}, not {pick!r}")
     x, y = whole_number("pick x", pick[0]), whole_number("pick y", pick[1])
     if x < 0 or y < 0:
         raise ValueError(f"the pick {x},{y} must not be negative")

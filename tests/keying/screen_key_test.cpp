@@ -1,7 +1,7 @@
 // The screen key: its colour found from small fixtures, the plate under a subject on a lit
 // gradient, unmixing that gives the pixel back over the plate, spill, and the whole key on a
 // soft disc over an uneven, noisy green and on warm soft edges and rims of the screen's hue
-// over a pure green, the same for any thread count.
+// over a pure green, the same for any thread count; the warmth's window mean.
 #include "keying/screen_key.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "keying/key_pixels.h"
 #include "keying/screen_colour.h"
 #include "keying/screen_plate.h"
+#include "keying/screen_warmth.h"
 #include "keying/spill.h"
 #include "keying/unmix.h"
 
@@ -113,36 +114,45 @@ TEST(ScreenPlate, FollowsTheGradientUnderASubject) {
   }
 }
 
+// One row of pixels of every opacity, 0 and 255 among them, unmixed in blocks: each partly
+// transparent pixel gives itself back over the plate, and the others keep their colour.
 TEST(Unmix, GivesThePixelBackOverThePlate) {
   std::mt19937 random(3);
-  std::uniform_int_distribution<int> byte(0, 255), opacity(1, 255);
+  std::uniform_int_distribution<int> byte(0, 255), opacity(0, 255), run(0, 40);
   std::uniform_real_distribution<float> plateByte(0.0f, 255.0f);
-  for (int i = 0; i < 20000; ++i) {
-    const int a = opacity(random);
-    const int f[3] = {byte(random), byte(random), byte(random)};
-    const float p[3] = {plateByte(random), plateByte(random), plateByte(random)};
-    std::uint8_t c[3];
-    for (int k = 0; k < 3; ++k)
-      c[k] = static_cast<std::uint8_t>(Byte((f[k] * a + p[k] * (255 - a)) / 255.0));
-    const std::uint8_t given[3] = {c[0], c[1], c[2]};
-    std::uint8_t* const planes[3] = {&c[0], &c[1], &c[2]};
-    const float* const platePlanes[3] = {&p[0], &p[1], &p[2]};
-    const std::uint8_t alpha = static_cast<std::uint8_t>(a);
-    UnmixRow(planes, platePlanes, &alpha, 1);
+  const std::size_t n = 20011;
+  std::vector<std::uint8_t> c[3], alpha(n), changed(n, 9);
+  std::vector<float> p[3];
+  for (int k = 0; k < 3; ++k) c[k].resize(n), p[k].resize(n);
+  for (std::size_t x = 0; x < n; ++x) {
+    // Runs of solid and clear pixels between soft ones, as an edge gives them.
+    const int a = x % 97 < 40 ? (run(random) < 20 ? 0 : 255) : opacity(random);
+    alpha[x] = static_cast<std::uint8_t>(a);
     for (int k = 0; k < 3; ++k) {
-      // Composited again over the plate, the unmixed colour gives the pixel back.
-      EXPECT_NEAR((c[k] * a + p[k] * (255 - a)) / 255.0, given[k], 0.5 + 0.5 * a / 255.0 + 1e-3)
-          << i;
+      p[k][x] = plateByte(random);
+      c[k][x] = static_cast<std::uint8_t>(Byte((byte(random) * a + p[k][x] * (255 - a)) / 255.0));
     }
   }
-  // Alpha 0 leaves the colour.
-  std::uint8_t r = 7, g = 8, b = 9;
-  std::uint8_t* const planes[3] = {&r, &g, &b};
-  const float zero[3] = {100, 100, 100};
-  const float* const platePlanes[3] = {&zero[0], &zero[1], &zero[2]};
-  const std::uint8_t none = 0;
-  UnmixRow(planes, platePlanes, &none, 1);
-  EXPECT_EQ(r * 65536 + g * 256 + b, 0x070809);
+  const std::vector<std::uint8_t> given[3] = {c[0], c[1], c[2]};
+  std::uint8_t* const planes[3] = {c[0].data(), c[1].data(), c[2].data()};
+  const float* const platePlanes[3] = {p[0].data(), p[1].data(), p[2].data()};
+  UnmixRow(planes, platePlanes, alpha.data(), changed.data(), n);
+  for (std::size_t x = 0; x < n; ++x) {
+    const int a = alpha[x];
+    const bool soft = a != 0 && a != 255;
+    ASSERT_EQ(changed[x], soft ? 1 : 0) << x;
+    for (int k = 0; k < 3; ++k) {
+      if (!soft) {
+        ASSERT_EQ(c[k][x], given[k][x]) << x;
+        continue;
+      }
+      ASSERT_EQ(c[k][x], UnmixedChannel(given[k][x], p[k][x], alpha[x])) << x;
+      // Composited again over the plate, the unmixed colour gives the pixel back.
+      EXPECT_NEAR((c[k][x] * a + p[k][x] * (255 - a)) / 255.0, given[k][x],
+                  0.5 + 0.5 * a / 255.0 + 1e-3)
+          << x;
+    }
+  }
 }
 
 TEST(Spill, LimitsTheScreenChannelOfKeptPixels) {
@@ -346,6 +356,52 @@ TEST(ScreenKey, SoftEdgesOfTwoShadesOverAPureScreen) {
       }
     }
     EXPECT_LE(worst, 2);
+  }
+}
+
+// The warmth is the rounded mean of the samples in the square around each pixel, for planes
+// narrower and lower than the square, with no samples, sparse clusters and dense ones, on one
+// thread, several, and the executor's sleeping threads, with scratch kept from a larger plane.
+TEST(ScreenWarmth, TheMeanOfTheSamplesInTheSquare) {
+  std::mt19937 random(26);
+  WarmthScratch scratch;
+  BandThreads pool;
+  const RowRunner sleeping(pool);
+  struct Case {
+    std::uint32_t w, h;
+    int density;  // in 1000, 0 for none
+  };
+  for (const Case c : {Case{301, 97, 20}, Case{1, 1, 1000}, Case{5, 40, 300}, Case{40, 5, 300},
+                       Case{17, 17, 1000}, Case{200, 150, 0}, Case{90, 600, 3}}) {
+    ChannelPlane samples(c.w, c.h), warmth(c.w, c.h);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const bool near = (i % c.w) > c.w / 3 && (i % c.w) < c.w / 2;  // a denser column band
+      const bool sample = int(random() % 1000) < (near ? c.density * 3 : c.density);
+      samples.data()[i] = std::uint8_t(sample ? 1 + random() % 255 : 0);
+    }
+    const int reach = kWarmthReach;
+    std::vector<std::uint8_t> expected(samples.size());
+    for (int y = 0; y < int(c.h); ++y) {
+      for (int x = 0; x < int(c.w); ++x) {
+        int sum = 0, count = 0;
+        for (int j = std::max(0, y - reach); j <= std::min(int(c.h) - 1, y + reach); ++j) {
+          for (int i = std::max(0, x - reach); i <= std::min(int(c.w) - 1, x + reach); ++i) {
+            const int v = samples.data()[std::size_t(j) * c.w + std::size_t(i)];
+            if (v > 0) sum += v - 1, ++count;
+          }
+        }
+        expected[std::size_t(y) * c.w + std::size_t(x)] =
+            std::uint8_t(count == 0 ? 0 : (2 * sum + count) / (2 * count));
+      }
+    }
+    for (int threads : {1, 4}) {
+      for (const RowRunner& runner : {RowRunner(), sleeping}) {
+        std::fill(warmth.data(), warmth.data() + warmth.size(), std::uint8_t{77});
+        WarmthOf(samples, warmth, scratch, threads, runner);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), warmth.data()))
+            << c.w << "x" << c.h << " density " << c.density << " threads " << threads;
+      }
+    }
   }
 }
 

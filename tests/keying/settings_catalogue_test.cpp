@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "keying/key_request.h"
@@ -43,6 +44,13 @@ TEST(SettingsCatalogue, DefaultsLieInTheirRangesAndRelationsCanHold) {
     }
     if (entry.kind == ValueKind::Choice) {
       EXPECT_EQ(entry.choices.size(), static_cast<std::size_t>(r.max - r.min + 1)) << NameOf(entry);
+    }
+    // The PDB's further choices follow the engine's, so that a choice's number is the same.
+    if (!entry.pdbChoices.empty()) {
+      EXPECT_EQ(entry.kind, ValueKind::Choice) << NameOf(entry);
+      ASSERT_GT(entry.pdbChoices.size(), entry.choices.size()) << NameOf(entry);
+      EXPECT_TRUE(std::equal(entry.choices.begin(), entry.choices.end(), entry.pdbChoices.begin()))
+          << NameOf(entry);
     }
     if (entry.odd) {
       EXPECT_EQ(r.byDefault % 2, 1) << NameOf(entry);
@@ -89,6 +97,19 @@ TEST(SettingsCatalogue, ProblemsAreWordedInEachFrontEndsTerms) {
   EXPECT_EQ(RequestProblem(request), "combine must be replace, multiply or min, not 3");
   EXPECT_EQ(WordedProblem(*ValueProblem(Setting::Sample, 4), EngineWords()),
             "sample must be an odd whole number from 1, not 4");
+}
+
+// The PDB's key type 7 is the screen key: in the PDB's range, not in the engine's.
+TEST(SettingsCatalogue, ThePdbsKeyTypesAreTheEnginesAndTheScreenKey) {
+  EXPECT_FALSE(PdbValueProblem(Setting::Type, 7));
+  ASSERT_TRUE(ValueProblem(Setting::Type, 7));
+  EXPECT_EQ(WordedProblem(*ValueProblem(Setting::Type, 7), EngineWords()),
+            "key type must be rgb, hsv, h, s, v, h-wrap or hsv-wrap, not 7");
+  EXPECT_EQ(WordedProblem(*PdbValueProblem(Setting::Type, 8), EngineWords()),
+            "key type must be rgb, hsv, h, s, v, h-wrap, hsv-wrap or Screen, not 8");
+  // Where the PDB takes the engine's choices, its check is the engine's.
+  EXPECT_EQ(PdbValueProblem(Setting::Combine, 3)->pdb, false);
+  EXPECT_EQ(PdbValueProblem(Setting::Sample, 4)->rule, Rule::Odd);
 }
 
 }  // namespace

@@ -104,6 +104,53 @@ def test_formats_and_compression_match_the_batch_tool(tmp_path, extension, optio
     assert written.read_bytes() == expected.read_bytes()
 
 
+def _pick_fixture():
+    """40 x 30 RGB: red across, green down, noise in every channel, so that a square's mean
+    is seldom a whole number and every key has pixels near it."""
+    rng = np.random.default_rng(7)
+    y, x = np.mgrid[0:30, 0:40]
+    noise = rng.integers(0, 24, (30, 40, 3))
+    pixels = np.stack([x * 6, y * 8, 90 + 0 * x], axis=-1) + noise
+    return pixels.astype(np.uint8)
+
+
+# (x, y), sample, and the array the pick reads: the RGB pixels as they are, reversed as BGR
+# (a view of negative strides), or as BGRA as Krita holds a layer.
+PICKS = [
+    ((0, 0), 1, "rgb"),
+    ((20, 15), 5, "rgb"),
+    ((39, 29), 9, "bgr"),
+    ((3, 27), 3, "bgra"),
+    ((11, 4), 7, "bgra"),
+]
+
+
+@pytest.mark.parametrize("point, sample, layout", PICKS,
+                         ids=[f"{p[0]},{p[1]}-{s}-{l}" for p, s, l in PICKS])
+def test_picked_keys_are_the_batch_tools_picks(tmp_path, point, sample, layout):
+    rgb = _pick_fixture()
+    source = tmp_path / "fixture.png"
+    Image.fromarray(rgb).save(source)
+    arrays = {"rgb": rgb, "bgr": rgb[..., ::-1],
+              "bgra": np.dstack([rgb[..., ::-1], np.full(rgb.shape[:2], 9, np.uint8)])}
+    picked = keyfade.picked_key(arrays[layout], point, sample=sample, channels=layout[:3])
+    assert isinstance(picked, tuple) and all(type(c) is int for c in picked), picked
+    # The batch tool does not print its key, so its matte stands for it: the picked key gives
+    # the matte of --pick, and a key one step off in any channel does not.
+    options = ["--tolerance", "200", "--mask"]
+    run_batch(str(source), "-o", str(tmp_path / "batch.png"), "--pick", "%d,%d" % point,
+              "--sample", str(sample), *options)
+    expected = np.asarray(Image.open(tmp_path / "batch.png"))
+    assert np.array_equal(keyfade.alpha(rgb, picked, tolerance=200), expected), picked
+    for channel in range(3):
+        for step in (-1, 1):
+            near = list(picked)
+            near[channel] += step
+            if 0 <= near[channel] <= 255:
+                assert not np.array_equal(keyfade.alpha(rgb, near, tolerance=200), expected), \
+                    f"the fixture does not tell {picked} from {near}"
+
+
 @pytest.mark.parametrize("extension", ["jpg", "webp", "tif"])
 def test_inputs_of_other_formats_are_read_as_the_batch_tool_reads_them(tmp_path, extension):
     source = tmp_path / f"photo.{extension}"
@@ -252,6 +299,21 @@ def test_bad_calls_raise_python_errors(image, keywords, error, words):
         assert words in str(raised.value)
 
 
+@pytest.mark.parametrize("arguments, keywords, error, words", [
+    ((IMAGE, (5, 0)), {}, ValueError, "the pick 5,0 lies outside the 5 x 4 image"),
+    ((IMAGE, (1, 1)), dict(sample=4), ValueError, "sample must be an odd whole number"),
+    ((IMAGE, (1, 1)), dict(channels="rgba"), ValueError, "channels must be 'rgb' or 'bgr'"),
+    ((IMAGE, [(1, 1), (2, 2)]), {}, TypeError, "pick x must be a whole number"),
+    ((IMAGE, 3), {}, TypeError, "pick must be (x, y), not 3"),
+    ((IMAGE[:, :, 0], (0, 0)), {}, TypeError, "H x W x 3 or H x W x 4"),
+    ((np.zeros((2, 4, 5, 3), np.uint8), (0, 0)), {}, TypeError, "not 2 x 4 x 5 x 3"),
+])
+def test_bad_picks_raise_python_errors(arguments, keywords, error, words):
+    with pytest.raises(error) as raised:
+        keyfade.picked_key(*arguments, **keywords)
+    assert words in str(raised.value)
+
+
 def test_files_that_cannot_be_read_or_written_raise_os_errors(tmp_path):
     source = _inputs(tmp_path)[1]
     missing = tmp_path / "missing.png"
@@ -396,7 +458,9 @@ def test_the_package_reads_as_a_typed_numpydoc_library():
             doc = inspect.getdoc(function)
             for section in ("Parameters", "Returns"):
                 assert f"\n{section}\n{'-' * len(section)}\n" in doc, (name, section)
-            assert "<settings>" not in doc and re.search(r"Needs\s+``invert=True``", doc), name
+            assert "<settings>" not in doc, name
+            if "invert" in inspect.signature(function).parameters:
+                assert re.search(r"Needs\s+``invert=True``", doc), name
 
 
 FULL_DISK_SCRIPT = """

@@ -21,6 +21,8 @@ chosen: int = keyfade.dask.auto_tolerance(photo, pick=(1, 1))
 notes = keyfade.key_file("a.png", "b.png", (1, 2, 3))
 version: str = keyfade.__version__
 halo: str = keyfade.halo(grow=2)
+red, green, blue = keyfade.picked_key(photo, (1, 1), sample=3, channels="bgr")
+screen = keyfade.key(photo, (red, green, blue + 1), invert=True)
 """
 
 

@@ -12,7 +12,6 @@ from PyQt5.QtTest import QTest
 from PyQt5.QtWidgets import QApplication
 
 import keyfade
-from keyfade import _arguments, _engine
 from keyfade_krita import dialog_values, key_dialog
 from keyfade_krita.extension import ACTION_ID
 from keyfade_krita.key_dialog import KeyDialog
@@ -59,7 +58,7 @@ def run():
         QTest.mouseClick(dialog.preview, Qt.LeftButton, Qt.NoModifier,
                          dialog.preview.rect().center())
         check(len(picks) == 1, "the click picked nothing")
-        expected = list(_engine.pick(original, *picks[0], 3, _arguments.channel_order("rgb")))
+        expected = list(keyfade.picked_key(original, picks[0], sample=3))
         check(dialog.values()["keys"] == [expected],
               f"the click at {picks[0]} picked {dialog.values()['keys']}, not {expected}")
         dialog._set_selected_key((40, 200, 70))
