@@ -137,7 +137,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
       // Near clear screen, where soft edges lie, the warmth of the farthest sample on each
       // pixel's own ray rather than the mean.
-      RayWarmthRow(image, settings.channels, static_cast<std::int32_t>(y), p, settings.allowance,
+      RayWarmthRow(image, settings, static_cast<std::int32_t>(y), p,
                    nearClear.data() + static_cast<std::size_t>(y) * w, warm);
       ScreenMatteRow(c, p, warm, settings, alpha, w);
     }
