@@ -26,4 +26,32 @@ struct ScreenChannels {
 };
 ScreenChannels ScreenChannelsOf(const KeyColor& screen);
 
+// The larger of a and b, the second where they are equal, for the tests below.
+[[gnu::always_inline]] inline float ScreenLarger(float a, float b) { return a > b ? a : b; }
+
+// Whether colour I (screen channel vs, the others v1, v2) can only be a subject of the screen's
+// own hue over the screen colour P (ps, p1, p2). With I = a F + (1 - a) P, a subject F of no
+// screen excess (neutral or warm) gives an opacity a of at most the larger
+// 1 - (vs - vk) / (ps - pk) of the other channels k, while a colour F inside the RGB cube
+// needs at least each channel's way from P towards 0 or 255 (at least 24 levels of room).
+// Where the second exceeds the first, no such blend gives I, whatever the colour difference
+// reads: the subject has a screen excess of its own. `allowance` is taken off the differences
+// of two channels and `channelAllowance` off each channel's way, for noise.
+[[gnu::always_inline]] inline bool OnlyOfScreenHue(float vs, float v1, float v2, float ps, float p1,
+                                                   float p2, float allowance,
+                                                   float channelAllowance) {
+  const float most = ScreenLarger(1.0f - (vs - v1 - allowance) / ScreenLarger(ps - p1, 1.0f),
+                                  1.0f - (vs - v2 - allowance) / ScreenLarger(ps - p2, 1.0f));
+  const float a = channelAllowance, room = 24.0f;
+  const float upS = ScreenLarger(vs - ps - a, 0.0f) / ScreenLarger(255.5f - ps, room);
+  const float downS = ScreenLarger(ps - vs - a, 0.0f) / ScreenLarger(ps + 0.5f, room);
+  const float up1 = ScreenLarger(v1 - p1 - a, 0.0f) / ScreenLarger(255.5f - p1, room);
+  const float down1 = ScreenLarger(p1 - v1 - a, 0.0f) / ScreenLarger(p1 + 0.5f, room);
+  const float up2 = ScreenLarger(v2 - p2 - a, 0.0f) / ScreenLarger(255.5f - p2, room);
+  const float down2 = ScreenLarger(p2 - v2 - a, 0.0f) / ScreenLarger(p2 + 0.5f, room);
+  const float least = ScreenLarger(ScreenLarger(ScreenLarger(upS, downS), ScreenLarger(up1, down1)),
+                                   ScreenLarger(up2, down2));
+  return least > most && vs > ScreenLarger(v1, v2);
+}
+
 }  // namespace keyfade

@@ -45,7 +45,7 @@ namespace {
   const std::uint8_t* __restrict near = nearClear;
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
-  for (std::size_t x = 0; x < n; ++x) up[x] = near[x] == 0 && a[x] > kCoreFrom ? 1 : 0;
+  for (std::size_t x = 0; x < n; ++x) up[x] = (near[x] == 0) & (a[x] > kCoreFrom) ? 1 : 0;
 }
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.

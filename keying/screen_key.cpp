@@ -22,10 +22,11 @@ namespace {
 
 // One thread's room for a row: its colours split, the plate behind it, and the core's marks.
 struct RowRoom {
-  std::vector<std::uint8_t> r, g, b, changed;
+  std::vector<std::uint8_t> r, g, b, changed, near, none;
   std::vector<float> pr, pg, pb, blend;
   void Fit(std::size_t width, std::size_t columns) {
-    for (auto* v : {&r, &g, &b, &changed}) v->resize(width);
+    for (auto* v : {&r, &g, &b, &changed, &near}) v->resize(width);
+    none.assign(width, 0);
     for (auto* v : {&pr, &pg, &pb}) v->resize(width);
     blend.resize(3 * columns);
   }
@@ -37,6 +38,29 @@ bool AnySoft(const std::uint8_t* row, std::size_t n) {
 #pragma omp simd reduction(| : any)
   for (std::size_t x = 0; x < n; ++x) any |= static_cast<std::uint8_t>(row[x] - 1) < 254 ? 1 : 0;
   return any != 0;
+}
+
+// Where the pixels of row y can only be a subject of the screen's hue, near blocks of the plate
+// that hold one, into hueOnly; `near` is room for the row.
+void HueOnlyRow(const ScreenPlate& plate, const std::uint8_t* const c[3], const float* const p[3],
+                const ScreenMatteSettings& settings, std::uint32_t y, std::uint8_t* near,
+                std::uint8_t* hueOnly, std::size_t w) {
+  if (!plate.ScreenHueInRow(static_cast<std::int32_t>(y))) {
+    std::fill(hueOnly, hueOnly + w, std::uint8_t{0});
+    return;
+  }
+  ScreenHueOnlyRow(c, p, settings, hueOnly, w);
+  plate.ScreenHueRow(static_cast<std::int32_t>(y), near);
+  for (std::size_t x = 0; x < w; ++x) hueOnly[x] &= near[x];
+}
+
+// Far from clear screen, a pixel that can only be of the screen's hue is the core however low
+// the matte reads it: raised[x] becomes 1 there.
+void MarkHueOnlyRow(const std::uint8_t* alpha, const std::uint8_t* nearClear,
+                    const std::uint8_t* hueOnly, std::uint8_t* raised, std::size_t w) {
+  for (std::size_t x = 0; x < w; ++x) {
+    raised[x] = hueOnly[x] != 0 && nearClear[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
+  }
 }
 
 // Whether any of the n bytes is not 0.
@@ -51,7 +75,7 @@ bool Holds(const std::uint8_t* row, std::size_t n) {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane clear, nearClear, samples, warmth, excess;
+  ChannelPlane clear, nearClear, samples, warmth, excess, hueOnly;
   DiscScratch disc;
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
@@ -89,6 +113,9 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
   ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
   ChannelPlane& excess = MatteScratch::Sized(s.excess, columns, rows);
+  // Where pixels can only be a subject of the screen's hue: only near blocks that hold one.
+  const bool screenHue = s.plate.holdsScreenHue();
+  ChannelPlane* hueOnly = screenHue ? &MatteScratch::Sized(s.hueOnly, columns, rows) : nullptr;
   const int teams = ThreadCount(threads, rows);
   // How far a flat subject's excess may change from a pixel to the next: the screen's noise.
   const auto flat = static_cast<std::int32_t>(kFlatLeast + kFlatNoise * s.plate.noise());
@@ -116,6 +143,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
+    if (screenHue) {
+      HueOnlyRow(s.plate, c, p, settings, y, room.near.data(),
+                 hueOnly->data() + static_cast<std::size_t>(y) * w, w);
+    }
   });
   DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads, runner);
   WarmthOf(samples, warmth, s.warm, threads, runner);
@@ -143,7 +174,10 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    CoreMarksRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w, raised, w);
+    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
+    CoreMarksRow(alpha, nearRow, raised, w);
+    if (screenHue)
+      MarkHueOnlyRow(alpha, nearRow, hueOnly->data() + static_cast<std::size_t>(y) * w, raised, w);
     const std::uint8_t* const near[3] = {
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
@@ -180,16 +214,27 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
       // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
       // hue are near: smoke and shadows, soft everywhere, keep their alpha.
-      RaiseCoreOfHueRow(alpha, nearClear.data() + static_cast<std::size_t>(y) * w,
-                        excess.data() + static_cast<std::size_t>(y) * w, hue, raised, w);
+      const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
+      const std::uint8_t* own = excess.data() + static_cast<std::size_t>(y) * w;
+      RaiseCoreOfHueRow(alpha, nearRow, own, hue, raised, w);
       SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
       std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
       std::uint8_t* changed = room.changed.data();
       const bool lifts = Holds(hue, w);
+      // Beside flat solid pixels of its own hue, a pixel that can only be of that hue is solid
+      // far from clear screen, and takes the lift's opacity on the rim.
+      const std::uint8_t* only =
+          screenHue && lifts ? hueOnly->data() + static_cast<std::size_t>(y) * w : room.none.data();
+      if (screenHue && lifts) {
+        MarkHueOnlyRow(alpha, nearRow, only, raised, w);
+        for (std::size_t x = 0; x < w; ++x) {
+          alpha[x] = only[x] != 0 && raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
+        }
+      }
       if (lifts || AnySoft(alpha, w)) {
         plateRow(room, y);
         const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-        if (lifts) ScreenLiftRow(c, p, hue, settings, alpha, raised, w);
+        if (lifts) ScreenLiftRow(c, p, hue, only, settings, alpha, raised, w);
         UnmixRow(c, p, alpha, changed, w);
       } else {
         std::fill(changed, changed + w, std::uint8_t{0});
@@ -198,14 +243,18 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
       StoreChangedColours(pixels, l, out, w, vectorised);
     }
-    if (request.combine != Combine::Replace && l.alpha >= 0) {
+    if (!refines) {
+      // Met with the image's own alpha on the way out.
+      std::uint8_t* plane =
+          inImage ? nullptr : target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+      StoreAlpha(alpha, pixels, l, AlphaStore{false, request.combine, plane}, w, vectorised);
+    } else if (request.combine != Combine::Replace && l.alpha >= 0) {
       const std::uint8_t* own = pixels + l.alpha;
       for (std::size_t x = 0; x < w; ++x) {
         alpha[x] = CombinedAlpha(alpha[x], own[x * static_cast<std::size_t>(l.bytesPerPixel)],
                                  false, request.combine);
       }
     }
-    if (!refines) output(row);
   });
   if (!refines) return;
 

@@ -62,6 +62,9 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   s.scale = static_cast<float>(tolerance) / 128.0f;
   s.allowance = 2.5f * plate.noise() + 1.0f;
   s.floor = Smaller(0.5f, 3.0f * plate.noise() / static_cast<float>(plate.excess()));
+  s.hueAllowance = plate.noise() + 1.0f;
+  // The noise is the excess's, a difference of two channels: a channel's is about 1 / sqrt 2 of it.
+  s.hueChannelAllowance = 0.7071f * plate.noise() + 1.0f;
   return s;
 }
 
@@ -82,9 +85,31 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   MatteRow<true>(c, p, warmth, settings, alpha, n);
 }
 
+[[gnu::target_clones("avx2", "default")]] void ScreenHueOnlyRow(const std::uint8_t* const c[3],
+                                                                const float* const p[3],
+                                                                const ScreenMatteSettings& settings,
+                                                                std::uint8_t* hueOnly,
+                                                                std::size_t n) {
+  const std::uint8_t* __restrict is = c[settings.channels.screen];
+  const std::uint8_t* __restrict i1 = c[settings.channels.first];
+  const std::uint8_t* __restrict i2 = c[settings.channels.second];
+  const float* __restrict ps = p[settings.channels.screen];
+  const float* __restrict p1 = p[settings.channels.first];
+  const float* __restrict p2 = p[settings.channels.second];
+  std::uint8_t* __restrict out = hueOnly;
+  const float allowance = settings.hueAllowance, channelAllowance = settings.hueChannelAllowance;
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    out[x] = OnlyOfScreenHue(is[x], i1[x], i2[x], ps[x], p1[x], p2[x], allowance, channelAllowance)
+                 ? 1
+                 : 0;
+  }
+}
+
 void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
-                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
-                   std::size_t n) {
+                   const std::uint8_t* hueOnly, const ScreenMatteSettings& settings,
+                   std::uint8_t* alpha, std::uint8_t* raised, std::size_t n) {
+  const std::uint8_t* __restrict only = hueOnly;
   const std::uint8_t* __restrict is = c[settings.channels.screen];
   const std::uint8_t* __restrict i1 = c[settings.channels.first];
   const std::uint8_t* __restrict i2 = c[settings.channels.second];
@@ -101,7 +126,7 @@ void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], cons
     const float excess = vs - Larger(v1, v2);
     const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
     const float e = own[x];
-    const bool holds = e > 0.0f && e < plateExcess && out[x] >= kLiftFrom;
+    const bool holds = e > 0.0f && e < plateExcess && (out[x] >= kLiftFrom || only[x] != 0);
     const float room = holds ? plateExcess - e : 1.0f;
     const float share = holds ? (plateExcess - excess) / room : 0.0f;
     const float opacity = share >= kLiftLeast ? share : 0.0f;

@@ -25,9 +25,11 @@ namespace keyfade {
 
 struct ScreenMatteSettings {
   ScreenChannels channels;
-  float scale = 1.0f;      // t / 128
-  float allowance = 0.0f;  // 2.5 x noise + 1
-  float floor = 0.0f;      // 3 x noise / excess, at most 1/2
+  float scale = 1.0f;                // t / 128
+  float allowance = 0.0f;            // 2.5 x noise + 1
+  float floor = 0.0f;                // 3 x noise / excess, at most 1/2
+  float hueAllowance = 0.0f;         // noise + 1
+  float hueChannelAllowance = 0.0f;  // noise / sqrt 2 + 1
 };
 ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t tolerance);
 
@@ -41,13 +43,19 @@ void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
                     const std::uint8_t* warmth, const ScreenMatteSettings& settings,
                     std::uint8_t* alpha, std::size_t n);
 
+// hueOnly[x] is 1 where pixel x can only be a subject of the screen's hue over the plate
+// (keying/screen_colour.h's OnlyOfScreenHue, with the noise and 1 level as allowance), else 0.
+void ScreenHueOnlyRow(const std::uint8_t* const c[3], const float* const p[3],
+                      const ScreenMatteSettings& settings, std::uint8_t* hueOnly, std::size_t n);
+
 // Solid pixels of the screen's hue lie within kCoreReach of clear screen too (a subject's rim),
 // where the core does not raise them. With e the mean screen excess of the solid pixels near
 // a pixel (keying/screen_warmth.h's HueSampleRow), the subject's own, a pixel of alpha at
-// least kCoreFrom whose (d(P) - d(I)) / (d(P) - e) is at least 3/4, where 0 < e < d(P), gets
+// least kCoreFrom, or one that can only be of the screen's hue (hueOnly[x] not 0, however low
+// its alpha), whose (d(P) - d(I)) / (d(P) - e) is at least 3/4, where 0 < e < d(P), gets
 // that opacity, stretched as above, if it is higher; raised[x] becomes 1 where it is.
 void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
-                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
-                   std::size_t n);
+                   const std::uint8_t* hueOnly, const ScreenMatteSettings& settings,
+                   std::uint8_t* alpha, std::uint8_t* raised, std::size_t n);
 
 }  // namespace keyfade

@@ -61,12 +61,11 @@ struct BlockBounds {
 }  // namespace
 
 // The colour sums (and, last, the count) of the pixels of excess `least` or more in columns
-// x0 .. x1 - 1 of the band's `rows` rows.
-[[gnu::target_clones("avx2", "default")]] void ScreenPlate::SumFrom(const Band& band, std::size_t w,
-                                                                    std::size_t x0, std::size_t x1,
-                                                                    std::size_t rows,
-                                                                    std::int32_t least,
-                                                                    std::int32_t sum[4]) {
+// x0 .. x1 - 1 of the band's `rows` rows, into sum; those of the pixels of excess `from` or more
+// but below `least`, into rest.
+[[gnu::target_clones("avx2", "default")]] void ScreenPlate::SumFrom(
+    const Band& band, std::size_t w, std::size_t x0, std::size_t x1, std::size_t rows,
+    std::int32_t least, std::int32_t from, std::int32_t sum[4], std::int32_t rest[4]) {
   for (std::size_t y = 0; y < rows; ++y) {
     const std::size_t row = y * w;
     const std::int16_t* e = band.excess.data() + row;
@@ -75,10 +74,15 @@ struct BlockBounds {
     const std::uint8_t* b = band.b.data() + row;
     for (std::size_t x = x0; x < x1; ++x) {
       const std::int32_t take = e[x] >= least ? 1 : 0;
+      const std::int32_t other = e[x] >= from && e[x] < least ? 1 : 0;
       sum[3] += take;
       sum[0] += take * r[x];
       sum[1] += take * g[x];
       sum[2] += take * b[x];
+      rest[3] += other;
+      rest[0] += other * r[x];
+      rest[1] += other * g[x];
+      rest[2] += other * b[x];
     }
   }
 }
@@ -95,6 +99,8 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
   const std::size_t blocks = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
   colour_.assign(3 * blocks, 0.0f);
   known_.assign(blocks, 0);
+  rest_.assign(3 * blocks, 0.0f);
+  restKnown_.assign(blocks, 0);
   screen_.assign(blocks, 0);
   spread_.clear();
   left_.resize(static_cast<std::size_t>(std::max(0, width_)));
@@ -179,11 +185,18 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       const std::int32_t largest = LargestExcess(band.excess.data(), w, x0, x1, bandRows);
       const auto least = std::max(
           halfLeast, static_cast<std::int32_t>(std::ceil(static_cast<float>(largest) - margin)));
-      std::int32_t sum[4] = {0, 0, 0, 0};
-      SumFrom(band, w, x0, x1, bandRows, least, sum);
+      std::int32_t sum[4] = {0, 0, 0, 0}, rest[4] = {0, 0, 0, 0};
+      SumFrom(band, w, x0, x1, bandRows, least, halfLeast, sum, rest);
       const std::int32_t n = sum[3];
       const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
                                 static_cast<std::size_t>(i);
+      if (rest[3] >= kPlateLeast) {
+        restKnown_[index] = 1;
+        for (int k = 0; k < 3; ++k) {
+          rest_[3 * index + static_cast<std::size_t>(k)] =
+              static_cast<float>(static_cast<double>(rest[k]) / static_cast<double>(rest[3]));
+        }
+      }
       if (n < kPlateLeast) continue;
       known_[index] = 1;
       for (int k = 0; k < 3; ++k) {
@@ -261,7 +274,46 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       queue_.push_back(static_cast<std::int32_t>(to));
     }
   }
+  own_ = colour_;
   FillUnknown(screen);
+  FindScreenHue();
+}
+
+void ScreenPlate::FindScreenHue() {
+  const std::size_t blocks = known_.size();
+  hueNear_.assign(blocks, 0);
+  hueInRow_.assign(static_cast<std::size_t>(rows_), 0);
+  holdsScreenHue_ = false;
+  const float allowance = noise_ + 1.0f, channelAllowance = 0.7071f * noise_ + 1.0f;
+  const ScreenChannels c = channels_;
+  for (std::int32_t j = 0; j < rows_; ++j) {
+    for (std::int32_t i = 0; i < columns_; ++i) {
+      const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
+                                static_cast<std::size_t>(i);
+      const float* plate = &colour_[3 * index];
+      auto only = [&](const float* own) {
+        return OnlyOfScreenHue(own[c.screen], own[c.first], own[c.second], plate[c.screen],
+                               plate[c.first], plate[c.second], allowance, channelAllowance);
+      };
+      const bool refused = known_[index] && !screen_[index];
+      if (!(refused && only(&own_[3 * index])) && !(restKnown_[index] && only(&rest_[3 * index])))
+        continue;
+      holdsScreenHue_ = true;
+      for (std::int32_t nj = std::max(0, j - 1); nj <= std::min(rows_ - 1, j + 1); ++nj) {
+        hueInRow_[static_cast<std::size_t>(nj)] = 1;
+        for (std::int32_t ni = std::max(0, i - 1); ni <= std::min(columns_ - 1, i + 1); ++ni) {
+          hueNear_[static_cast<std::size_t>(nj) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(ni)] = 1;
+        }
+      }
+    }
+  }
+}
+
+void ScreenPlate::ScreenHueRow(std::int32_t y, std::uint8_t* hueRow) const {
+  const std::size_t j = static_cast<std::size_t>(y / kPlateBlock);
+  const std::uint8_t* near = hueNear_.data() + j * static_cast<std::size_t>(columns_);
+  for (std::int32_t x = 0; x < width_; ++x) hueRow[x] = near[x / kPlateBlock];
 }
 
 void ScreenPlate::FillUnknown(const KeyColor& screen) {

@@ -16,8 +16,19 @@
 // subject of a colour near the screen's, or thin smoke, is not mistaken for it. The other
 // blocks are filled by push-pull (each coarser level the mean of its known children, each
 // unknown block its parent's value), and a pixel's plate colour is the bilinear blend of the
-// four block centres around it (held at the image's edges). Every step is a fixed sequence of
-// single-precision operations, so the plate is the same for any thread count.
+// four block centres around it (held at the image's edges).
+//
+// A block holds a subject of the screen's hue (the green parts of an icon on a green screen
+// lit so that their green lies within the screen's) where a mean colour of its own can only be
+// that over the filled plate there (OnlyOfScreenHue, keying/screen_colour.h, with the noise and
+// 1 level as allowance; a mean of at least kPlateLeast pixels is surer than one pixel): the
+// mean of a block that no chain reaches, or that of a block's pixels of at least half the
+// screen colour's excess that lie below its screen (a subject narrower than a block). The block
+// and its eight neighbours are near such a subject. Smoke, shadows and warm or neutral
+// subjects are blends the test allows, so they mark no block.
+//
+// Every step is a fixed sequence of single-precision operations, so the plate is the same for
+// any thread count.
 
 #include <cstdint>
 #include <vector>
@@ -60,6 +71,15 @@ class ScreenPlate {
       p[k] = blend[3 * i0 + k] + (blend[3 * i1 + k] - blend[3 * i0 + k]) * fx;
   }
 
+  // Whether any block holds a subject of the screen's hue; hueRow[x] for x in 0 .. width - 1 of
+  // row y is 1 where pixel x's block is near such a subject, else 0.
+  // ScreenHueInRow(y) says whether any pixel of row y is.
+  bool holdsScreenHue() const { return holdsScreenHue_; }
+  void ScreenHueRow(std::int32_t y, std::uint8_t* hueRow) const;
+  bool ScreenHueInRow(std::int32_t y) const {
+    return hueInRow_[static_cast<std::size_t>(y / kPlateBlock)] != 0;
+  }
+
   // The screen's noise: the spread (standard deviation) of the screen excess on clear screen.
   float noise() const { return noise_; }
   // The screen colour's own excess, at least 1.
@@ -75,6 +95,7 @@ class ScreenPlate {
 
  private:
   void FillUnknown(const KeyColor& screen);
+  void FindScreenHue();
 
   std::int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0, excess_ = 1;
   float noise_ = 0.0f;
@@ -82,6 +103,14 @@ class ScreenPlate {
   std::vector<float> colour_;         // 3 a block
   std::vector<std::uint8_t> known_;   // 1 where the block's colour is the screen's own
   std::vector<std::uint8_t> screen_;  // 1 where the block reaches the border's screen
+  std::vector<float> own_;            // a known block's own mean colour, 3 a block
+  // The mean colour of a block's screen-like pixels below its screen's excess (a subject's,
+  // or the screen's blend with one), 3 a block, and 1 where at least kPlateLeast pixels gave it.
+  std::vector<float> rest_;
+  std::vector<std::uint8_t> restKnown_;
+  std::vector<std::uint8_t> hueNear_;   // 1 where the block is near a subject of the screen's hue
+  std::vector<std::uint8_t> hueInRow_;  // 1 where a row of blocks holds such a block
+  bool holdsScreenHue_ = false;
   std::vector<float> spread_, steps_;
   std::vector<std::int32_t> queue_;
   // Push-pull's levels, each coarser one half the size of the one before (rounded up).
@@ -98,7 +127,8 @@ class ScreenPlate {
   };
   std::vector<Band> bands_;
   static void SumFrom(const Band& band, std::size_t w, std::size_t x0, std::size_t x1,
-                      std::size_t rows, std::int32_t least, std::int32_t sum[4]);
+                      std::size_t rows, std::int32_t least, std::int32_t from, std::int32_t sum[4],
+                      std::int32_t rest[4]);
   // Each column's left block centre and its weight towards the next.
   std::vector<std::int32_t> left_;
   std::vector<float> towards_;

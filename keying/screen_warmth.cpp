@@ -39,12 +39,16 @@ void ExcessRow(const std::uint8_t* const c[3], const ScreenChannels& channels, s
 
 namespace {
 
-inline std::uint8_t HueSample(std::int32_t d, std::int32_t left, std::int32_t right,
-                              std::int32_t above, std::int32_t below, std::uint8_t raised,
-                              std::int32_t flat) {
-  const std::int32_t l = left - d, r = right - d, a = above - d, b = below - d;
-  const std::int32_t most =
-      std::max(std::max(l < 0 ? -l : l, r < 0 ? -r : r), std::max(a < 0 ? -a : a, b < 0 ? -b : b));
+// By value, not std::max's references, which keep the loops below from being vector code.
+inline std::int32_t Larger(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
+inline std::int32_t Distance(std::int32_t a, std::int32_t b) { return a > b ? a - b : b - a; }
+
+[[gnu::always_inline]] inline std::uint8_t HueSample(std::int32_t d, std::int32_t left,
+                                                     std::int32_t right, std::int32_t above,
+                                                     std::int32_t below, std::uint8_t raised,
+                                                     std::int32_t flat) {
+  const std::int32_t most = Larger(Larger(Distance(left, d), Distance(right, d)),
+                                   Larger(Distance(above, d), Distance(below, d)));
   const std::int32_t held = d > 254 ? 254 : d;
   const bool sample = raised != 0 && d > 0 && most <= flat;
   return static_cast<std::uint8_t>(d == 0 ? 1 : (sample ? held + 1 : 0));
@@ -52,25 +56,36 @@ inline std::uint8_t HueSample(std::int32_t d, std::int32_t left, std::int32_t ri
 
 }  // namespace
 
-bool HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raised,
-                  std::int32_t flat, std::uint8_t* samples, std::size_t n) {
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] bool HueSampleRow(const std::uint8_t* const excess[3],
+                                                            const std::uint8_t* raised,
+                                                            std::int32_t flat,
+                                                            std::uint8_t* samples, std::size_t n) {
   const std::uint8_t* __restrict above = excess[0];
   const std::uint8_t* __restrict at = excess[1];
   const std::uint8_t* __restrict below = excess[2];
   const std::uint8_t* __restrict up = raised;
   std::uint8_t* __restrict out = samples;
   if (n == 0) return false;
+  // Most rows hold no raised pixel, and their samples follow from the excess alone.
+  std::uint8_t anyRaised = 0;
+#pragma omp simd reduction(| : anyRaised)
+  for (std::size_t x = 0; x < n; ++x) anyRaised |= up[x];
+  if (anyRaised == 0) {
+#pragma omp simd
+    for (std::size_t x = 0; x < n; ++x)
+      out[x] = HueSample(at[x], at[x], at[x], at[x], at[x], 0, flat);
+    return false;
+  }
   const std::size_t last = n - 1;
   // The row's ends, whose missing neighbour is the pixel itself, then the inside.
   for (const std::size_t x : {std::size_t{0}, last}) {
     const std::uint8_t left = at[x == 0 ? 0 : x - 1], right = at[x == last ? last : x + 1];
     out[x] = HueSample(at[x], left, right, above[x], below[x], up[x], flat);
   }
-  for (std::size_t x = 1; x < last; ++x) {
-    // Few pixels are raised: the others are a sample only where their excess is 0.
-    out[x] = up[x] == 0 ? static_cast<std::uint8_t>(at[x] == 0 ? 1 : 0)
-                        : HueSample(at[x], at[x - 1], at[x + 1], above[x], below[x], up[x], flat);
-  }
+#pragma omp simd
+  for (std::size_t x = 1; x < last; ++x)
+    out[x] = HueSample(at[x], at[x - 1], at[x + 1], above[x], below[x], up[x], flat);
   std::uint8_t any = 0;
 #pragma omp simd reduction(| : any)
   for (std::size_t x = 0; x < n; ++x) any |= static_cast<std::uint8_t>(out[x] > 1 ? 1 : 0);

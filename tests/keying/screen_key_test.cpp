@@ -1,7 +1,8 @@
 // The screen key: its colour found from small fixtures, the plate under a subject on a lit
 // gradient, unmixing that gives the pixel back over the plate, spill, and the whole key on a
-// soft disc over an uneven, noisy green and on warm soft edges and rims of the screen's hue
-// over a pure green, the same for any thread count; the warmth's window mean.
+// soft disc over an uneven, noisy green, on warm soft edges and rims of the screen's hue
+// over a pure green and on a subject of the screen's hue within an uneven green's light, the
+// same for any thread count; the warmth's window mean.
 #include "keying/screen_key.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,85 @@ TEST(ScreenWarmth, TheMeanOfTheSamplesInTheSquare) {
   }
 }
 
+// Three square patches over a green lit unevenly (every channel raised or lowered alike, as the
+// light does, by up to 25) with noise of sigma 2: a solid green of the screen's hue whose
+// excess, 87, lies below the screen's 105 (a colour-difference key reads it as mostly screen),
+// grey smoke and a shadow at 35 %, which are blends of the screen and must stay so.
+struct Patch {
+  const char* name;
+  Rgb colour;
+  int alpha;
+  bool ofTheScreensHue;
+  double within;  // the mean error of its alpha; the blends' is the matte's floor at mid alpha
+};
+constexpr Patch kHuePatches[] = {
+    {"green of the screen's hue", {51, 209, 122}, 255, true, 6.0},
+    {"grey smoke", {200, 200, 200}, 90, false, 20.0},
+    {"shadow", {0, 0, 0}, 90, false, 20.0},
+};
+constexpr int kPatchTop = 28, kPatchSide = 40;
+int PatchLeft(std::size_t i) { return 20 + 80 * static_cast<int>(i); }
+
+Shot PatchesOverAnUnevenGreen() {
+  const int w = 240, h = 96;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double light = 25.0 * (1.0 - double(x) / w - double(y) / h);
+      const int screen[3] = {Byte(60 + light + noise(random)), Byte(180 + light + noise(random)),
+                             Byte(75 + light + noise(random))};
+      int alpha = 0;
+      Rgb f{};
+      for (std::size_t i = 0; i < std::size(kHuePatches); ++i) {
+        if (x >= PatchLeft(i) && x < PatchLeft(i) + kPatchSide && y >= kPatchTop &&
+            y < kPatchTop + kPatchSide) {
+          alpha = kHuePatches[i].alpha;
+          f = kHuePatches[i].colour;
+        }
+      }
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
+      const int fc[3] = {f.r, f.g, f.b};
+      int out[3];
+      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + screen[k] * (255 - alpha) + 127) / 255;
+      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+    }
+  }
+  return shot;
+}
+
+// The plate marks where a subject of the screen's hue is, and only there; the key holds that
+// subject solid, to its rim, and keeps the smoke and the shadow as see-through as they are.
+TEST(ScreenKey, SubjectsOfTheScreensHueWithinTheLight) {
+  Shot shot = PatchesOverAnUnevenGreen();
+  const int w = shot.picture.width;
+  ScreenPlate plate;
+  plate.Build(shot.picture.image(), ScreenColourOf(shot.picture.image()));
+  EXPECT_TRUE(plate.holdsScreenHue());
+  std::vector<std::uint8_t> near(static_cast<std::size_t>(w));
+  plate.ScreenHueRow(kPatchTop + kPatchSide / 2, near.data());
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  KeyPixels(request, shot.picture.image());
+  for (std::size_t i = 0; i < std::size(kHuePatches); ++i) {
+    const Patch& patch = kHuePatches[i];
+    EXPECT_EQ(near[static_cast<std::size_t>(PatchLeft(i) + kPatchSide / 2)] != 0,
+              patch.ofTheScreensHue)
+        << patch.name;
+    double error = 0;
+    int n = 0;
+    for (int y = kPatchTop; y < kPatchTop + kPatchSide; ++y) {
+      for (int x = PatchLeft(i); x < PatchLeft(i) + kPatchSide; ++x) {
+        error += std::abs(shot.picture.at(x, y)[3] - patch.alpha);
+        ++n;
+      }
+    }
+    EXPECT_LE(error / n, patch.within) << patch.name;
+  }
+}
+
 class ScreenKeyBytes : public testing::TestWithParam<Shot (*)()> {};
 
 TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
@@ -442,7 +522,7 @@ TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
 }
 INSTANTIATE_TEST_SUITE_P(Shots, ScreenKeyBytes,
                          testing::Values(&SoftDiscOverLitGreen, &WarmDiscAndGreenSquare,
-                                         &HairOfTwoShades));
+                                         &HairOfTwoShades, &PatchesOverAnUnevenGreen));
 
 TEST(ScreenKey, RequestProblems) {
   KeyRequest request;
