@@ -59,10 +59,11 @@ namespace {
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
+    // Bitwise, not short-circuit, tests: the loop stays vector code.
     const bool ofTheHue = screenHue[x] > 0, flatNear = subject[x] > 0;
     bool rose = false;
-    const std::int32_t v = Raised(a[x], (ofTheHue && !flatNear) || near[x] != 0, rose);
-    a[x] = static_cast<std::uint8_t>(rose && ofTheHue && flatNear ? 255 : v);
+    const std::int32_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), rose);
+    a[x] = static_cast<std::uint8_t>(rose & ofTheHue & flatNear ? 255 : v);
     up[x] = rose ? 1 : 0;
   }
 }
