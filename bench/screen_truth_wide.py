@@ -23,7 +23,10 @@ is CC0 (Stefan van der Walt), astronaut.png public domain (NASA), halved here.
 
 Every subject is composited onto every screen with the same integer "over" as the small set.
 
-    bench/screen_truth_wide.py OUT_DIR [--only NAME...] [--screens NAME...]
+    bench/screen_truth_wide.py OUT_DIR [--only NAME...] [--screens NAME...] [--scale N]
+
+--scale N (2 to 4) makes every subject N times larger (Lanczos on premultiplied colour) over
+screens made at that size, crease N times wider, for shots of higher resolution.
 """
 
 import argparse
@@ -65,15 +68,16 @@ def vignette_gain(height, width):
     return 1.0 - 0.58 * np.clip(np.hypot(u - 0.3, v - 0.3) / np.hypot(0.7, 0.7), 0, 1) ** 2
 
 
-def crease_gain(height, width):
-    """A soft band across the frame, from the top (at a third) to the bottom (at two thirds)."""
+def crease_gain(height, width, scale=1):
+    """A soft band across the frame, from the top (at a third) to the bottom (at two thirds),
+    9 x scale pixels to 1/e either side of its middle."""
     y, x = np.mgrid[0:height, 0:width].astype(np.float64)
     ax, ay, bx, by = width / 3, 0.0, 2 * width / 3, float(height)
     distance = np.abs((bx - ax) * (ay - y) - (ax - x) * (by - ay)) / np.hypot(bx - ax, by - ay)
-    return 1.0 - 0.33 * np.exp(-(distance / 9.0) ** 2)
+    return 1.0 - 0.33 * np.exp(-(distance / (9.0 * scale)) ** 2)
 
 
-# name: (how to light it, the screen's hue for a keyer that asks)
+# name: (how to light it, at a scale, the screen's hue for a keyer that asks)
 SCREENS = {
     "dull": (lambda h, w: lit(h, w, (40, 160, 60), 40, 2.0, 41), "green"),
     "blueuneven": (lambda h, w: lit(h, w, (40, 75, 190), 50, 2.0, 42), "blue"),
@@ -81,7 +85,7 @@ SCREENS = {
     "noisy": (lambda h, w: lit(h, w, (60, 180, 75), 30, 4.0, 44), "green"),
     "vignette": (lambda h, w: lit(h, w, (70, 205, 85), 10, 2.0, 45, vignette_gain(h, w)), "green"),
     "yellowish": (lambda h, w: lit(h, w, (90, 200, 40), 40, 2.0, 46), "green"),
-    "crease": (lambda h, w: lit(h, w, (60, 180, 75), 20, 2.0, 47, crease_gain(h, w)), "green"),
+    "crease": (lambda h, w, scale=1: lit(h, w, (60, 180, 75), 20, 2.0, 47, crease_gain(h, w, scale)), "green"),
 }
 
 
@@ -302,8 +306,28 @@ SUBJECTS = [
 ]
 
 
-def make(out_dir, only=None, screens=None):
-    """Writes the set; returns [(subject, screen, shot path, truth path)]."""
+def upscale(rgba, scale):
+    """The subject scale times larger (Lanczos on premultiplied colour), as a shot of higher
+    resolution would hold it."""
+    if scale == 1:
+        return rgba
+    image = Image.fromarray(rgba, "RGBA").convert("RGBa")
+    image = image.resize((image.width * scale, image.height * scale), Image.LANCZOS)
+    out = np.asarray(image.convert("RGBA")).copy()
+    out[out[..., 3] == 0, :3] = 0
+    return out
+
+
+def screen_of(screen, height, width, scale=1):
+    light = SCREENS[screen][0]
+    return light(height, width, scale) if screen == "crease" else light(height, width)
+
+
+def make(out_dir, only=None, screens=None, scale=1):
+    """Writes the set (every subject scale times larger, 1 to 4); returns [(subject, screen,
+    shot path, truth path)]."""
+    if scale not in (1, 2, 3, 4):
+        raise SystemExit(f"screen_truth_wide: the scale is 1, 2, 3 or 4, not {scale}")
     os.makedirs(out_dir, exist_ok=True)
     for asked, known, what in ((only, [s[0] for s in SUBJECTS], "subject"), (screens, list(SCREENS), "screen")):
         unknown = set(asked or ()) - set(known)
@@ -314,13 +338,13 @@ def make(out_dir, only=None, screens=None):
     for name, _, build in SUBJECTS:
         if only and name not in only:
             continue
-        truth = build()
+        truth = upscale(build(), scale)
         truth_path = os.path.join(out_dir, f"{name}.truth.png")
         Image.fromarray(truth, "RGBA").save(truth_path)
-        for screen, (light, _) in SCREENS.items():
+        for screen in SCREENS:
             if screens and screen not in screens:
                 continue
-            shot = small.over(truth, light(*truth.shape[:2]))
+            shot = small.over(truth, screen_of(screen, *truth.shape[:2], scale))
             shot_path = os.path.join(out_dir, f"{name}-{screen}.png")
             Image.fromarray(shot, "RGB").save(shot_path)
             rows.append((name, screen, shot_path, truth_path))
@@ -332,8 +356,9 @@ def main():
     parser.add_argument("out_dir")
     parser.add_argument("--only", nargs="+", help="these subjects only")
     parser.add_argument("--screens", nargs="+", help="these screens only")
+    parser.add_argument("--scale", type=int, default=1, help="every subject this many times larger (1-4)")
     args = parser.parse_args()
-    for name, screen, shot, _ in make(args.out_dir, args.only, args.screens):
+    for name, screen, shot, _ in make(args.out_dir, args.only, args.screens, args.scale):
         print(f"{name:10s} {screen:10s} {shot}")
 
 

@@ -94,7 +94,7 @@ class FilterProcessTest : public ::testing::Test {
     const QString image = QString::fromLocal8Bit(qgetenv("KEYFADE_SOURCE_DIR")) +
                           QStringLiteral("/assets/coffee.png");
     host = StartProgram(QStringLiteral("pimbrel-host"), {image}, environment);
-    ASSERT_TRUE(WaitForHostName(true)) << host->readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitForHostName(true)) << "the host " << ProgramReport(*host);
   }
   void StartFilter(const QStringList& extra = {}) {
     filter = StartProgram(QStringLiteral("keyfade"), {}, environment + extra);

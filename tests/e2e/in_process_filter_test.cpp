@@ -65,7 +65,7 @@ TEST(InProcessFilter, AttachesAndTheHostShowsThePanelOverTheImageItHolds) {
 
   auto host = StartProgram(QStringLiteral("pimbrel-host"), {imagePath},
                            {QStringLiteral("XDG_CONFIG_HOME=") + config});
-  ASSERT_TRUE(WaitForHostName(true)) << host->readAllStandardError().toStdString();
+  ASSERT_TRUE(WaitForHostName(true)) << "the host " << ProgramReport(*host);
 
   std::unique_ptr<DBusHostAutomation> link = DBusHostAutomation::Attach();
   const QDBusConnection connection = link->connection();

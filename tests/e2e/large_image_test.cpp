@@ -101,7 +101,7 @@ TEST(LargeImage, OpensTakesTheFilterAndCancelRestoresItExactly) {
   SetUnhandledFailureRecorder([&](const Failure& f) { reported.push_back(f); });
   auto host = StartProgram(QStringLiteral("pimbrel-host"), {path},
                            {QStringLiteral("XDG_CONFIG_HOME=") + config});
-  ASSERT_TRUE(WaitForHostName(true, 120000)) << host->readAllStandardError().toStdString();
+  ASSERT_TRUE(WaitForHostName(true, 120000)) << "the host " << ProgramReport(*host);
 
   std::unique_ptr<DBusHostAutomation> link = DBusHostAutomation::Attach();
   const QDBusConnection connection = link->connection();

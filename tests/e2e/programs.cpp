@@ -1,7 +1,11 @@
 #include "tests/e2e/programs.h"
 
+#include <unistd.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
@@ -27,6 +31,59 @@ std::unique_ptr<QProcess> StartProgram(const QString& name, const QStringList& a
   process->start(ProgramPath(name), arguments);
   process->waitForStarted(10000);
   return process;
+}
+
+namespace {
+
+QByteArray ProcText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+// "R, 0.02 s of CPU, threads: pimbrel-host in do_epoll_wait, QDBusConnection in futex_wait_queue"
+QString RunningState(qint64 pid) {
+  const QString proc = QStringLiteral("/proc/%1").arg(pid);
+  // The fields after the command's closing parenthesis: state, ..., utime (12th), stime.
+  const QByteArray stat = ProcText(proc + QStringLiteral("/stat"));
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return QStringLiteral("no state to be read");
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const double cpu = (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+  QStringList threads;
+  for (const QString& task :
+       QDir(proc + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString at = proc + QStringLiteral("/task/") + task;
+    const QByteArray state = ProcText(at + QStringLiteral("/stat"));
+    threads << QStringLiteral("%1 %2 in %3")
+                   .arg(QString::fromUtf8(ProcText(at + QStringLiteral("/comm"))),
+                        QString::fromUtf8(state.mid(state.lastIndexOf(')') + 2, 1)),
+                        QString::fromUtf8(ProcText(at + QStringLiteral("/wchan"))));
+  }
+  return QStringLiteral("%1, %2 s of CPU, threads: %3")
+      .arg(QString::fromUtf8(fields[0]))
+      .arg(cpu, 0, 'f', 2)
+      .arg(threads.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+std::string ProgramReport(QProcess& process) {
+  QString state;
+  if (process.state() == QProcess::Running) {
+    state = QStringLiteral("running (process %1): %2")
+                .arg(process.processId())
+                .arg(RunningState(process.processId()));
+  } else if (process.error() == QProcess::FailedToStart) {
+    state = QStringLiteral("did not start: ") + process.errorString();
+  } else if (process.exitStatus() == QProcess::CrashExit) {
+    state = QStringLiteral("ended by a signal (%1)").arg(process.errorString());
+  } else {
+    state = QStringLiteral("ended with status %1").arg(process.exitCode());
+  }
+  const QByteArray errors = process.readAllStandardError();
+  return (state + QStringLiteral("; standard error: ") +
+          (errors.isEmpty() ? QStringLiteral("(nothing)") : QString::fromLocal8Bit(errors)))
+      .toStdString();
 }
 
 bool WaitForHostName(bool owned, int timeoutMs) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 namespace keyfade {
 
@@ -15,6 +16,13 @@ QString ProgramPath(const QString& name);
 // Starts a program with the test's environment plus `extraEnvironment` ("NAME=value").
 std::unique_ptr<QProcess> StartProgram(const QString& name, const QStringList& arguments,
                                        const QStringList& extraEnvironment = {});
+
+// What a started program is doing, for a failed wait on it: that it did not start, how it
+// ended (its status or signal), or, running, the scheduler's state, the CPU time it has had
+// and where each thread sleeps, so that a slow start tells a busy machine (running, little
+// CPU) from a wait on the disk (D) or on a lock (S in a futex). Then what it wrote to
+// standard error.
+std::string ProgramReport(QProcess& process);
 
 // Waits until somebody owns, or nobody owns, the host's name.
 bool WaitForHostName(bool owned, int timeoutMs = 20000);
