@@ -24,6 +24,21 @@ void PlaceAmongCentres(std::int64_t at, std::int32_t count, std::int32_t& low, f
   }
 }
 
+// Where fine cell `at` lies among `count` coarse cells of twice its side, centre to centre: the
+// coarse cell at or before it and the weight towards the next; outside the outer centres, held.
+void PlaceAmongCoarse(std::int32_t at, std::int32_t count, std::int32_t& low, float& weight) {
+  const float centre = (static_cast<float>(at) + 0.5f) * 0.5f - 0.5f;
+  low = 0;
+  weight = 0.0f;
+  if (centre <= 0.0f) return;
+  low = static_cast<std::int32_t>(centre);
+  weight = centre - static_cast<float>(low);
+  if (low >= count - 1) {
+    low = count - 1;
+    weight = 0.0f;
+  }
+}
+
 std::int32_t ExcessOf(const std::uint8_t* p, const std::int32_t at[3], const ScreenChannels& c) {
   return p[at[c.screen]] - std::max(p[at[c.first]], p[at[c.second]]);
 }
@@ -229,36 +244,45 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
     }
   }
   // How far the light changes the screen from a block to the next, as the ring shows it: the
-  // median over neighbouring seeds of the largest change of a channel. A chain inside may step
-  // by a few times that, plus the noise, and no further: thin smoke or a subject's soft edge
-  // changes the colour faster than the light does.
-  steps_.clear();
+  // median over neighbouring seeds of the largest change of a channel, across the image along
+  // its top and bottom rows, and down it along its left and right columns (a light that falls
+  // from top to bottom changes the sides' blocks alone). A chain inside may step by a few times
+  // that, plus the noise, and no further: thin smoke or a subject's soft edge changes the colour
+  // faster than the light does.
+  stepsAcross_.clear();
+  stepsDown_.clear();
   auto seeded = [&](std::int32_t i, std::int32_t j) {
     return screen_[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
                    static_cast<std::size_t>(i)] != 0;
   };
-  auto step = [&](std::int32_t i0, std::int32_t j0, std::int32_t i1, std::int32_t j1) {
+  auto step = [&](std::vector<float>& steps, std::int32_t i0, std::int32_t j0, std::int32_t i1,
+                  std::int32_t j1) {
     if (!seeded(i0, j0) || !seeded(i1, j1)) return;
     const float* a = Block(i0, j0);
     const float* b = Block(i1, j1);
     float most = 0.0f;
     for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(a[k] - b[k]));
-    steps_.push_back(most);
+    steps.push_back(most);
   };
   for (std::int32_t i = 0; i + 1 < columns_; ++i) {
-    step(i, 0, i + 1, 0);
-    if (rows_ > 1) step(i, rows_ - 1, i + 1, rows_ - 1);
+    step(stepsAcross_, i, 0, i + 1, 0);
+    if (rows_ > 1) step(stepsAcross_, i, rows_ - 1, i + 1, rows_ - 1);
   }
   for (std::int32_t j = 0; j + 1 < rows_; ++j) {
-    step(0, j, 0, j + 1);
-    if (columns_ > 1) step(columns_ - 1, j, columns_ - 1, j + 1);
+    step(stepsDown_, 0, j, 0, j + 1);
+    if (columns_ > 1) step(stepsDown_, columns_ - 1, j, columns_ - 1, j + 1);
   }
-  float stepReach = static_cast<float>(kPlateStepReach);
-  if (!steps_.empty()) {
-    const auto middle = steps_.begin() + static_cast<std::ptrdiff_t>((steps_.size() - 1) / 2);
-    std::nth_element(steps_.begin(), middle, steps_.end());
-    stepReach = std::min(stepReach, kPlateStepLeast + noise_ + kPlateStepTimes * *middle);
-  }
+  // Without steps one way (a single row or column of blocks), the other way's serve.
+  if (stepsAcross_.empty()) stepsAcross_ = stepsDown_;
+  if (stepsDown_.empty()) stepsDown_ = stepsAcross_;
+  auto reachOf = [&](std::vector<float>& steps) {
+    float reach = static_cast<float>(kPlateStepReach);
+    if (steps.empty()) return reach;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return std::min(reach, kPlateStepLeast + noise_ + kPlateStepTimes * *middle);
+  };
+  const float reachAcross = reachOf(stepsAcross_), reachDown = reachOf(stepsDown_);
   for (std::size_t q = 0; q < queue_.size(); ++q) {
     const auto index = static_cast<std::size_t>(queue_[q]);
     const auto i = static_cast<std::int32_t>(index % static_cast<std::size_t>(columns_));
@@ -269,7 +293,7 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       const std::size_t to = static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(columns_) +
                              static_cast<std::size_t>(n[0]);
       if (!known_[to] || screen_[to]) continue;
-      if (!near(to, &colour_[3 * index], stepReach)) continue;
+      if (!near(to, &colour_[3 * index], n[1] == j ? reachAcross : reachDown)) continue;
       screen_[to] = 1;
       queue_.push_back(static_cast<std::int32_t>(to));
     }
@@ -381,12 +405,25 @@ void ScreenPlate::FillUnknown(const KeyColor& screen) {
         const std::size_t f = static_cast<std::size_t>(j) * static_cast<std::size_t>(fine.columns) +
                               static_cast<std::size_t>(i);
         if (fine.known[f]) continue;
-        const std::size_t p =
-            static_cast<std::size_t>(j / 2) * static_cast<std::size_t>(coarse.columns) +
-            static_cast<std::size_t>(i / 2);
+        // The bilinear blend of the four coarse cells whose centres lie around the fine
+        // cell's, held at the level's edges: a fill that follows the light's gradient, where
+        // the parent's value alone would make steps at every coarse cell.
+        std::int32_t i0, j0;
+        float fx, fy;
+        PlaceAmongCoarse(i, coarse.columns, i0, fx);
+        PlaceAmongCoarse(j, coarse.rows, j0, fy);
+        const std::int32_t i1 = std::min(i0 + 1, coarse.columns - 1);
+        const std::int32_t j1 = std::min(j0 + 1, coarse.rows - 1);
+        auto at = [&](std::int32_t ci, std::int32_t cj) {
+          return &coarse.colour[3 * (static_cast<std::size_t>(cj) *
+                                         static_cast<std::size_t>(coarse.columns) +
+                                     static_cast<std::size_t>(ci))];
+        };
+        const float *a = at(i0, j0), *b = at(i1, j0), *c = at(i0, j1), *d = at(i1, j1);
         for (int k = 0; k < 3; ++k) {
-          fine.colour[3 * f + static_cast<std::size_t>(k)] =
-              coarse.colour[3 * p + static_cast<std::size_t>(k)];
+          const float top = a[k] + (b[k] - a[k]) * fx;
+          const float bottom = c[k] + (d[k] - c[k]) * fx;
+          fine.colour[3 * f + static_cast<std::size_t>(k)] = top + (bottom - top) * fy;
         }
         fine.known[f] = 1;
       }

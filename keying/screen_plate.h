@@ -15,8 +15,8 @@
 // seeds of the ring (how fast the light changes the screen), at most kPlateStepReach. A
 // subject of a colour near the screen's, or thin smoke, is not mistaken for it. The other
 // blocks are filled by push-pull (each coarser level the mean of its known children, each
-// unknown block its parent's value), and a pixel's plate colour is the bilinear blend of the
-// four block centres around it (held at the image's edges).
+// unknown cell the bilinear blend of the four coarser cells around its centre), and a pixel's plate
+// colour is the bilinear blend of the four block centres around it (held at the image's edges).
 //
 // A block holds a subject of the screen's hue (the green parts of an icon on a green screen
 // lit so that their green lies within the screen's) where a mean colour of its own can only be
@@ -111,7 +111,7 @@ class ScreenPlate {
   std::vector<std::uint8_t> hueNear_;   // 1 where the block is near a subject of the screen's hue
   std::vector<std::uint8_t> hueInRow_;  // 1 where a row of blocks holds such a block
   bool holdsScreenHue_ = false;
-  std::vector<float> spread_, steps_;
+  std::vector<float> spread_, stepsAcross_, stepsDown_;
   std::vector<std::int32_t> queue_;
   // Push-pull's levels, each coarser one half the size of the one before (rounded up).
   struct Level {

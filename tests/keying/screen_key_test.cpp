@@ -120,6 +120,41 @@ TEST(ScreenPlate, FollowsTheGradientUnderASubject) {
 
 // One row of pixels of every opacity, 0 and 255 among them, unmixed in blocks: each partly
 // transparent pixel gives itself back over the plate, and the others keep their colour.
+// Under a subject that covers most of the frame, the plate follows a steep light that falls from
+// top to bottom (the screen's green by 120), which only the ring's sides show, and its fill
+// follows the gradient rather than stepping at coarse blocks.
+TEST(ScreenPlate, FillsAWideSubjectAlongTheLight) {
+  const int w = 320, h = 256;
+  auto screen = [&](int x, int y) {
+    return Rgb{40 + 30 * x / w, 250 - 120 * y / h, 60 + 20 * x / w};
+  };
+  Picture picture(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool subject = x >= 24 && x < w - 24 && y >= 24 && y < h - 24;
+      picture.Set(x, y, subject ? Rgb{200, 40, 30} : screen(x, y));
+    }
+  }
+  ScreenPlate plate;
+  plate.Build(picture.image(), ScreenColourOf(picture.image()));
+  std::vector<float> blend(3 * static_cast<std::size_t>(plate.columns())), r(w), g(w), b(w);
+  double error = 0, most = 0;
+  int n = 0;
+  for (int y = 24; y < h - 24; ++y) {
+    plate.Row(y, blend.data(), r.data(), g.data(), b.data());
+    for (int x = 24; x < w - 24; ++x) {
+      const Rgb truth = screen(x, y);
+      const double off = std::max(
+          {std::fabs(r[x] - truth.r), std::fabs(g[x] - truth.g), std::fabs(b[x] - truth.b)});
+      error += off;
+      most = std::max(most, off);
+      ++n;
+    }
+  }
+  EXPECT_LE(error / n, 6.0);
+  EXPECT_LE(most, 14.0);
+}
+
 TEST(Unmix, GivesThePixelBackOverThePlate) {
   std::mt19937 random(3);
   std::uniform_int_distribution<int> byte(0, 255), opacity(0, 255), run(0, 40);
