@@ -9,6 +9,7 @@
 #include "keying/screen_core.h"
 #include "keying/screen_matte.h"
 #include "keying/screen_plate.h"
+#include "keying/screen_ray.h"
 #include "keying/screen_warmth.h"
 #include "keying/spill.h"
 #include "keying/unblend_row.h"
@@ -156,15 +157,6 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
-    // The warmth is 0 on most rows, where the matte stays as it is.
-    const std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
-    if (Holds(warm, w)) {
-      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
-      plateRow(room, y);
-      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
-      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-      ScreenMatteRow(c, p, warm, settings, alpha, w);
-    }
     // Where clear screen is near, from the rows of the first pass around this one.
     const std::uint8_t* around[2 * kCoreReach + 1];
     for (std::int32_t dy = -kCoreReach; dy <= kCoreReach; ++dy) {
@@ -174,6 +166,18 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     }
     std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
     NearClearRow(around, nearRow, w);
+    // The warmth is 0 on most rows, where the matte stays as it is.
+    std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
+    if (Holds(warm, w)) {
+      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+      plateRow(room, y);
+      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+      // Near clear screen, where soft edges lie, the warmth of the farthest sample on each
+      // pixel's own ray rather than the mean.
+      RayWarmthRow(image, settings, static_cast<std::int32_t>(y), p, nearRow, warm);
+      ScreenMatteRow(c, p, warm, settings, alpha, w);
+    }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
     CoreMarksRow(alpha, nearRow, raised, w);

@@ -376,6 +376,65 @@ TEST(ScreenCore, NearClearIsTheDiscOfClearPixels) {
   }
 }
 
+// Two solid shades side by side over a pure screen, each with a soft edge two pixels wide on
+// its outer side: nearer each edge than the reach of the subject's warmth lie samples of both.
+struct TwoShades {
+  const char* what;
+  Rgb screen, left, right;
+};
+Shot TwoShadesOver(const TwoShades& c) {
+  const int w = 64, h = 40;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int alpha = 0;
+      Rgb f = c.left;
+      if (y >= 8 && y < 32) {
+        if (x >= 16 && x < 24) alpha = 255;
+        if (x == 15) alpha = 170;
+        if (x == 14) alpha = 85;
+        if (x >= 24 && x < 28) f = c.right, alpha = 255;
+        if (x == 28) f = c.right, alpha = 170;
+        if (x == 29) f = c.right, alpha = 85;
+      }
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
+      const int fc[3] = {f.r, f.g, f.b}, sc[3] = {c.screen.r, c.screen.g, c.screen.b};
+      int out[3];
+      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + sc[k] * (255 - alpha) + 127) / 255;
+      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+    }
+  }
+  return shot;
+}
+const TwoShades kTwoShades[] = {
+    {"hair of two shades over blue", {0, 0, 255}, {64, 41, 26}, {199, 168, 110}},
+    {"red and black text over green", {0, 255, 0}, {0, 0, 0}, {255, 0, 0}},
+    {"orange beside white over blue", {0, 0, 255}, {255, 255, 255}, {230, 120, 20}},
+};
+Shot HairOfTwoShades() { return TwoShadesOver(kTwoShades[0]); }
+
+// A soft edge is keyed against the subject colour it shows (the farthest sample on its own ray
+// from the screen), not a mean of every shade near it, which makes one shade's edge too opaque
+// and the other's too transparent.
+TEST(ScreenKey, SoftEdgesOfTwoShadesOverAPureScreen) {
+  for (const TwoShades& c : kTwoShades) {
+    SCOPED_TRACE(c.what);
+    Shot shot = TwoShadesOver(c);
+    KeyRequest request;
+    request.screen = true;
+    request.keyCount = 0;
+    KeyPixels(request, shot.picture.image());
+    int worst = 0;
+    for (int y = 8; y < 32; ++y) {
+      for (int x : {14, 15, 28, 29}) {
+        const int truth = shot.truth[std::size_t(y) * 64 + std::size_t(x)];
+        worst = std::max(worst, std::abs(shot.picture.at(x, y)[3] - truth));
+      }
+    }
+    EXPECT_LE(worst, 2);
+  }
+}
+
 // The warmth is the rounded mean of the samples in the square around each pixel, for planes
 // narrower and lower than the square, with no samples, sparse clusters and dense ones, on one
 // thread, several, and the executor's sleeping threads, with scratch kept from a larger plane.
@@ -538,7 +597,7 @@ TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
 }
 INSTANTIATE_TEST_SUITE_P(Shots, ScreenKeyBytes,
                          testing::Values(&SoftDiscOverLitGreen, &WarmDiscAndGreenSquare,
-                                         &PatchesOverAnUnevenGreen));
+                                         &HairOfTwoShades, &PatchesOverAnUnevenGreen));
 
 TEST(ScreenKey, RequestProblems) {
   KeyRequest request;
