@@ -1,5 +1,7 @@
 #include "keying/screen_core.h"
 
+#include "keying/disc_min_max.h"
+
 namespace keyfade {
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
@@ -10,6 +12,57 @@ namespace keyfade {
 }
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void ClearDistanceRow(const std::uint8_t* alpha,
+                                                                std::uint8_t* distance,
+                                                                std::size_t n) {
+  const auto reach = static_cast<std::size_t>(kCoreReach);
+  const std::uint8_t* __restrict a = alpha;
+  std::uint8_t* __restrict out = distance;
+  // The ends, where a neighbour may lie outside the row, pixel by pixel.
+  const auto end = [&](std::size_t x) {
+    std::uint8_t d = kCoreReach + 1;
+    for (std::size_t s = reach + 1; s-- > 0;) {
+      const bool left = x >= s && a[x - s] <= kCoreClear;
+      const bool right = x + s < n && a[x + s] <= kCoreClear;
+      d = left || right ? static_cast<std::uint8_t>(s) : d;
+    }
+    out[x] = d;
+  };
+  if (n <= 2 * reach) {
+    for (std::size_t x = 0; x < n; ++x) end(x);
+    return;
+  }
+  for (std::size_t x = 0; x < reach; ++x) end(x);
+  for (std::size_t x = n - reach; x < n; ++x) end(x);
+    // The inside: one pass for each distance, the farthest first, so that the nearest wins.
+#pragma omp simd
+  for (std::size_t x = reach; x < n - reach; ++x) out[x] = kCoreReach + 1;
+  for (std::size_t s = reach + 1; s-- > 0;) {
+#pragma omp simd
+    for (std::size_t x = reach; x < n - reach; ++x) {
+      const bool clear = (a[x - s] <= kCoreClear) | (a[x + s] <= kCoreClear);
+      out[x] = clear ? static_cast<std::uint8_t>(s) : out[x];
+    }
+  }
+}
+
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void NearClearRow(
+    const std::uint8_t* const distance[2 * kCoreReach + 1], std::uint8_t* nearClear,
+    std::size_t n) {
+  std::uint8_t* __restrict out = nearClear;
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) out[x] = 0;
+  for (std::int32_t dy = -kCoreReach; dy <= kCoreReach; ++dy) {
+    const std::uint8_t* __restrict row = distance[dy + kCoreReach];
+    if (row == nullptr) continue;
+    const auto half = static_cast<std::uint8_t>(DiscHalfWidth(kCoreReach, dy));
+#pragma omp simd
+    for (std::size_t x = 0; x < n; ++x) out[x] = row[x] <= half ? 255 : out[x];
+  }
+}
+
 namespace {
 
 // The raised alpha of a pixel of alpha v where no clear screen is near, and whether it rose.
@@ -59,10 +112,11 @@ namespace {
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
+    // Bitwise, not short-circuit, tests: the loop stays vector code.
     const bool ofTheHue = screenHue[x] > 0, flatNear = subject[x] > 0;
     bool rose = false;
-    const std::int32_t v = Raised(a[x], (ofTheHue && !flatNear) || near[x] != 0, rose);
-    a[x] = static_cast<std::uint8_t>(rose && ofTheHue && flatNear ? 255 : v);
+    const std::int32_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), rose);
+    a[x] = static_cast<std::uint8_t>(rose & ofTheHue & flatNear ? 255 : v);
     up[x] = rose ? 1 : 0;
   }
 }

@@ -20,6 +20,16 @@ inline constexpr std::int32_t kCoreRamp = 64;
 // clear[x]: 255 where alpha[x] <= kCoreClear, else 0.
 void ClearScreenRow(const std::uint8_t* alpha, std::uint8_t* clear, std::size_t n);
 
+// The same disc worked out a row at a time. distance[x]: how far along the row the nearest
+// pixel of alpha kCoreClear or below lies (0 for the pixel itself), kCoreReach + 1 where none
+// lies within kCoreReach.
+void ClearDistanceRow(const std::uint8_t* alpha, std::uint8_t* distance, std::size_t n);
+// nearClear[x]: 255 where a pixel of alpha kCoreClear or below lies within kCoreReach of pixel
+// x of row y (the largest `clear` within the disc), else 0; distance[kCoreReach + dy] is
+// ClearDistanceRow of row y + dy (-kCoreReach <= dy <= kCoreReach), nullptr outside the image.
+void NearClearRow(const std::uint8_t* const distance[2 * kCoreReach + 1], std::uint8_t* nearClear,
+                  std::size_t n);
+
 // nearClear[x] is the largest `clear` within kCoreReach of the pixel; alpha is raised in place
 // and raised[x] is 1 where it rose (the subject's own colour), else 0.
 void RaiseCoreRow(std::uint8_t* alpha, const std::uint8_t* nearClear, std::uint8_t* raised,

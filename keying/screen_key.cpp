@@ -4,7 +4,6 @@
 #include <atomic>
 #include <vector>
 
-#include "keying/disc_min_max.h"
 #include "keying/pixel_pieces.h"
 #include "keying/screen_colour.h"
 #include "keying/screen_core.h"
@@ -75,8 +74,7 @@ bool Holds(const std::uint8_t* row, std::size_t n) {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane clear, nearClear, samples, warmth, excess, hueOnly;
-  DiscScratch disc;
+  ChannelPlane distance, nearClear, raised, samples, warmth, excess, hueOnly;
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
@@ -108,8 +106,9 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   s.plate.Build(image, ScreenColourFor(request, image), threads, vectorised, runner);
   const ScreenMatteSettings settings = ScreenMatteSettingsOf(s.plate, request.tolerance);
   ChannelPlane& matte = MatteScratch::Sized(scratch.matte, columns, rows);
-  ChannelPlane& clear = MatteScratch::Sized(s.clear, columns, rows);
+  ChannelPlane& distance = MatteScratch::Sized(s.distance, columns, rows);
   ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
+  MatteScratch::Sized(s.raised, columns, rows);
   ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
   ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
   ChannelPlane& excess = MatteScratch::Sized(s.excess, columns, rows);
@@ -140,7 +139,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     ScreenMatteRow(c, p, settings, alpha, w);
-    ClearScreenRow(alpha, clear.data() + static_cast<std::size_t>(y) * w, w);
+    ClearDistanceRow(alpha, distance.data() + static_cast<std::size_t>(y) * w, w);
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
     if (screenHue) {
@@ -148,7 +147,6 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
                  hueOnly->data() + static_cast<std::size_t>(y) * w, w);
     }
   });
-  DiscMaxReusing(clear, nearClear, kCoreReach, s.disc, threads, runner);
   WarmthOf(samples, warmth, s.warm, threads, runner);
 
   // The matte knowing the subject's warmth, and its core.
@@ -159,6 +157,15 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
+    // Where clear screen is near, from the rows of the first pass around this one.
+    const std::uint8_t* around[2 * kCoreReach + 1];
+    for (std::int32_t dy = -kCoreReach; dy <= kCoreReach; ++dy) {
+      const std::int64_t j = row + dy;
+      around[dy + kCoreReach] =
+          j < 0 || j >= rows ? nullptr : distance.data() + static_cast<std::size_t>(j) * w;
+    }
+    std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
+    NearClearRow(around, nearRow, w);
     // The warmth is 0 on most rows, where the matte stays as it is.
     std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
     if (Holds(warm, w)) {
@@ -168,13 +175,11 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
       // Near clear screen, where soft edges lie, the warmth of the farthest sample on each
       // pixel's own ray rather than the mean.
-      RayWarmthRow(image, settings, static_cast<std::int32_t>(y), p,
-                   nearClear.data() + static_cast<std::size_t>(y) * w, warm);
+      RayWarmthRow(image, settings, static_cast<std::int32_t>(y), p, nearRow, warm);
       ScreenMatteRow(c, p, warm, settings, alpha, w);
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
-    std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
+    std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
     CoreMarksRow(alpha, nearRow, raised, w);
     if (screenHue)
       MarkHueOnlyRow(alpha, nearRow, hueOnly->data() + static_cast<std::size_t>(y) * w, raised, w);
@@ -210,7 +215,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     if (Holds(alpha, w)) {
-      std::uint8_t* raised = clear.data() + static_cast<std::size_t>(y) * w;
+      std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
       const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
       // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
       // hue are near: smoke and shadows, soft everywhere, keep their alpha.

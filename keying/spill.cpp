@@ -11,12 +11,16 @@ namespace keyfade {
   std::uint8_t* __restrict screen = c[channels.screen];
   const std::uint8_t* __restrict first = c[channels.first];
   const std::uint8_t* __restrict second = c[channels.second];
+  const std::uint8_t* __restrict a = alpha;
+  const std::uint8_t* __restrict held = keep;
+  std::uint8_t* __restrict out = changed;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const std::uint8_t other = first[x] > second[x] ? first[x] : second[x];
-    const bool limit = alpha[x] != 0 && keep[x] == 0 && screen[x] > other;
+    // Bitwise, not short-circuit, tests: the loop stays vector code.
+    const bool limit = (a[x] != 0) & (held[x] == 0) & (screen[x] > other);
     screen[x] = limit ? other : screen[x];
-    changed[x] = limit ? 1 : changed[x];
+    out[x] = static_cast<std::uint8_t>(out[x] | static_cast<std::uint8_t>(limit));
   }
 }
 

@@ -10,7 +10,8 @@
 
 namespace keyfade {
 
-// changed[x] becomes 1 where the screen channel was limited, and stays as it was elsewhere.
+// changed[x] (0 or 1) becomes 1 where the screen channel was limited, and stays as it was
+// elsewhere.
 void LimitSpill(std::uint8_t* const c[3], const ScreenChannels& channels, const std::uint8_t* alpha,
                 const std::uint8_t* keep, std::uint8_t* changed, std::size_t n);
 

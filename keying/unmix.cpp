@@ -29,9 +29,15 @@ namespace keyfade {
       const float* __restrict plate = p[k] + from;
 #pragma omp simd
       for (std::size_t x = 0; x < count; ++x) {
-        // Alpha 0 and 255 keep the colour; they are given 255, so that every lane is finite.
-        const std::uint8_t unmixed = UnmixedChannel(colour[x], plate[x], out[x] ? a[x] : 255);
-        colour[x] = out[x] ? unmixed : colour[x];
+        // UnmixedChannel's steps, written so that the compiler makes vector code of them. Alpha
+        // 0 and 255 keep the colour; 0 divides by 255, so that every lane is finite.
+        const float opacity = static_cast<float>(a[x]);
+        const float by = opacity == 0.0f ? 255.0f : opacity;
+        const float f = plate[x] + (static_cast<float>(colour[x]) - plate[x]) * 255.0f / by;
+        const float low = f < 0.0f ? 0.0f : f;
+        const float held = low > 255.0f ? 255.0f : low;
+        const auto unmixed = static_cast<std::int32_t>(held + 0.5f);
+        colour[x] = static_cast<std::uint8_t>(out[x] != 0 ? unmixed : colour[x]);
       }
     }
   }

@@ -2,7 +2,8 @@
 // gradient, unmixing that gives the pixel back over the plate, spill, and the whole key on a
 // soft disc over an uneven, noisy green, on warm soft edges and rims of the screen's hue
 // over a pure green and on a subject of the screen's hue within an uneven green's light, the
-// same for any thread count; the warmth's window mean.
+// same for any thread count; the warmth's window mean and where the core finds clear screen
+// near.
 #include "keying/screen_key.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "keying/disc_min_max.h"
 #include "keying/image_keyer.h"
 #include "keying/key_pixels.h"
 #include "keying/screen_colour.h"
+#include "keying/screen_core.h"
 #include "keying/screen_plate.h"
 #include "keying/screen_warmth.h"
 #include "keying/spill.h"
@@ -334,6 +337,43 @@ TEST(ScreenKey, CutsASoftSubjectFromAnUnevenNoisyScreen) {
   }
   EXPECT_LE(left / clear, 2.0);
   EXPECT_LE(holes / solid, 2.0);
+}
+
+// Where clear screen is near, worked out a row at a time from each row's distances, is the
+// disc's largest `clear`, on planes narrower and lower than the disc and on wider ones, with
+// clear pixels scattered sparsely and densely.
+TEST(ScreenCore, NearClearIsTheDiscOfClearPixels) {
+  std::mt19937 random(5);
+  struct Case {
+    std::uint32_t w, h;
+    int clear;  // in 1000
+  };
+  for (const Case c : {Case{1, 1, 500}, Case{7, 3, 100}, Case{3, 12, 100}, Case{11, 11, 10},
+                       Case{64, 40, 5}, Case{129, 33, 200}, Case{50, 50, 0}}) {
+    ChannelPlane alpha(c.w, c.h), clear(c.w, c.h), disc(c.w, c.h), distance(c.w, c.h);
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+      // Clear pixels of every alpha up to kCoreClear, the others just above it and beyond.
+      alpha.data()[i] = int(random() % 1000) < c.clear
+                            ? std::uint8_t(random() % (kCoreClear + 1))
+                            : std::uint8_t(kCoreClear + 1 + random() % 250);
+    }
+    for (std::uint32_t y = 0; y < c.h; ++y) {
+      ClearScreenRow(alpha.data() + y * c.w, clear.data() + y * c.w, c.w);
+      ClearDistanceRow(alpha.data() + y * c.w, distance.data() + y * c.w, c.w);
+    }
+    DiscMax(clear, disc, kCoreReach, 1);
+    std::vector<std::uint8_t> near(c.w);
+    for (std::int64_t y = 0; y < c.h; ++y) {
+      const std::uint8_t* around[2 * kCoreReach + 1];
+      for (int dy = -kCoreReach; dy <= kCoreReach; ++dy) {
+        const std::int64_t j = y + dy;
+        around[dy + kCoreReach] = j < 0 || j >= c.h ? nullptr : distance.data() + j * c.w;
+      }
+      NearClearRow(around, near.data(), c.w);
+      ASSERT_TRUE(std::equal(near.begin(), near.end(), disc.data() + y * c.w))
+          << c.w << "x" << c.h << " row " << y;
+    }
+  }
 }
 
 // Two solid shades side by side over a pure screen, each with a soft edge two pixels wide on
