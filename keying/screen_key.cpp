@@ -62,6 +62,16 @@ void MarkHueOnlyRow(const std::uint8_t* alpha, const std::uint8_t* nearClear,
   }
 }
 
+// The first of the n bytes that is not 0 and one past the last; from == to where all are.
+void SpanOf(const std::uint8_t* row, std::size_t n, std::size_t& from, std::size_t& to) {
+  std::size_t a = 0;
+  while (a < n && row[a] == 0) ++a;
+  std::size_t b = n;
+  while (b > a && row[b - 1] == 0) --b;
+  from = a;
+  to = b;
+}
+
 // Whether any of the n bytes is not 0.
 bool Holds(const std::uint8_t* row, std::size_t n) {
   std::uint8_t any = 0;
@@ -169,14 +179,22 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     // The warmth is 0 on most rows, where the matte stays as it is.
     std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
     if (Holds(warm, w)) {
-      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
       plateRow(room, y);
-      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
       const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
       // Near clear screen, where soft edges lie, the warmth of the farthest sample on each
       // pixel's own ray rather than the mean.
       RayWarmthRow(image, settings, static_cast<std::int32_t>(y), p, nearRow, warm);
-      ScreenMatteRow(c, p, warm, settings, alpha, w);
+      // Where the warmth is 0 the matte is the first pass's: only the columns from the first
+      // warm pixel to the last are keyed again.
+      std::size_t from = 0, to = 0;
+      SpanOf(warm, w, from, to);
+      const std::size_t n = to - from;
+      SplitColours(pixels + static_cast<std::ptrdiff_t>(from) * l.bytesPerPixel, l,
+                   room.r.data() + from, room.g.data() + from, room.b.data() + from, n, vectorised);
+      const std::uint8_t* const c[3] = {room.r.data() + from, room.g.data() + from,
+                                        room.b.data() + from};
+      const float* const q[3] = {p[0] + from, p[1] + from, p[2] + from};
+      ScreenMatteRow(c, q, warm + from, settings, alpha + from, n);
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
