@@ -60,47 +60,52 @@ struct BlockBounds {
   }
 }
 
-// The largest excess in columns x0 .. x1 - 1 of `rows` rows of w.
-[[gnu::target_clones("avx2", "default")]] std::int32_t LargestExcess(const std::int16_t* excess,
-                                                                     std::size_t w, std::size_t x0,
-                                                                     std::size_t x1,
-                                                                     std::size_t rows) {
-  std::int32_t largest = -256;
+// Each column's largest excess over `rows` rows of w, into largest[0 .. w - 1].
+[[gnu::target_clones("avx2", "default")]] void ColumnLargest(const std::int16_t* excess,
+                                                             std::size_t w, std::size_t rows,
+                                                             std::int16_t* largest) {
+  std::fill(largest, largest + w, std::int16_t{-256});
   for (std::size_t y = 0; y < rows; ++y) {
-    const std::int16_t* e = excess + y * w;
-    for (std::size_t x = x0; x < x1; ++x) largest = std::max<std::int32_t>(largest, e[x]);
+    const std::int16_t* __restrict e = excess + y * w;
+    std::int16_t* __restrict most = largest;
+#pragma omp simd
+    for (std::size_t x = 0; x < w; ++x) most[x] = e[x] > most[x] ? e[x] : most[x];
   }
-  return largest;
 }
 
-}  // namespace
-
-// The colour sums (and, last, the count) of the pixels of excess `least` or more in columns
-// x0 .. x1 - 1 of the band's `rows` rows, into sum; those of the pixels of excess `from` or more
-// but below `least`, into rest.
-[[gnu::target_clones("avx2", "default")]] void ScreenPlate::SumFrom(
-    const Band& band, std::size_t w, std::size_t x0, std::size_t x1, std::size_t rows,
-    std::int32_t least, std::int32_t from, std::int32_t sum[4], std::int32_t rest[4]) {
+// Each column's sums over `rows` rows of w, into sums[q * w + x]: for q = 0, 1, 2, 3 the red,
+// green and blue sums and the count of the pixels of excess least[x] or more; for q = 4 .. 7
+// the same of the pixels of excess `from` or more but below least[x].
+[[gnu::target_clones("avx2", "default")]] void ColumnSums(
+    const std::int16_t* excess, const std::uint8_t* red, const std::uint8_t* green,
+    const std::uint8_t* blue, std::size_t w, std::size_t rows, const std::int16_t* least,
+    std::int32_t from, std::int32_t* sums) {
+  std::fill(sums, sums + 8 * w, 0);
+  std::int32_t* __restrict s = sums;
+  const std::int16_t* __restrict low = least;
   for (std::size_t y = 0; y < rows; ++y) {
-    const std::size_t row = y * w;
-    const std::int16_t* e = band.excess.data() + row;
-    const std::uint8_t* r = band.r.data() + row;
-    const std::uint8_t* g = band.g.data() + row;
-    const std::uint8_t* b = band.b.data() + row;
-    for (std::size_t x = x0; x < x1; ++x) {
-      const std::int32_t take = e[x] >= least ? 1 : 0;
-      const std::int32_t other = e[x] >= from && e[x] < least ? 1 : 0;
-      sum[3] += take;
-      sum[0] += take * r[x];
-      sum[1] += take * g[x];
-      sum[2] += take * b[x];
-      rest[3] += other;
-      rest[0] += other * r[x];
-      rest[1] += other * g[x];
-      rest[2] += other * b[x];
+    const std::int16_t* __restrict e = excess + y * w;
+    const std::uint8_t* __restrict r = red + y * w;
+    const std::uint8_t* __restrict g = green + y * w;
+    const std::uint8_t* __restrict b = blue + y * w;
+#pragma omp simd
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::int32_t v = e[x];
+      const std::int32_t take = v >= low[x] ? 1 : 0;
+      const std::int32_t other = v >= from && v < low[x] ? 1 : 0;
+      s[x] += take * r[x];
+      s[w + x] += take * g[x];
+      s[2 * w + x] += take * b[x];
+      s[3 * w + x] += take;
+      s[4 * w + x] += other * r[x];
+      s[5 * w + x] += other * g[x];
+      s[6 * w + x] += other * b[x];
+      s[7 * w + x] += other;
     }
   }
 }
+
+}  // namespace
 
 void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int threads,
                         bool vectorised, const RowRunner& runner) {
@@ -120,10 +125,14 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
   spread_.clear();
   left_.resize(static_cast<std::size_t>(std::max(0, width_)));
   towards_.resize(left_.size());
+  runs_.clear();
   for (std::int32_t x = 0; x < width_; ++x) {
     PlaceAmongCentres(x, columns_, left_[static_cast<std::size_t>(x)],
                       towards_[static_cast<std::size_t>(x)]);
+    if (x == 0 || left_[static_cast<std::size_t>(x)] != left_[static_cast<std::size_t>(x) - 1])
+      runs_.push_back(x);
   }
+  runs_.push_back(width_);
   if (blocks == 0) return;
   const PixelLayout& l = image.layout;
   const std::int32_t at[3] = {l.red, l.green, l.blue};
@@ -180,6 +189,9 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
   for (Band& band : bands_) {
     for (auto* v : {&band.r, &band.g, &band.b}) v->resize(w * kPlateBlock);
     band.excess.resize(w * kPlateBlock);
+    band.largest.resize(w);
+    band.least.resize(w);
+    band.sums.resize(8 * w);
   }
   const std::int32_t halfLeast = (half + 1) / 2;  // 2 d >= half
   const auto blockRow = [&](std::size_t slot, std::int64_t blockRowIndex) {
@@ -193,15 +205,29 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
       SplitColours(pixel(0, y), l, planes[0], planes[1], planes[2], w, vectorised);
       ExcessRow(planes[c.screen], planes[c.first], planes[c.second], band.excess.data() + row, w);
     }
+    const auto bandRows = static_cast<std::size_t>(y1 - y0);
+    ColumnLargest(band.excess.data(), w, bandRows, band.largest.data());
     for (std::int32_t i = 0; i < columns_; ++i) {
       const std::size_t x0 = static_cast<std::size_t>(i) * kPlateBlock;
       const std::size_t x1 = std::min(w, x0 + kPlateBlock);
-      const auto bandRows = static_cast<std::size_t>(y1 - y0);
-      const std::int32_t largest = LargestExcess(band.excess.data(), w, x0, x1, bandRows);
+      const std::int32_t largest =
+          *std::max_element(band.largest.data() + x0, band.largest.data() + x1);
       const auto least = std::max(
           halfLeast, static_cast<std::int32_t>(std::ceil(static_cast<float>(largest) - margin)));
+      std::fill(band.least.data() + x0, band.least.data() + x1, static_cast<std::int16_t>(least));
+    }
+    ColumnSums(band.excess.data(), band.r.data(), band.g.data(), band.b.data(), w, bandRows,
+               band.least.data(), halfLeast, band.sums.data());
+    for (std::int32_t i = 0; i < columns_; ++i) {
+      const std::size_t x0 = static_cast<std::size_t>(i) * kPlateBlock;
+      const std::size_t x1 = std::min(w, x0 + kPlateBlock);
       std::int32_t sum[4] = {0, 0, 0, 0}, rest[4] = {0, 0, 0, 0};
-      SumFrom(band, w, x0, x1, bandRows, least, halfLeast, sum, rest);
+      for (std::size_t x = x0; x < x1; ++x) {
+        for (std::size_t q = 0; q < 4; ++q) {
+          sum[q] += band.sums[q * w + x];
+          rest[q] += band.sums[(q + 4) * w + x];
+        }
+      }
       const std::int32_t n = sum[3];
       const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
                                 static_cast<std::size_t>(i);
@@ -444,25 +470,25 @@ void ScreenPlate::BlendRow(std::int32_t y, float* blend) const {
   }
 }
 
-void ScreenPlate::Row(std::int32_t y, float* blend, float* r, float* g, float* b) const {
+// Also built for AVX2, which the processor's loader picks where it has it; the same values.
+[[gnu::target_clones("avx2", "default")]] void ScreenPlate::Row(std::int32_t y, float* blend,
+                                                                float* r, float* g,
+                                                                float* b) const {
   BlendRow(y, blend);
   // Along the row, a run of pixels at a time that lie between the same two block centres, so
   // that the blend of each run is a loop the compiler makes vector code of.
   float* out[3] = {r, g, b};
-  std::int32_t x = 0;
-  while (x < width_) {
+  const float* fx = towards_.data();
+  for (std::size_t run = 0; run + 1 < runs_.size(); ++run) {
+    const std::int32_t x = runs_[run], end = runs_[run + 1];
     const std::int32_t i0 = left_[static_cast<std::size_t>(x)];
-    std::int32_t end = x + 1;
-    while (end < width_ && left_[static_cast<std::size_t>(end)] == i0) ++end;
     const std::int32_t i1 = i0 + 1 < columns_ ? i0 + 1 : i0;
-    const float* fx = towards_.data();
     for (int k = 0; k < 3; ++k) {
       const float from = blend[3 * i0 + k], step = blend[3 * i1 + k] - from;
       float* __restrict o = out[k];
 #pragma omp simd
       for (std::int32_t t = x; t < end; ++t) o[t] = from + step * fx[t];
     }
-    x = end;
   }
 }
 

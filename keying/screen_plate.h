@@ -120,17 +120,17 @@ class ScreenPlate {
     std::vector<std::uint8_t> known;
   };
   std::vector<Level> levels_;
-  // One thread's band of block rows: its colours split and their screen excess.
+  // One thread's band of block rows: its colours split and their screen excess; each column's
+  // largest excess, the least that counts as its block's screen, and its sums.
   struct Band {
     std::vector<std::uint8_t> r, g, b;
-    std::vector<std::int16_t> excess;
+    std::vector<std::int16_t> excess, largest, least;
+    std::vector<std::int32_t> sums;
   };
   std::vector<Band> bands_;
-  static void SumFrom(const Band& band, std::size_t w, std::size_t x0, std::size_t x1,
-                      std::size_t rows, std::int32_t least, std::int32_t from, std::int32_t sum[4],
-                      std::int32_t rest[4]);
-  // Each column's left block centre and its weight towards the next.
-  std::vector<std::int32_t> left_;
+  // Each column's left block centre and its weight towards the next; where each run of columns
+  // between the same two centres starts, and, last, the width.
+  std::vector<std::int32_t> left_, runs_;
   std::vector<float> towards_;
 };
 
