@@ -6,14 +6,15 @@ namespace keyfade {
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void ClearScreenRow(const std::uint8_t* alpha,
+                                                              std::uint8_t clearest,
                                                               std::uint8_t* clear, std::size_t n) {
 #pragma omp simd
-  for (std::size_t x = 0; x < n; ++x) clear[x] = alpha[x] <= kCoreClear ? 255 : 0;
+  for (std::size_t x = 0; x < n; ++x) clear[x] = alpha[x] <= clearest ? 255 : 0;
 }
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
-// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void ClearDistanceRow(const std::uint8_t* alpha,
+                                                                std::uint8_t clearest,
                                                                 std::uint8_t* distance,
                                                                 std::size_t n) {
   const auto reach = static_cast<std::size_t>(kCoreReach);
@@ -23,8 +24,8 @@ namespace keyfade {
   const auto end = [&](std::size_t x) {
     std::uint8_t d = kCoreReach + 1;
     for (std::size_t s = reach + 1; s-- > 0;) {
-      const bool left = x >= s && a[x - s] <= kCoreClear;
-      const bool right = x + s < n && a[x + s] <= kCoreClear;
+      const bool left = x >= s && a[x - s] <= clearest;
+      const bool right = x + s < n && a[x + s] <= clearest;
       d = left || right ? static_cast<std::uint8_t>(s) : d;
     }
     out[x] = d;
@@ -41,7 +42,7 @@ namespace keyfade {
   for (std::size_t s = reach + 1; s-- > 0;) {
 #pragma omp simd
     for (std::size_t x = reach; x < n - reach; ++x) {
-      const bool clear = (a[x - s] <= kCoreClear) | (a[x + s] <= kCoreClear);
+      const bool clear = (a[x - s] <= clearest) | (a[x + s] <= clearest);
       out[x] = clear ? static_cast<std::uint8_t>(s) : out[x];
     }
   }
@@ -66,26 +67,29 @@ namespace keyfade {
 namespace {
 
 // The raised alpha of a pixel of alpha v where no clear screen is near, and whether it rose.
-[[gnu::always_inline]] inline std::int32_t Raised(std::int32_t v, bool clearNear, bool& rose) {
-  std::int32_t w = v - kCoreFrom;
-  w = w < 0 ? 0 : (w > kCoreRamp ? kCoreRamp : w);
+[[gnu::always_inline]] inline std::int32_t Raised(std::int32_t v, bool clearNear, std::int32_t from,
+                                                  std::int32_t ramp, bool& rose) {
+  std::int32_t w = v - from;
+  w = w < 0 ? 0 : (w > ramp ? ramp : w);
   w = clearNear ? 0 : w;
   rose = w > 0;
-  return v + ((255 - v) * w + kCoreRamp / 2) / kCoreRamp;
+  return v + ((255 - v) * w + ramp / 2) / ramp;
 }
 
 }  // namespace
 
 [[gnu::target_clones("avx2", "default")]] void RaiseCoreRow(std::uint8_t* alpha,
                                                             const std::uint8_t* nearClear,
+                                                            const CoreLevels& levels,
                                                             std::uint8_t* raised, std::size_t n) {
+  const std::int32_t from = levels.from, ramp = levels.ramp;
   std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     bool rose = false;
-    a[x] = static_cast<std::uint8_t>(Raised(a[x], near[x] != 0, rose));
+    a[x] = static_cast<std::uint8_t>(Raised(a[x], near[x] != 0, from, ramp, rose));
     up[x] = rose ? 1 : 0;
   }
 }
@@ -93,18 +97,21 @@ namespace {
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void CoreMarksRow(const std::uint8_t* alpha,
                                                             const std::uint8_t* nearClear,
+                                                            const CoreLevels& levels,
                                                             std::uint8_t* raised, std::size_t n) {
+  const std::int32_t from = levels.from;
   const std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
-  for (std::size_t x = 0; x < n; ++x) up[x] = (near[x] == 0) & (a[x] > kCoreFrom) ? 1 : 0;
+  for (std::size_t x = 0; x < n; ++x) up[x] = (near[x] == 0) & (a[x] > from) ? 1 : 0;
 }
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void RaiseCoreOfHueRow(
     std::uint8_t* alpha, const std::uint8_t* nearClear, const std::uint8_t* own,
-    const std::uint8_t* hue, std::uint8_t* raised, std::size_t n) {
+    const std::uint8_t* hue, const CoreLevels& levels, std::uint8_t* raised, std::size_t n) {
+  const std::int32_t from = levels.from, ramp = levels.ramp;
   std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   const std::uint8_t* __restrict screenHue = own;
@@ -115,7 +122,7 @@ namespace {
     // Bitwise, not short-circuit, tests: the loop stays vector code.
     const bool ofTheHue = screenHue[x] > 0, flatNear = subject[x] > 0;
     bool rose = false;
-    const std::int32_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), rose);
+    const std::int32_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), from, ramp, rose);
     a[x] = static_cast<std::uint8_t>(rose & ofTheHue & flatNear ? 255 : v);
     up[x] = rose ? 1 : 0;
   }
