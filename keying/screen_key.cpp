@@ -63,6 +63,16 @@ void MarkHueOnlyRow(const std::uint8_t* alpha, const std::uint8_t* nearClear,
   }
 }
 
+// The first of the n bytes that is not 0 and one past the last; from == to where all are.
+void SpanOf(const std::uint8_t* row, std::size_t n, std::size_t& from, std::size_t& to) {
+  std::size_t a = 0;
+  while (a < n && row[a] == 0) ++a;
+  std::size_t b = n;
+  while (b > a && row[b - 1] == 0) --b;
+  from = a;
+  to = b;
+}
+
 // Whether any of the n bytes is not 0.
 bool Holds(const std::uint8_t* row, std::size_t n) {
   std::uint8_t any = 0;
@@ -170,14 +180,22 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     // The warmth is 0 on most rows, where the matte stays as it is.
     std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
     if (Holds(warm, w)) {
-      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
       plateRow(room, y);
-      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
       const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
       // Near clear screen, where soft edges lie, the warmth of the farthest sample on each
       // pixel's own ray rather than the mean.
       RayWarmthRow(image, settings, static_cast<std::int32_t>(y), p, nearRow, warm);
-      ScreenMatteRow(c, p, warm, settings, alpha, w);
+      // Where the warmth is 0 the matte is the first pass's: only the columns from the first
+      // warm pixel to the last are keyed again.
+      std::size_t from = 0, to = 0;
+      SpanOf(warm, w, from, to);
+      const std::size_t n = to - from;
+      SplitColours(pixels + static_cast<std::ptrdiff_t>(from) * l.bytesPerPixel, l,
+                   room.r.data() + from, room.g.data() + from, room.b.data() + from, n, vectorised);
+      const std::uint8_t* const c[3] = {room.r.data() + from, room.g.data() + from,
+                                        room.b.data() + from};
+      const float* const q[3] = {p[0] + from, p[1] + from, p[2] + from};
+      ScreenMatteRow(c, q, warm + from, settings, alpha + from, n);
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
@@ -200,7 +218,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
-  // colour changed is written. A row of clear screen alone changes nothing.
+  // colour changed is written.
   KeyRequest refine = request;
   refine.unblend = 0;
   const bool refines = RefinesMatte(refine);
@@ -215,39 +233,56 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
-    if (Holds(alpha, w)) {
-      std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
-      const std::uint8_t* hue = warmth.data() + static_cast<std::size_t>(y) * w;
+    // Only the columns from the first pixel the matte keeps to the last can change, and those
+    // a lift may take from alpha 0: the pixels that can only be of the screen's hue.
+    std::size_t from = 0, to = 0;
+    SpanOf(alpha, w, from, to);
+    const std::uint8_t* onlyRow =
+        screenHue ? hueOnly->data() + static_cast<std::size_t>(y) * w : nullptr;
+    if (onlyRow != nullptr) {
+      std::size_t first = 0, last = 0;
+      SpanOf(onlyRow, w, first, last);
+      if (first < last) {
+        from = from < to ? std::min(from, first) : first;
+        to = std::max(to, last);
+      }
+    }
+    if (from < to) {
+      const std::size_t n = to - from, at = static_cast<std::size_t>(y) * w + from;
+      std::uint8_t* kept = alpha + from;
+      std::uint8_t* raised = s.raised.data() + at;
+      const std::uint8_t* hue = warmth.data() + at;
       // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
       // hue are near: smoke and shadows, soft everywhere, keep their alpha.
-      const std::uint8_t* nearRow = nearClear.data() + static_cast<std::size_t>(y) * w;
-      const std::uint8_t* own = excess.data() + static_cast<std::size_t>(y) * w;
-      RaiseCoreOfHueRow(alpha, nearRow, own, hue, raised, w);
-      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
-      std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
-      std::uint8_t* changed = room.changed.data();
-      const bool lifts = Holds(hue, w);
+      const std::uint8_t* nearRow = nearClear.data() + at;
+      const std::uint8_t* own = excess.data() + at;
+      RaiseCoreOfHueRow(kept, nearRow, own, hue, raised, n);
+      std::uint8_t* const c[3] = {room.r.data() + from, room.g.data() + from, room.b.data() + from};
+      std::uint8_t* rowPixels = pixels + static_cast<std::ptrdiff_t>(from) * l.bytesPerPixel;
+      SplitColours(rowPixels, l, c[0], c[1], c[2], n, vectorised);
+      std::uint8_t* changed = room.changed.data() + from;
+      const bool lifts = Holds(hue, n);
       // Beside flat solid pixels of its own hue, a pixel that can only be of that hue is solid
       // far from clear screen, and takes the lift's opacity on the rim.
-      const std::uint8_t* only =
-          screenHue && lifts ? hueOnly->data() + static_cast<std::size_t>(y) * w : room.none.data();
-      if (screenHue && lifts) {
-        MarkHueOnlyRow(alpha, nearRow, only, raised, w);
-        for (std::size_t x = 0; x < w; ++x) {
-          alpha[x] = only[x] != 0 && raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : alpha[x];
+      const std::uint8_t* only = onlyRow != nullptr && lifts ? onlyRow + from : room.none.data();
+      if (onlyRow != nullptr && lifts) {
+        MarkHueOnlyRow(kept, nearRow, only, raised, n);
+        for (std::size_t x = 0; x < n; ++x) {
+          kept[x] = only[x] != 0 && raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : kept[x];
         }
       }
-      if (lifts || AnySoft(alpha, w)) {
+      if (lifts || AnySoft(kept, n)) {
         plateRow(room, y);
-        const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-        if (lifts) ScreenLiftRow(c, p, hue, only, settings, alpha, raised, w);
-        UnmixRow(c, p, alpha, changed, w);
+        const float* const p[3] = {room.pr.data() + from, room.pg.data() + from,
+                                   room.pb.data() + from};
+        if (lifts) ScreenLiftRow(c, p, hue, only, settings, kept, raised, n);
+        UnmixRow(c, p, kept, changed, n);
       } else {
-        std::fill(changed, changed + w, std::uint8_t{0});
+        std::fill(changed, changed + n, std::uint8_t{0});
       }
-      LimitSpill(c, s.plate.channels(), alpha, raised, changed, w);
-      const UnblendRowOut out{alpha, room.r.data(), room.g.data(), room.b.data(), changed};
-      StoreChangedColours(pixels, l, out, w, vectorised);
+      LimitSpill(c, s.plate.channels(), kept, raised, changed, n);
+      const UnblendRowOut out{kept, c[0], c[1], c[2], changed};
+      StoreChangedColours(rowPixels, l, out, n, vectorised);
     }
     if (!refines) {
       // Met with the image's own alpha on the way out.

@@ -120,6 +120,24 @@ void SpanOf(const std::uint8_t* row, std::size_t n, std::size_t& from, std::size
   to = a == b ? a : b;
 }
 
+// n sums of 16 values: v[i .. i + 15] into sum[i], for v of n + 15 values, in four doubling
+// steps between `sum` and `spare`, each with room for n + 14. Also built for AVX2, which the
+// processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void SixteenSums(const std::uint16_t* v,
+                                                           std::uint16_t* sum, std::uint16_t* spare,
+                                                           std::size_t n) {
+  const auto twice = [](const std::uint16_t* __restrict in, std::uint16_t* __restrict out,
+                        std::size_t count, std::size_t step) {
+#pragma omp simd
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = static_cast<std::uint16_t>(in[i] + in[i + step]);
+  };
+  twice(v, spare, n + 14, 1);
+  twice(spare, sum, n + 12, 2);
+  twice(sum, spare, n + 8, 4);
+  twice(spare, sum, n, 8);
+}
+
 // Row y's sums across into ring row r: the samples' warmths and their number within kReach
 // of every column. Only columns within kReach of a sample can be other than 0; only those
 // are written, and from[r] .. to[r] names them (empty when the row holds no sample).
@@ -131,36 +149,33 @@ void AcrossRow(const std::uint8_t* samples, std::size_t w, WarmthScratch::Band& 
     band.from[r] = band.to[r] = 0;
     return;
   }
-  // Running sums over lo .. hi: total[i - lo] holds the columns lo .. i - 1.
-  std::uint32_t* total = band.running.data();
-  std::uint32_t* number = total + (w + 1);
-  total[0] = number[0] = 0;
-  for (std::size_t x = lo; x < hi; ++x) {
-    const std::uint32_t v = samples[x];
-    total[x - lo + 1] = total[x - lo] + (v == 0 ? 0 : v - 1);
-    number[x - lo + 1] = number[x - lo] + (v == 0 ? 0 : 1);
-  }
   const std::size_t from = lo > kReach ? lo - kReach : 0, to = std::min(w, hi + kReach);
-  std::uint16_t* __restrict sums = band.sums.data() + r * w;
-  std::uint16_t* __restrict counts = band.counts.data() + r * w;
-  const auto window = [&](std::size_t x) {
-    const std::size_t a = std::clamp(x > kReach ? x - kReach : 0, lo, hi) - lo;
-    const std::size_t b = std::clamp(x + kReach + 1, lo, hi) - lo;
-    sums[x] = static_cast<std::uint16_t>(total[b] - total[a]);
-    counts[x] = static_cast<std::uint16_t>(number[b] - number[a]);
-  };
-  // Columns whose window lies inside lo .. hi need no clamping.
-  const std::size_t inner = std::min(lo + kReach, to);
-  const std::size_t end = hi >= lo + 2 * kReach ? hi - kReach : inner;
-  for (std::size_t x = from; x < inner; ++x) window(x);
-  const std::uint32_t* __restrict t = total;
-  const std::uint32_t* __restrict k = number;
+  // The warmths and the samples' number from column from - kReach on (0 outside lo .. hi):
+  // the window of column x is values x - from .. x - from + 2 kReach.
+  const std::size_t n = to - from, length = n + 2 * kReach;
+  std::uint16_t* __restrict value = band.values.data();
+  std::uint16_t* __restrict number = band.numbers.data();
+  std::fill(value, value + length, std::uint16_t{0});
+  std::fill(number, number + length, std::uint16_t{0});
+  const std::size_t offset = lo + kReach - from;  // where column lo lies
 #pragma omp simd
-  for (std::size_t x = inner; x < end; ++x) {
-    sums[x] = static_cast<std::uint16_t>(t[x + kReach + 1 - lo] - t[x - kReach - lo]);
-    counts[x] = static_cast<std::uint16_t>(k[x + kReach + 1 - lo] - k[x - kReach - lo]);
+  for (std::size_t x = lo; x < hi; ++x) {
+    const std::uint8_t v = samples[x];
+    value[x - lo + offset] = static_cast<std::uint16_t>(v == 0 ? 0 : v - 1);
+    number[x - lo + offset] = static_cast<std::uint16_t>(v == 0 ? 0 : 1);
   }
-  for (std::size_t x = std::max(inner, end); x < to; ++x) window(x);
+  // 2 kReach + 1 = 17: the sum of 16 and the next one.
+  std::uint16_t* sixteen = band.sixteen.data();
+  std::uint16_t* __restrict sums = band.sums.data() + r * w + from;
+  std::uint16_t* __restrict counts = band.counts.data() + r * w + from;
+  SixteenSums(value, sixteen, band.spare.data(), n);
+#pragma omp simd
+  for (std::size_t i = 0; i < n; ++i)
+    sums[i] = static_cast<std::uint16_t>(sixteen[i] + value[i + 2 * kReach]);
+  SixteenSums(number, sixteen, band.spare.data(), n);
+#pragma omp simd
+  for (std::size_t i = 0; i < n; ++i)
+    counts[i] = static_cast<std::uint16_t>(sixteen[i] + number[i + 2 * kReach]);
   band.from[r] = from;
   band.to[r] = to;
 }
@@ -239,7 +254,10 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
     band.to.resize(kRing);
     band.down.resize(w);
     band.number.resize(w);
-    band.running.resize(2 * (w + 1));
+    band.values.resize(w + 2 * kReach);
+    band.numbers.resize(w + 2 * kReach);
+    band.sixteen.resize(w + 2 * kReach);
+    band.spare.resize(w + 2 * kReach);
   }
 
   const auto down = [&](std::size_t slot, std::int64_t job) {

@@ -45,12 +45,12 @@ bool HueSampleRow(const std::uint8_t* const excess[3], const std::uint8_t* raise
 
 // The room WarmthOf keeps between calls: it only grows.
 struct WarmthScratch {
-  // One a thread: the window's rows of sums across (a ring), the sums down and a row's
-  // running sums.
+  // One a thread: the window's rows of sums across (a ring) and the sums down.
   struct Band {
     std::vector<std::uint16_t> sums, counts;  // 2 kWarmthReach + 1 rows
     std::vector<std::size_t> from, to;        // each ring row's columns that may not be 0
-    std::vector<std::uint32_t> down, number, running;
+    std::vector<std::uint32_t> down, number;
+    std::vector<std::uint16_t> values, numbers, sixteen, spare;  // a row's, for its sums across
   };
   std::vector<Band> bands;
 };
