@@ -12,6 +12,12 @@ Screens (each lit unevenly, with Gaussian noise; fixed seeds):
 - yellowish: a yellowish green (90,200,40);
 - crease: green crossed by a soft dark band (a fold in the cloth), a third darker at its middle.
 
+Two pure screens, flat and without noise, are made only when --screens names them (the set of
+--wide alone stays the seven above):
+
+- green: 0,255,0;
+- blue: 0,0,255.
+
 Subjects (straight-alpha 8-bit RGBA with soft edges): Krita's icon (a colour wheel holding
 both screens' hues), Adwaita's microphone (a shadow), optical disc (bright) and display (a
 teal-green and blue picture), the cat of bench/screen_truth_photos/chelsea.png cut out with a
@@ -63,6 +69,10 @@ def lit(height, width, base, spread, sigma, seed, gain=None):
     return np.clip(np.floor(plate + noise + 0.5), 0, 255).astype(np.uint8)
 
 
+def flat(height, width, colour):
+    return np.broadcast_to(np.array(colour, np.uint8), (height, width, 3)).copy()
+
+
 def vignette_gain(height, width):
     u, v = unit_grid(height, width)
     return 1.0 - 0.58 * np.clip(np.hypot(u - 0.3, v - 0.3) / np.hypot(0.7, 0.7), 0, 1) ** 2
@@ -86,7 +96,11 @@ SCREENS = {
     "vignette": (lambda h, w: lit(h, w, (70, 205, 85), 10, 2.0, 45, vignette_gain(h, w)), "green"),
     "yellowish": (lambda h, w: lit(h, w, (90, 200, 40), 40, 2.0, 46), "green"),
     "crease": (lambda h, w, scale=1: lit(h, w, (60, 180, 75), 20, 2.0, 47, crease_gain(h, w, scale)), "green"),
+    "green": (lambda h, w: flat(h, w, (0, 255, 0)), "green"),
+    "blue": (lambda h, w: flat(h, w, (0, 0, 255)), "blue"),
 }
+# Made only when asked for by name.
+PURE = ("green", "blue")
 
 
 def screen_hue(screen):
@@ -342,7 +356,7 @@ def make(out_dir, only=None, screens=None, scale=1):
         truth_path = os.path.join(out_dir, f"{name}.truth.png")
         Image.fromarray(truth, "RGBA").save(truth_path)
         for screen in SCREENS:
-            if screens and screen not in screens:
+            if (screen not in screens) if screens else (screen in PURE):
                 continue
             shot = small.over(truth, screen_of(screen, *truth.shape[:2], scale))
             shot_path = os.path.join(out_dir, f"{name}-{screen}.png")
