@@ -66,12 +66,15 @@ namespace keyfade {
 namespace {
 
 // The raised alpha of a pixel of alpha v where no clear screen is near, and whether it rose.
-[[gnu::always_inline]] inline std::int32_t Raised(std::int32_t v, bool clearNear, bool& rose) {
-  std::int32_t w = v - kCoreFrom;
-  w = w < 0 ? 0 : (w > kCoreRamp ? kCoreRamp : w);
+// In 16 bits, which hold every step ((255 - v) w + kCoreRamp / 2 is at most 16352), so that
+// the vectors take 16 pixels at a time.
+[[gnu::always_inline]] inline std::uint16_t Raised(std::uint16_t v, bool clearNear, bool& rose) {
+  const std::uint16_t above = v > kCoreFrom ? static_cast<std::uint16_t>(v - kCoreFrom) : 0;
+  std::uint16_t w = above > kCoreRamp ? static_cast<std::uint16_t>(kCoreRamp) : above;
   w = clearNear ? 0 : w;
   rose = w > 0;
-  return v + ((255 - v) * w + kCoreRamp / 2) / kCoreRamp;
+  const auto up = static_cast<std::uint16_t>((255 - v) * w + kCoreRamp / 2);
+  return static_cast<std::uint16_t>(v + up / kCoreRamp);
 }
 
 }  // namespace
@@ -115,7 +118,7 @@ namespace {
     // Bitwise, not short-circuit, tests: the loop stays vector code.
     const bool ofTheHue = screenHue[x] > 0, flatNear = subject[x] > 0;
     bool rose = false;
-    const std::int32_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), rose);
+    const std::uint16_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), rose);
     a[x] = static_cast<std::uint8_t>(rose & ofTheHue & flatNear ? 255 : v);
     up[x] = rose ? 1 : 0;
   }
