@@ -13,6 +13,7 @@ namespace keyfade {
 }
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void ClearDistanceRow(const std::uint8_t* alpha,
                                                                 std::uint8_t clearest,
                                                                 std::uint8_t* distance,
@@ -67,13 +68,16 @@ namespace keyfade {
 namespace {
 
 // The raised alpha of a pixel of alpha v where no clear screen is near, and whether it rose.
-[[gnu::always_inline]] inline std::int32_t Raised(std::int32_t v, bool clearNear, std::int32_t from,
-                                                  std::int32_t ramp, bool& rose) {
-  std::int32_t w = v - from;
-  w = w < 0 ? 0 : (w > ramp ? ramp : w);
+// In 16 bits, which hold every step ((255 - v) w + kCoreRamp / 2 is at most 16352), so that
+// the vectors take 16 pixels at a time.
+[[gnu::always_inline]] inline std::uint16_t Raised(std::uint16_t v, bool clearNear,
+                                                   std::uint16_t from, bool& rose) {
+  const std::uint16_t above = v > from ? static_cast<std::uint16_t>(v - from) : 0;
+  std::uint16_t w = above > kCoreRamp ? static_cast<std::uint16_t>(kCoreRamp) : above;
   w = clearNear ? 0 : w;
   rose = w > 0;
-  return v + ((255 - v) * w + ramp / 2) / ramp;
+  const auto up = static_cast<std::uint16_t>((255 - v) * w + kCoreRamp / 2);
+  return static_cast<std::uint16_t>(v + up / kCoreRamp);
 }
 
 }  // namespace
@@ -82,14 +86,14 @@ namespace {
                                                             const std::uint8_t* nearClear,
                                                             const CoreLevels& levels,
                                                             std::uint8_t* raised, std::size_t n) {
-  const std::int32_t from = levels.from, ramp = levels.ramp;
+  const std::uint16_t from = levels.from;
   std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     bool rose = false;
-    a[x] = static_cast<std::uint8_t>(Raised(a[x], near[x] != 0, from, ramp, rose));
+    a[x] = static_cast<std::uint8_t>(Raised(a[x], near[x] != 0, from, rose));
     up[x] = rose ? 1 : 0;
   }
 }
@@ -99,7 +103,7 @@ namespace {
                                                             const std::uint8_t* nearClear,
                                                             const CoreLevels& levels,
                                                             std::uint8_t* raised, std::size_t n) {
-  const std::int32_t from = levels.from;
+  const std::uint8_t from = levels.from;
   const std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   std::uint8_t* __restrict up = raised;
@@ -111,7 +115,7 @@ namespace {
 [[gnu::target_clones("avx2", "default")]] void RaiseCoreOfHueRow(
     std::uint8_t* alpha, const std::uint8_t* nearClear, const std::uint8_t* own,
     const std::uint8_t* hue, const CoreLevels& levels, std::uint8_t* raised, std::size_t n) {
-  const std::int32_t from = levels.from, ramp = levels.ramp;
+  const std::uint16_t from = levels.from;
   std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   const std::uint8_t* __restrict screenHue = own;
@@ -122,7 +126,7 @@ namespace {
     // Bitwise, not short-circuit, tests: the loop stays vector code.
     const bool ofTheHue = screenHue[x] > 0, flatNear = subject[x] > 0;
     bool rose = false;
-    const std::int32_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), from, ramp, rose);
+    const std::uint16_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), from, rose);
     a[x] = static_cast<std::uint8_t>(rose & ofTheHue & flatNear ? 255 : v);
     up[x] = rose ? 1 : 0;
   }

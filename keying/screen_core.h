@@ -6,8 +6,8 @@
 // kCoreFrom and kCoreFrom + kCoreRamp, is raised towards 255 by the fraction (a - kCoreFrom) /
 // kCoreRamp (to the nearest byte, halves up), and to 255 above it. Shadows, smoke and thin
 // strands lie below kCoreFrom, or near clear screen, and keep their alpha.
-// The three levels are those of a matte stretched from its noise floor to 1; a matte that keeps
-// its opacity above the floor (keying/screen_matte.h) moves them by the same stretch
+// kCoreClear and kCoreFrom are levels of a matte stretched from its noise floor to 1; a matte that
+// keeps its opacity above the floor (keying/screen_matte.h) moves them by the same stretch
 // (CoreLevels), so that the core takes the same pixels.
 
 #include <cstddef>
@@ -21,11 +21,10 @@ inline constexpr std::int32_t kCoreFrom = 112;
 inline constexpr std::int32_t kCoreRamp = 64;
 
 // The core's levels for a matte of one screen: clear at or below `clear`, raised from `from`
-// over `ramp`.
+// (over kCoreRamp).
 struct CoreLevels {
   std::uint8_t clear = kCoreClear;
-  std::int32_t from = kCoreFrom;
-  std::int32_t ramp = kCoreRamp;
+  std::uint8_t from = kCoreFrom;
 };
 
 // clear[x]: 255 where alpha[x] <= clearest (the levels' clear), else 0.

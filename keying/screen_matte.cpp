@@ -88,8 +88,7 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   s.rise = s.knee / (s.knee - s.floor);
   const double floor = s.floor;
   s.core.clear = static_cast<std::uint8_t>(Moved(kCoreClear, floor, s.knee));
-  s.core.from = Moved(kCoreFrom, floor, s.knee);
-  s.core.ramp = std::max(1, static_cast<std::int32_t>(kCoreRamp * (1.0 - floor) + 0.5));
+  s.core.from = static_cast<std::uint8_t>(Moved(kCoreFrom, floor, s.knee));
   return s;
 }
 
@@ -145,7 +144,7 @@ void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], cons
   std::uint8_t* __restrict out = alpha;
   std::uint8_t* __restrict up = raised;
   const float floor = settings.floor, knee = settings.knee, rise = settings.rise;
-  const std::int32_t from = settings.core.from;
+  const std::uint8_t from = settings.core.from;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const float vs = is[x], v1 = i1[x], v2 = i2[x];

@@ -39,18 +39,22 @@ void ExcessRow(const std::uint8_t* const c[3], const ScreenChannels& channels, s
 
 namespace {
 
-// By value, not std::max's references, which keep the loops below from being vector code.
-inline std::int32_t Larger(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
-inline std::int32_t Distance(std::int32_t a, std::int32_t b) { return a > b ? a - b : b - a; }
+// In bytes, by value (std::max's references keep the loops below from being vector code), so
+// that the vectors take 32 pixels at a time.
+inline std::uint8_t Larger(std::uint8_t a, std::uint8_t b) { return a > b ? a : b; }
+inline std::uint8_t Distance(std::uint8_t a, std::uint8_t b) {
+  return static_cast<std::uint8_t>(a > b ? a - b : b - a);
+}
 
-[[gnu::always_inline]] inline std::uint8_t HueSample(std::int32_t d, std::int32_t left,
-                                                     std::int32_t right, std::int32_t above,
-                                                     std::int32_t below, std::uint8_t raised,
-                                                     std::int32_t flat) {
-  const std::int32_t most = Larger(Larger(Distance(left, d), Distance(right, d)),
+// `flat` is 0 .. 255 here: no distance of two bytes lies beyond.
+[[gnu::always_inline]] inline std::uint8_t HueSample(std::uint8_t d, std::uint8_t left,
+                                                     std::uint8_t right, std::uint8_t above,
+                                                     std::uint8_t below, std::uint8_t raised,
+                                                     std::uint8_t flat) {
+  const std::uint8_t most = Larger(Larger(Distance(left, d), Distance(right, d)),
                                    Larger(Distance(above, d), Distance(below, d)));
-  const std::int32_t held = d > 254 ? 254 : d;
-  const bool sample = raised != 0 && d > 0 && most <= flat;
+  const std::uint8_t held = d > 254 ? 254 : d;
+  const bool sample = (raised != 0) & (d > 0) & (most <= flat);
   return static_cast<std::uint8_t>(d == 0 ? 1 : (sample ? held + 1 : 0));
 }
 
@@ -71,21 +75,22 @@ inline std::int32_t Distance(std::int32_t a, std::int32_t b) { return a > b ? a 
   std::uint8_t anyRaised = 0;
 #pragma omp simd reduction(| : anyRaised)
   for (std::size_t x = 0; x < n; ++x) anyRaised |= up[x];
-  if (anyRaised == 0) {
+  // Below 0, no pixel is flat enough to be a sample of excess.
+  if (anyRaised == 0 || flat < 0) {
 #pragma omp simd
-    for (std::size_t x = 0; x < n; ++x)
-      out[x] = HueSample(at[x], at[x], at[x], at[x], at[x], 0, flat);
+    for (std::size_t x = 0; x < n; ++x) out[x] = HueSample(at[x], at[x], at[x], at[x], at[x], 0, 0);
     return false;
   }
+  const auto level = static_cast<std::uint8_t>(flat > 255 ? 255 : flat);
   const std::size_t last = n - 1;
   // The row's ends, whose missing neighbour is the pixel itself, then the inside.
   for (const std::size_t x : {std::size_t{0}, last}) {
     const std::uint8_t left = at[x == 0 ? 0 : x - 1], right = at[x == last ? last : x + 1];
-    out[x] = HueSample(at[x], left, right, above[x], below[x], up[x], flat);
+    out[x] = HueSample(at[x], left, right, above[x], below[x], up[x], level);
   }
 #pragma omp simd
   for (std::size_t x = 1; x < last; ++x)
-    out[x] = HueSample(at[x], at[x - 1], at[x + 1], above[x], below[x], up[x], flat);
+    out[x] = HueSample(at[x], at[x - 1], at[x + 1], above[x], below[x], up[x], level);
   std::uint8_t any = 0;
 #pragma omp simd reduction(| : any)
   for (std::size_t x = 0; x < n; ++x) any |= static_cast<std::uint8_t>(out[x] > 1 ? 1 : 0);
