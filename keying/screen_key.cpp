@@ -51,6 +51,7 @@ void HueOnlyRow(const ScreenPlate& plate, const std::uint8_t* const c[3], const 
   ScreenHueOnlyRow(c, p, settings, hueOnly, w);
   plate.ScreenHueRow(static_cast<std::int32_t>(y), near);
   for (std::size_t x = 0; x < w; ++x) hueOnly[x] &= near[x];
+  plate.SameSubjectRow(static_cast<std::int32_t>(y), c, hueOnly);
 }
 
 // Far from clear screen, a pixel that can only be of the screen's hue is the core however low

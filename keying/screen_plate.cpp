@@ -331,31 +331,90 @@ void ScreenPlate::Build(const PixelImage& image, const KeyColor& screen, int thr
 
 void ScreenPlate::FindScreenHue() {
   const std::size_t blocks = known_.size();
+  hueBlock_.assign(blocks, 0);
   hueNear_.assign(blocks, 0);
+  near_.assign(blocks, 0);
+  subject_.assign(3 * blocks, 0.0f);
   hueInRow_.assign(static_cast<std::size_t>(rows_), 0);
   holdsScreenHue_ = false;
   const float allowance = noise_ + 1.0f, channelAllowance = 0.7071f * noise_ + 1.0f;
+  subjectReach_ = 2.0f * channelAllowance;
   const ScreenChannels c = channels_;
+  // A block's own colour: an unreached block's mean, or that of its pixels below its screen.
+  auto ownOf = [&](std::size_t index) -> const float* {
+    if (known_[index] && !screen_[index]) return &own_[3 * index];
+    if (restKnown_[index]) return &rest_[3 * index];
+    return nullptr;
+  };
+  queue_.clear();
+  for (std::size_t index = 0; index < blocks; ++index) {
+    const float* own = ownOf(index);
+    if (own == nullptr) continue;
+    const float* plate = &colour_[3 * index];
+    if (!OnlyOfScreenHue(own[c.screen], own[c.first], own[c.second], plate[c.screen],
+                         plate[c.first], plate[c.second], allowance, channelAllowance)) {
+      continue;
+    }
+    hueBlock_[index] = 1;
+    for (int k = 0; k < 3; ++k) subject_[3 * index + static_cast<std::size_t>(k)] = own[k];
+    queue_.push_back(static_cast<std::int32_t>(index));
+  }
+  // A block joined to such a block by blocks of its colour, within the noise, holds the same
+  // subject, though a brighter light there makes the colour a blend the test allows. Each is
+  // held to the colour of the block the test found, so that no chain drifts along a shading.
+  auto same = [&](const float* a, const float* b) {
+    for (int k = 0; k < 3; ++k) {
+      if (std::fabs(a[k] - b[k]) > subjectReach_) return false;
+    }
+    return true;
+  };
+  for (std::size_t q = 0; q < queue_.size(); ++q) {
+    const auto index = static_cast<std::size_t>(queue_[q]);
+    const float* from = &subject_[3 * index];
+    const auto i = static_cast<std::int32_t>(index % static_cast<std::size_t>(columns_));
+    const auto j = static_cast<std::int32_t>(index / static_cast<std::size_t>(columns_));
+    const std::int32_t next[4][2] = {{i + 1, j}, {i - 1, j}, {i, j + 1}, {i, j - 1}};
+    for (const auto& n : next) {
+      if (n[0] < 0 || n[1] < 0 || n[0] >= columns_ || n[1] >= rows_) continue;
+      const std::size_t to = static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(columns_) +
+                             static_cast<std::size_t>(n[0]);
+      const float* own = ownOf(to);
+      if (hueBlock_[to] || own == nullptr || !same(own, from)) continue;
+      hueBlock_[to] = 2;
+      for (int k = 0; k < 3; ++k) {
+        subject_[3 * to + static_cast<std::size_t>(k)] = from[k];
+      }
+      queue_.push_back(static_cast<std::int32_t>(to));
+    }
+  }
+  // Each block near such a subject, and the subject's colour there: its own, or the first
+  // such neighbour's in row order.
   for (std::int32_t j = 0; j < rows_; ++j) {
     for (std::int32_t i = 0; i < columns_; ++i) {
       const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
                                 static_cast<std::size_t>(i);
-      const float* plate = &colour_[3 * index];
-      auto only = [&](const float* own) {
-        return OnlyOfScreenHue(own[c.screen], own[c.first], own[c.second], plate[c.screen],
-                               plate[c.first], plate[c.second], allowance, channelAllowance);
-      };
-      const bool refused = known_[index] && !screen_[index];
-      if (!(refused && only(&own_[3 * index])) && !(restKnown_[index] && only(&rest_[3 * index])))
-        continue;
-      holdsScreenHue_ = true;
-      for (std::int32_t nj = std::max(0, j - 1); nj <= std::min(rows_ - 1, j + 1); ++nj) {
-        hueInRow_[static_cast<std::size_t>(nj)] = 1;
-        for (std::int32_t ni = std::max(0, i - 1); ni <= std::min(columns_ - 1, i + 1); ++ni) {
-          hueNear_[static_cast<std::size_t>(nj) * static_cast<std::size_t>(columns_) +
-                   static_cast<std::size_t>(ni)] = 1;
+      std::size_t from = blocks;
+      if (hueBlock_[index]) {
+        from = index;
+      } else {
+        for (std::int32_t nj = std::max(0, j - 1);
+             nj <= std::min(rows_ - 1, j + 1) && from == blocks; ++nj) {
+          for (std::int32_t ni = std::max(0, i - 1); ni <= std::min(columns_ - 1, i + 1); ++ni) {
+            const std::size_t n =
+                static_cast<std::size_t>(nj) * static_cast<std::size_t>(columns_) +
+                static_cast<std::size_t>(ni);
+            if (hueBlock_[n]) {
+              from = n;
+              break;
+            }
+          }
         }
       }
+      if (from == blocks) continue;
+      holdsScreenHue_ = true;
+      hueNear_[index] = 1;
+      hueInRow_[static_cast<std::size_t>(j)] = 1;
+      near_[index] = static_cast<std::int32_t>(from);
     }
   }
 }
@@ -364,6 +423,22 @@ void ScreenPlate::ScreenHueRow(std::int32_t y, std::uint8_t* hueRow) const {
   const std::size_t j = static_cast<std::size_t>(y / kPlateBlock);
   const std::uint8_t* near = hueNear_.data() + j * static_cast<std::size_t>(columns_);
   for (std::int32_t x = 0; x < width_; ++x) hueRow[x] = near[x / kPlateBlock];
+}
+
+void ScreenPlate::SameSubjectRow(std::int32_t y, const std::uint8_t* const c[3],
+                                 std::uint8_t* hueRow) const {
+  const std::size_t j = static_cast<std::size_t>(y / kPlateBlock);
+  const std::size_t row = j * static_cast<std::size_t>(columns_);
+  for (std::int32_t x = 0; x < width_; ++x) {
+    const std::size_t index = row + static_cast<std::size_t>(x / kPlateBlock);
+    if (!hueNear_[index] || hueRow[x]) continue;
+    const float* own = &subject_[3 * static_cast<std::size_t>(near_[index])];
+    bool same = true;
+    for (int k = 0; k < 3; ++k) {
+      same = same && std::fabs(static_cast<float>(c[k][x]) - own[k]) <= subjectReach_;
+    }
+    hueRow[x] = same ? 1 : 0;
+  }
 }
 
 void ScreenPlate::FillUnknown(const KeyColor& screen) {

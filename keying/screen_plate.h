@@ -23,9 +23,12 @@
 // that over the filled plate there (OnlyOfScreenHue, keying/screen_colour.h, with the noise and
 // 1 level as allowance; a mean of at least kPlateLeast pixels is surer than one pixel): the
 // mean of a block that no chain reaches, or that of a block's pixels of at least half the
-// screen colour's excess that lie below its screen (a subject narrower than a block). The block
-// and its eight neighbours are near such a subject. Smoke, shadows and warm or neutral
-// subjects are blends the test allows, so they mark no block.
+// screen colour's excess that lie below its screen (a subject narrower than a block). Blocks
+// joined to such a block by blocks of its colour, within the noise, hold the same subject
+// (where a brighter light makes that colour a blend the test allows). The blocks and their
+// eight neighbours are near such a subject, and a pixel there of its colour is the subject's.
+// Smoke, shadows and warm or neutral subjects are blends the test allows, so they mark no
+// block.
 //
 // Every step is a fixed sequence of single-precision operations, so the plate is the same for
 // any thread count.
@@ -76,6 +79,9 @@ class ScreenPlate {
   // ScreenHueInRow(y) says whether any pixel of row y is.
   bool holdsScreenHue() const { return holdsScreenHue_; }
   void ScreenHueRow(std::int32_t y, std::uint8_t* hueRow) const;
+  // Where pixel x of row y (colours c[0..2][x]) is near such a subject and of its colour,
+  // within the noise, hueRow[x] becomes 1; elsewhere it stays as it is.
+  void SameSubjectRow(std::int32_t y, const std::uint8_t* const c[3], std::uint8_t* hueRow) const;
   bool ScreenHueInRow(std::int32_t y) const {
     return hueInRow_[static_cast<std::size_t>(y / kPlateBlock)] != 0;
   }
@@ -109,6 +115,10 @@ class ScreenPlate {
   std::vector<float> rest_;
   std::vector<std::uint8_t> restKnown_;
   std::vector<std::uint8_t> hueNear_;   // 1 where the block is near a subject of the screen's hue
+  std::vector<std::uint8_t> hueBlock_;  // 1 where it holds one, 2 where one of its colour
+  std::vector<float> subject_;          // the colour of the subject it holds, 3 a block
+  std::vector<std::int32_t> near_;      // the block near it whose subject's colour counts
+  float subjectReach_ = 0.0f;           // how far a pixel of that colour lies from it
   std::vector<std::uint8_t> hueInRow_;  // 1 where a row of blocks holds such a block
   bool holdsScreenHue_ = false;
   std::vector<float> spread_, stepsAcross_, stepsDown_;

@@ -560,6 +560,56 @@ TEST(ScreenKey, SubjectsOfTheScreensHueWithinTheLight) {
   }
 }
 
+// A bar of that green across a green whose light rises from 0.7 to 1.3 of its colour, left to
+// right (every channel scaled alike), with noise of sigma 2: where the screen is bright, the bar's
+// colour is a blend of the screen and a colour of no screen excess, and only the dim part
+// shows that it is the subject's own.
+Shot HueBarAcrossARisingLight() {
+  const int w = 320, h = 96;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  std::mt19937 random(9);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double light = 0.7 + 0.6 * x / w;
+      Rgb c{Byte(60 * light + noise(random)), Byte(180 * light + noise(random)),
+            Byte(75 * light + noise(random))};
+      const bool bar = x >= 24 && x < w - 24 && y >= 28 && y < 68;
+      if (bar) c = {51, 209, 122};
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = bar ? 255 : 0;
+      shot.picture.Set(x, y, c);
+    }
+  }
+  return shot;
+}
+
+// Far from clear screen the whole bar is solid, in the bright part too; its rim within the
+// core's reach of clear screen is the matte's.
+TEST(ScreenKey, ASubjectOfTheScreensHueAcrossARisingLight) {
+  Shot shot = HueBarAcrossARisingLight();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  KeyPixels(request, shot.picture.image());
+  double holes = 0, left = 0;
+  int inside = 0, clear = 0;
+  for (int y = 0; y < shot.picture.height; ++y) {
+    for (int x = 0; x < shot.picture.width; ++x) {
+      const int a = shot.picture.at(x, y)[3];
+      if (x >= 24 + 6 && x < shot.picture.width - 24 - 6 && y >= 28 + 6 && y < 68 - 6) {
+        holes += 255 - a;
+        ++inside;
+      }
+      if (shot.truth[std::size_t(y) * std::size_t(shot.picture.width) + std::size_t(x)] == 0) {
+        left += a;
+        ++clear;
+      }
+    }
+  }
+  EXPECT_LE(holes / inside, 2.0);
+  EXPECT_LE(left / clear, 2.0);
+}
+
 class ScreenKeyBytes : public testing::TestWithParam<Shot (*)()> {};
 
 TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
