@@ -213,12 +213,9 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     if (HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w))
       anyHue.store(true, std::memory_order_relaxed);
   });
-  // Without a sample of the screen's hue, the hue is 0 everywhere.
-  if (anyHue.load()) {
-    WarmthOf(samples, warmth, s.warm, threads, runner);
-  } else {
-    std::fill(warmth.data(), warmth.data() + warmth.size(), std::uint8_t{0});
-  }
+  // Without a sample of the screen's hue, the hue is 0 everywhere: each row reads a row of 0.
+  const bool hueSampled = anyHue.load();
+  if (hueSampled) WarmthOf(samples, warmth, s.warm, threads, runner);
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
@@ -255,7 +252,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const std::size_t n = to - from, at = static_cast<std::size_t>(y) * w + from;
       std::uint8_t* kept = alpha + from;
       std::uint8_t* raised = s.raised.data() + at;
-      const std::uint8_t* hue = warmth.data() + at;
+      const std::uint8_t* hue = hueSampled ? warmth.data() + at : room.none.data() + from;
       // A pixel of the screen's hue is raised by the core only where flat solid pixels of that
       // hue are near: smoke and shadows, soft everywhere, keep their alpha.
       const std::uint8_t* nearRow = nearClear.data() + at;
