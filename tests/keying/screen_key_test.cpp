@@ -410,6 +410,9 @@ const TwoShades kTwoShades[] = {
     {"hair of two shades over blue", {0, 0, 255}, {64, 41, 26}, {199, 168, 110}},
     {"red and black text over green", {0, 255, 0}, {0, 0, 0}, {255, 0, 0}},
     {"orange beside white over blue", {0, 0, 255}, {255, 255, 255}, {230, 120, 20}},
+    // The screen's green is high: a soft edge's larger other channel is green, the fur's red.
+    {"fur of two shades over a sky blue", {0, 180, 255}, {150, 90, 50}, {220, 170, 120}},
+    {"fur of two shades over a deep blue", {20, 40, 220}, {110, 60, 30}, {200, 150, 100}},
 };
 Shot HairOfTwoShades() { return TwoShadesOver(kTwoShades[0]); }
 
