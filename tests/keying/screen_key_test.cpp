@@ -348,8 +348,9 @@ TEST(ScreenCore, NearClearIsTheDiscOfClearPixels) {
     std::uint32_t w, h;
     int clear;  // in 1000
   };
-  for (const Case c : {Case{1, 1, 500}, Case{7, 3, 100}, Case{3, 12, 100}, Case{11, 11, 10},
-                       Case{64, 40, 5}, Case{129, 33, 200}, Case{50, 50, 0}}) {
+  for (const Case c :
+       {Case{1, 1, 500}, Case{7, 3, 100}, Case{3, 12, 100}, Case{11, 11, 10}, Case{64, 40, 5},
+        Case{129, 33, 200}, Case{50, 50, 0}, Case{40, 9, 1000}, Case{200, 30, 997}}) {
     ChannelPlane alpha(c.w, c.h), clear(c.w, c.h), disc(c.w, c.h), distance(c.w, c.h);
     for (std::size_t i = 0; i < alpha.size(); ++i) {
       // Clear pixels of every alpha up to kCoreClear, the others just above it and beyond.
