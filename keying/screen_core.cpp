@@ -8,14 +8,16 @@ namespace keyfade {
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void ClearScreenRow(const std::uint8_t* alpha,
+                                                              std::uint8_t clearest,
                                                               std::uint8_t* clear, std::size_t n) {
 #pragma omp simd
-  for (std::size_t x = 0; x < n; ++x) clear[x] = alpha[x] <= kCoreClear ? 255 : 0;
+  for (std::size_t x = 0; x < n; ++x) clear[x] = alpha[x] <= clearest ? 255 : 0;
 }
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void ClearDistanceRow(const std::uint8_t* alpha,
+                                                                std::uint8_t clearest,
                                                                 std::uint8_t* distance,
                                                                 std::size_t n) {
   const auto reach = static_cast<std::size_t>(kCoreReach);
@@ -25,8 +27,8 @@ namespace keyfade {
   const auto end = [&](std::size_t x) {
     std::uint8_t d = kCoreReach + 1;
     for (std::size_t s = reach + 1; s-- > 0;) {
-      const bool left = x >= s && a[x - s] <= kCoreClear;
-      const bool right = x + s < n && a[x + s] <= kCoreClear;
+      const bool left = x >= s && a[x - s] <= clearest;
+      const bool right = x + s < n && a[x + s] <= clearest;
       d = left || right ? static_cast<std::uint8_t>(s) : d;
     }
     out[x] = d;
@@ -54,7 +56,7 @@ namespace keyfade {
   for (std::size_t s = reach + 1; s-- > 0;) {
 #pragma omp simd
     for (std::size_t x = reach; x < n - reach; ++x) {
-      const bool clear = (a[x - s] <= kCoreClear) | (a[x + s] <= kCoreClear);
+      const bool clear = (a[x - s] <= clearest) | (a[x + s] <= clearest);
       out[x] = clear ? static_cast<std::uint8_t>(s) : out[x];
     }
   }
@@ -89,8 +91,9 @@ namespace {
 // The raised alpha of a pixel of alpha v where no clear screen is near, and whether it rose.
 // In 16 bits, which hold every step ((255 - v) w + kCoreRamp / 2 is at most 16352), so that
 // the vectors take 16 pixels at a time.
-[[gnu::always_inline]] inline std::uint16_t Raised(std::uint16_t v, bool clearNear, bool& rose) {
-  const std::uint16_t above = v > kCoreFrom ? static_cast<std::uint16_t>(v - kCoreFrom) : 0;
+[[gnu::always_inline]] inline std::uint16_t Raised(std::uint16_t v, bool clearNear,
+                                                   std::uint16_t from, bool& rose) {
+  const std::uint16_t above = v > from ? static_cast<std::uint16_t>(v - from) : 0;
   std::uint16_t w = above > kCoreRamp ? static_cast<std::uint16_t>(kCoreRamp) : above;
   w = clearNear ? 0 : w;
   rose = w > 0;
@@ -102,14 +105,16 @@ namespace {
 
 [[gnu::target_clones("avx2", "default")]] void RaiseCoreRow(std::uint8_t* alpha,
                                                             const std::uint8_t* nearClear,
+                                                            const CoreLevels& levels,
                                                             std::uint8_t* raised, std::size_t n) {
+  const std::uint16_t from = levels.from;
   std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     bool rose = false;
-    a[x] = static_cast<std::uint8_t>(Raised(a[x], near[x] != 0, rose));
+    a[x] = static_cast<std::uint8_t>(Raised(a[x], near[x] != 0, from, rose));
     up[x] = rose ? 1 : 0;
   }
 }
@@ -117,18 +122,21 @@ namespace {
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void CoreMarksRow(const std::uint8_t* alpha,
                                                             const std::uint8_t* nearClear,
+                                                            const CoreLevels& levels,
                                                             std::uint8_t* raised, std::size_t n) {
+  const std::uint8_t from = levels.from;
   const std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   std::uint8_t* __restrict up = raised;
 #pragma omp simd
-  for (std::size_t x = 0; x < n; ++x) up[x] = (near[x] == 0) & (a[x] > kCoreFrom) ? 1 : 0;
+  for (std::size_t x = 0; x < n; ++x) up[x] = (near[x] == 0) & (a[x] > from) ? 1 : 0;
 }
 
 // Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
 [[gnu::target_clones("avx2", "default")]] void RaiseCoreOfHueRow(
     std::uint8_t* alpha, const std::uint8_t* nearClear, const std::uint8_t* own,
-    const std::uint8_t* hue, std::uint8_t* raised, std::size_t n) {
+    const std::uint8_t* hue, const CoreLevels& levels, std::uint8_t* raised, std::size_t n) {
+  const std::uint16_t from = levels.from;
   std::uint8_t* __restrict a = alpha;
   const std::uint8_t* __restrict near = nearClear;
   const std::uint8_t* __restrict screenHue = own;
@@ -139,7 +147,7 @@ namespace {
     // Bitwise, not short-circuit, tests: the loop stays vector code.
     const bool ofTheHue = screenHue[x] > 0, flatNear = subject[x] > 0;
     bool rose = false;
-    const std::uint16_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), rose);
+    const std::uint16_t v = Raised(a[x], (ofTheHue & !flatNear) | (near[x] != 0), from, rose);
     a[x] = static_cast<std::uint8_t>(rose & ofTheHue & flatNear ? 255 : v);
     up[x] = rose ? 1 : 0;
   }

@@ -6,6 +6,9 @@
 // kCoreFrom and kCoreFrom + kCoreRamp, is raised towards 255 by the fraction (a - kCoreFrom) /
 // kCoreRamp (to the nearest byte, halves up), and to 255 above it. Shadows, smoke and thin
 // strands lie below kCoreFrom, or near clear screen, and keep their alpha.
+// kCoreClear and kCoreFrom are levels of a matte stretched from its noise floor to 1; a matte that
+// keeps its opacity above the floor (keying/screen_matte.h) moves them by the same stretch
+// (CoreLevels), so that the core takes the same pixels.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +20,22 @@ inline constexpr std::int32_t kCoreReach = 5;
 inline constexpr std::int32_t kCoreFrom = 112;
 inline constexpr std::int32_t kCoreRamp = 64;
 
-// clear[x]: 255 where alpha[x] <= kCoreClear, else 0.
-void ClearScreenRow(const std::uint8_t* alpha, std::uint8_t* clear, std::size_t n);
+// The core's levels for a matte of one screen: clear at or below `clear`, raised from `from`
+// (over kCoreRamp).
+struct CoreLevels {
+  std::uint8_t clear = kCoreClear;
+  std::uint8_t from = kCoreFrom;
+};
+
+// clear[x]: 255 where alpha[x] <= clearest (the levels' clear), else 0.
+void ClearScreenRow(const std::uint8_t* alpha, std::uint8_t clearest, std::uint8_t* clear,
+                    std::size_t n);
 
 // The same disc worked out a row at a time. distance[x]: how far along the row the nearest
 // pixel of alpha kCoreClear or below lies (0 for the pixel itself), kCoreReach + 1 where none
 // lies within kCoreReach.
-void ClearDistanceRow(const std::uint8_t* alpha, std::uint8_t* distance, std::size_t n);
+void ClearDistanceRow(const std::uint8_t* alpha, std::uint8_t clearest, std::uint8_t* distance,
+                      std::size_t n);
 // nearClear[x]: 255 where a pixel of alpha kCoreClear or below lies within kCoreReach of pixel
 // x of row y (the largest `clear` within the disc), else 0; distance[kCoreReach + dy] is
 // ClearDistanceRow of row y + dy (-kCoreReach <= dy <= kCoreReach), nullptr outside the image.
@@ -32,16 +44,17 @@ void NearClearRow(const std::uint8_t* const distance[2 * kCoreReach + 1], std::u
 
 // nearClear[x] is the largest `clear` within kCoreReach of the pixel; alpha is raised in place
 // and raised[x] is 1 where it rose (the subject's own colour), else 0.
-void RaiseCoreRow(std::uint8_t* alpha, const std::uint8_t* nearClear, std::uint8_t* raised,
-                  std::size_t n);
+void RaiseCoreRow(std::uint8_t* alpha, const std::uint8_t* nearClear, const CoreLevels& levels,
+                  std::uint8_t* raised, std::size_t n);
 // raised[x] alone, as RaiseCoreRow gives it, with alpha left as it is.
-void CoreMarksRow(const std::uint8_t* alpha, const std::uint8_t* nearClear, std::uint8_t* raised,
-                  std::size_t n);
+void CoreMarksRow(const std::uint8_t* alpha, const std::uint8_t* nearClear,
+                  const CoreLevels& levels, std::uint8_t* raised, std::size_t n);
 // RaiseCoreRow for a subject that may hold the screen's hue: own[x] is the pixel's screen
 // excess (0 for none) and hue[x] the subject's excess near it (0 where no flat solid pixel of
 // the screen's hue is near). A pixel of the screen's hue with no such pixel near is not raised
 // (smoke and shadows keep their alpha), and one that is raised beside them becomes 255.
 void RaiseCoreOfHueRow(std::uint8_t* alpha, const std::uint8_t* nearClear, const std::uint8_t* own,
-                       const std::uint8_t* hue, std::uint8_t* raised, std::size_t n);
+                       const std::uint8_t* hue, const CoreLevels& levels, std::uint8_t* raised,
+                       std::size_t n);
 
 }  // namespace keyfade

@@ -57,9 +57,10 @@ void HueOnlyRow(const ScreenPlate& plate, const std::uint8_t* const c[3], const 
 // Far from clear screen, a pixel that can only be of the screen's hue is the core however low
 // the matte reads it: raised[x] becomes 1 there.
 void MarkHueOnlyRow(const std::uint8_t* alpha, const std::uint8_t* nearClear,
-                    const std::uint8_t* hueOnly, std::uint8_t* raised, std::size_t w) {
+                    const std::uint8_t* hueOnly, std::uint8_t clearest, std::uint8_t* raised,
+                    std::size_t w) {
   for (std::size_t x = 0; x < w; ++x) {
-    raised[x] = hueOnly[x] != 0 && nearClear[x] == 0 && alpha[x] > kCoreClear ? 1 : raised[x];
+    raised[x] = hueOnly[x] != 0 && nearClear[x] == 0 && alpha[x] > clearest ? 1 : raised[x];
   }
 }
 
@@ -150,7 +151,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
     std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(y) * w;
     ScreenMatteRow(c, p, settings, alpha, w);
-    ClearDistanceRow(alpha, distance.data() + static_cast<std::size_t>(y) * w, w);
+    ClearDistanceRow(alpha, settings.core.clear, distance.data() + static_cast<std::size_t>(y) * w,
+                     w);
     WarmthSampleRow(c, settings.channels, samples.data() + static_cast<std::size_t>(y) * w, w);
     ExcessRow(c, settings.channels, excess.data() + static_cast<std::size_t>(y) * w, w);
     if (screenHue) {
@@ -199,9 +201,11 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     }
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
-    CoreMarksRow(alpha, nearRow, raised, w);
-    if (screenHue)
-      MarkHueOnlyRow(alpha, nearRow, hueOnly->data() + static_cast<std::size_t>(y) * w, raised, w);
+    CoreMarksRow(alpha, nearRow, settings.core, raised, w);
+    if (screenHue) {
+      MarkHueOnlyRow(alpha, nearRow, hueOnly->data() + static_cast<std::size_t>(y) * w,
+                     settings.core.clear, raised, w);
+    }
     const std::uint8_t* const near[3] = {
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
@@ -253,7 +257,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       // hue are near: smoke and shadows, soft everywhere, keep their alpha.
       const std::uint8_t* nearRow = nearClear.data() + at;
       const std::uint8_t* own = excess.data() + at;
-      RaiseCoreOfHueRow(kept, nearRow, own, hue, raised, n);
+      RaiseCoreOfHueRow(kept, nearRow, own, hue, settings.core, raised, n);
       std::uint8_t* const c[3] = {room.r.data() + from, room.g.data() + from, room.b.data() + from};
       std::uint8_t* rowPixels = pixels + static_cast<std::ptrdiff_t>(from) * l.bytesPerPixel;
       SplitColours(rowPixels, l, c[0], c[1], c[2], n, vectorised);
@@ -263,7 +267,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       // far from clear screen, and takes the lift's opacity on the rim.
       const std::uint8_t* only = onlyRow != nullptr && lifts ? onlyRow + from : room.none.data();
       if (onlyRow != nullptr && lifts) {
-        MarkHueOnlyRow(kept, nearRow, only, raised, n);
+        MarkHueOnlyRow(kept, nearRow, only, settings.core.clear, raised, n);
         for (std::size_t x = 0; x < n; ++x) {
           kept[x] = only[x] != 0 && raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : kept[x];
         }

@@ -1,16 +1,36 @@
 #include "keying/screen_matte.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace keyfade {
 namespace {
 
 constexpr float kLeastRoom = 24.0f;
-constexpr std::uint8_t kLiftFrom = kCoreFrom;
 constexpr float kLiftLeast = 0.75f;
+// Below half opacity a pixel may still be screen that its noise, or light that the plate's
+// blocks do not follow (a fold in the cloth), misreads; above it, it is more subject than screen.
+constexpr float kKnee = 0.5f;
 
 float Larger(float a, float b) { return a > b ? a : b; }
 float Smaller(float a, float b) { return a < b ? a : b; }
+
+// An opacity with the noise floor f applied: 0 below f, rising from there to meet itself at
+// the knee k, itself above, at most 1; rise = k / (k - f).
+[[gnu::always_inline]] inline float Floored(float opacity, float floor, float knee, float rise) {
+  const float rising = Larger(opacity - floor, 0.0f) * rise;
+  return Smaller(Larger(opacity >= knee ? opacity : rising, 0.0f), 1.0f);
+}
+
+// A level of the core's, the highest byte that a matte stretched from f to 1 counts as at
+// most `level`: where the stretched matte reaches level + 1/2, this one reaches the byte
+// returned + 1/2. Where f is 0 both are the same matte, and it is the level itself.
+std::int32_t Moved(std::int32_t level, double floor, double knee) {
+  const double opacity = floor + (level + 0.5) / 255.0 * (1.0 - floor);
+  const double floored =
+      opacity >= knee ? opacity : std::max(opacity - floor, 0.0) * knee / (knee - floor);
+  return static_cast<std::int32_t>(std::floor(floored * 255.0 - 0.5 + 1e-6));
+}
 
 // The row, with the subject's warmth known (kWarm) or taken as 0.
 template <bool kWarm>
@@ -27,7 +47,7 @@ template <bool kWarm>
   const std::uint8_t* __restrict warm = warmth;
   std::uint8_t* __restrict out = alpha;
   const float scale = settings.scale, allowance = settings.allowance;
-  const float floor = settings.floor, stretch = 1.0f / (1.0f - settings.floor);
+  const float floor = settings.floor, knee = settings.knee, rise = settings.rise;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const float vs = is[x], v1 = i1[x], v2 = i2[x];
@@ -48,9 +68,8 @@ template <bool kWarm>
     const float up2 = Larger(v2 - p2[x] - allowance, 0.0f) / Larger(255.5f - p2[x], kLeastRoom);
     const float down2 = Larger(p2[x] - v2 - allowance, 0.0f) / Larger(p2[x] + 0.5f, kLeastRoom);
     const float inside = Larger(Larger(belowScreen, Larger(up1, down1)), Larger(up2, down2));
-    const float opacity = Larger(difference, inside);
-    const float stretched = Smaller(Larger((opacity - floor) * stretch, 0.0f), 1.0f);
-    out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(stretched * 255.0f + 0.5f));
+    const float opacity = Floored(Larger(difference, inside), floor, knee, rise);
+    out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(opacity * 255.0f + 0.5f));
   }
 }
 
@@ -65,6 +84,11 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   s.hueAllowance = plate.noise() + 1.0f;
   // The noise is the excess's, a difference of two channels: a channel's is about 1 / sqrt 2 of it.
   s.hueChannelAllowance = 0.7071f * plate.noise() + 1.0f;
+  s.knee = Larger(2.0f * s.floor, kKnee);
+  s.rise = s.knee / (s.knee - s.floor);
+  const double floor = s.floor;
+  s.core.clear = static_cast<std::uint8_t>(Moved(kCoreClear, floor, s.knee));
+  s.core.from = static_cast<std::uint8_t>(Moved(kCoreFrom, floor, s.knee));
   return s;
 }
 
@@ -119,20 +143,20 @@ void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], cons
   const std::uint8_t* __restrict own = hue;
   std::uint8_t* __restrict out = alpha;
   std::uint8_t* __restrict up = raised;
-  const float floor = settings.floor, stretch = 1.0f / (1.0f - settings.floor);
+  const float floor = settings.floor, knee = settings.knee, rise = settings.rise;
+  const std::uint8_t from = settings.core.from;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const float vs = is[x], v1 = i1[x], v2 = i2[x];
     const float excess = vs - Larger(v1, v2);
     const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
     const float e = own[x];
-    const bool holds = e > 0.0f && e < plateExcess && (out[x] >= kLiftFrom || only[x] != 0);
+    const bool holds = e > 0.0f && e < plateExcess && (out[x] >= from || only[x] != 0);
     const float room = holds ? plateExcess - e : 1.0f;
     const float share = holds ? (plateExcess - excess) / room : 0.0f;
     const float opacity = share >= kLiftLeast ? share : 0.0f;
-    const float stretched = Smaller(Larger((opacity - floor) * stretch, 0.0f), 1.0f);
-    const auto lifted =
-        static_cast<std::uint8_t>(static_cast<std::int32_t>(stretched * 255.0f + 0.5f));
+    const auto lifted = static_cast<std::uint8_t>(
+        static_cast<std::int32_t>(Floored(opacity, floor, knee, rise) * 255.0f + 0.5f));
     const bool higher = lifted > out[x];
     out[x] = higher ? lifted : out[x];
     up[x] = higher ? 1 : up[x];

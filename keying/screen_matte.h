@@ -10,9 +10,12 @@
 //     the screen's noise and 1 level, for the plate's own error, which its block means make
 //     at a subject's side; the screen channel counts only below P). It keeps what the colour
 //     difference would take from subjects of the screen's hue, and is exact on a pure screen.
-// The larger is stretched from a floor of 3 times the noise (relative to the screen's own
-// excess, at most 1/2) to 1, so that the screen's noise keys to 0, and becomes the nearest
-// byte. Every step is single precision in a fixed order.
+// Below a floor f of 3 times the noise (relative to the screen's own excess, at most 1/2) the
+// larger keys to 0, so that the screen's noise does; from f it rises linearly to meet itself
+// at the knee, the larger of 1/2 and 2f, and above the knee it stays as it is: a soft pixel
+// that is more subject than screen keeps its opacity, and what the noise and the plate's own
+// error leave of the screen below it is damped as before. It becomes the nearest byte. Every
+// step is single precision in a fixed order.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +31,13 @@ struct ScreenMatteSettings {
   float scale = 1.0f;                // t / 128
   float allowance = 0.0f;            // 2.5 x noise + 1
   float floor = 0.0f;                // 3 x noise / excess, at most 1/2
+  float knee = 0.5f;                 // where the floored opacity meets itself: 1/2 or 2f
+  float rise = 1.0f;                 // knee / (knee - floor)
   float hueAllowance = 0.0f;         // noise + 1
   float hueChannelAllowance = 0.0f;  // noise / sqrt 2 + 1
+  // The core's levels (keying/screen_core.h) moved from a matte stretched from f to 1 onto
+  // this one's.
+  CoreLevels core;
 };
 ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t tolerance);
 
@@ -51,9 +59,9 @@ void ScreenHueOnlyRow(const std::uint8_t* const c[3], const float* const p[3],
 // Solid pixels of the screen's hue lie within kCoreReach of clear screen too (a subject's rim),
 // where the core does not raise them. With e the mean screen excess of the solid pixels near
 // a pixel (keying/screen_warmth.h's HueSampleRow), the subject's own, a pixel of alpha at
-// least kCoreFrom, or one that can only be of the screen's hue (hueOnly[x] not 0, however low
-// its alpha), whose (d(P) - d(I)) / (d(P) - e) is at least 3/4, where 0 < e < d(P), gets
-// that opacity, stretched as above, if it is higher; raised[x] becomes 1 where it is.
+// least the core's from, or one that can only be of the screen's hue (hueOnly[x] not 0, however
+// low its alpha), whose (d(P) - d(I)) / (d(P) - e) is at least 3/4, where 0 < e < d(P), gets
+// that opacity, floored as above, if it is higher; raised[x] becomes 1 where it is.
 void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
                    const std::uint8_t* hueOnly, const ScreenMatteSettings& settings,
                    std::uint8_t* alpha, std::uint8_t* raised, std::size_t n);

@@ -359,8 +359,8 @@ TEST(ScreenCore, NearClearIsTheDiscOfClearPixels) {
                             : std::uint8_t(kCoreClear + 1 + random() % 250);
     }
     for (std::uint32_t y = 0; y < c.h; ++y) {
-      ClearScreenRow(alpha.data() + y * c.w, clear.data() + y * c.w, c.w);
-      ClearDistanceRow(alpha.data() + y * c.w, distance.data() + y * c.w, c.w);
+      ClearScreenRow(alpha.data() + y * c.w, kCoreClear, clear.data() + y * c.w, c.w);
+      ClearDistanceRow(alpha.data() + y * c.w, kCoreClear, distance.data() + y * c.w, c.w);
     }
     DiscMax(clear, disc, kCoreReach, 1);
     std::vector<std::uint8_t> near(c.w);
@@ -608,6 +608,74 @@ TEST(ScreenKey, ASubjectOfTheScreensHueAcrossARisingLight) {
     }
   }
   EXPECT_LE(holes / inside, 2.0);
+  EXPECT_LE(left / clear, 2.0);
+}
+
+// Neutral blends over a noisy screen (sigma 4), far from clear screen: a grey veil, and a
+// black shadow of nearly half opacity that the core must not take for a solid subject. Both
+// lie below the knee of the noise floor, which damps the veil a little.
+constexpr Patch kNoisyPatches[] = {
+    {"grey veil", {200, 200, 200}, 100, false, 11.0},
+    {"shadow", {0, 0, 0}, 115, false, 8.0},
+};
+
+Shot PatchesOverANoisyGreen() {
+  const int w = 200, h = 96;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, 4.0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int screen[3] = {Byte(60 + noise(random)), Byte(180 + noise(random)),
+                             Byte(75 + noise(random))};
+      int alpha = 0;
+      Rgb f{};
+      for (std::size_t i = 0; i < std::size(kNoisyPatches); ++i) {
+        const int left = 30 + 90 * static_cast<int>(i);
+        if (x >= left && x < left + kPatchSide && y >= kPatchTop && y < kPatchTop + kPatchSide) {
+          alpha = kNoisyPatches[i].alpha;
+          f = kNoisyPatches[i].colour;
+        }
+      }
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
+      const int fc[3] = {f.r, f.g, f.b};
+      int out[3];
+      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + screen[k] * (255 - alpha) + 127) / 255;
+      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+    }
+  }
+  return shot;
+}
+
+// The noise floor takes from a soft pixel far less than a stretch from the floor to 1 would
+// (a bias of about -20 on both), and the core leaves a shadow below half opacity as it is;
+// the screen's noise still keys away.
+TEST(ScreenKey, NeutralBlendsOverANoisyScreenKeepTheirOpacity) {
+  Shot shot = PatchesOverANoisyGreen();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  KeyPixels(request, shot.picture.image());
+  for (std::size_t i = 0; i < std::size(kNoisyPatches); ++i) {
+    const Patch& patch = kNoisyPatches[i];
+    const int left = 30 + 90 * static_cast<int>(i);
+    double bias = 0;
+    int n = 0;
+    for (int y = kPatchTop + 2; y < kPatchTop + kPatchSide - 2; ++y) {
+      for (int x = left + 2; x < left + kPatchSide - 2; ++x) {
+        bias += shot.picture.at(x, y)[3] - patch.alpha;
+        ++n;
+      }
+    }
+    EXPECT_LE(std::abs(bias / n), patch.within) << patch.name;
+  }
+  double left = 0;
+  int clear = 0;
+  for (std::size_t i = 0; i < shot.truth.size(); ++i) {
+    if (shot.truth[i] != 0) continue;
+    left += shot.picture.rgba[4 * i + 3];
+    ++clear;
+  }
   EXPECT_LE(left / clear, 2.0);
 }
 
