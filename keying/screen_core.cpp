@@ -1,5 +1,7 @@
 #include "keying/screen_core.h"
 
+#include <cstring>
+
 #include "keying/disc_min_max.h"
 
 namespace keyfade {
@@ -35,6 +37,17 @@ namespace keyfade {
     for (std::size_t x = 0; x < n; ++x) end(x);
     return;
   }
+  // Rows of clear screen alone, or of none, are most rows of most shots.
+  std::uint8_t anyClear = 0, anyKept = 0;
+#pragma omp simd reduction(| : anyClear, anyKept)
+  for (std::size_t x = 0; x < n; ++x) {
+    anyClear |= static_cast<std::uint8_t>(a[x] <= clearest);
+    anyKept |= static_cast<std::uint8_t>(a[x] > clearest);
+  }
+  if (anyKept == 0 || anyClear == 0) {
+    std::memset(out, anyKept == 0 ? 0 : kCoreReach + 1, n);
+    return;
+  }
   for (std::size_t x = 0; x < reach; ++x) end(x);
   for (std::size_t x = n - reach; x < n; ++x) end(x);
     // The inside: one pass for each distance, the farthest first, so that the nearest wins.
@@ -54,11 +67,19 @@ namespace keyfade {
     const std::uint8_t* const distance[2 * kCoreReach + 1], std::uint8_t* nearClear,
     std::size_t n) {
   std::uint8_t* __restrict out = nearClear;
-#pragma omp simd
-  for (std::size_t x = 0; x < n; ++x) out[x] = 0;
+  // The row itself first: where it is clear screen alone, as most rows of most shots are,
+  // the rest cannot add to it.
+  const std::uint8_t* __restrict own = distance[kCoreReach];
+  std::uint8_t far = 0;
+#pragma omp simd reduction(| : far)
+  for (std::size_t x = 0; x < n; ++x) {
+    out[x] = own[x] <= kCoreReach ? 255 : 0;
+    far |= static_cast<std::uint8_t>(own[x] > kCoreReach);
+  }
+  if (far == 0) return;
   for (std::int32_t dy = -kCoreReach; dy <= kCoreReach; ++dy) {
     const std::uint8_t* __restrict row = distance[dy + kCoreReach];
-    if (row == nullptr) continue;
+    if (row == nullptr || dy == 0) continue;
     const auto half = static_cast<std::uint8_t>(DiscHalfWidth(kCoreReach, dy));
 #pragma omp simd
     for (std::size_t x = 0; x < n; ++x) out[x] = row[x] <= half ? 255 : out[x];
