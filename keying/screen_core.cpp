@@ -41,8 +41,8 @@ namespace keyfade {
   std::uint8_t anyClear = 0, anyKept = 0;
 #pragma omp simd reduction(| : anyClear, anyKept)
   for (std::size_t x = 0; x < n; ++x) {
-    anyClear |= static_cast<std::uint8_t>(a[x] <= kCoreClear);
-    anyKept |= static_cast<std::uint8_t>(a[x] > kCoreClear);
+    anyClear |= static_cast<std::uint8_t>(a[x] <= clearest);
+    anyKept |= static_cast<std::uint8_t>(a[x] > clearest);
   }
   if (anyKept == 0 || anyClear == 0) {
     std::memset(out, anyKept == 0 ? 0 : kCoreReach + 1, n);

@@ -341,26 +341,32 @@ TEST(ScreenKey, CutsASoftSubjectFromAnUnevenNoisyScreen) {
 
 // Where clear screen is near, worked out a row at a time from each row's distances, is the
 // disc's largest `clear`, on planes narrower and lower than the disc and on wider ones, with
-// clear pixels scattered sparsely and densely.
+// clear pixels scattered sparsely and densely, at the core's own clear level and others.
 TEST(ScreenCore, NearClearIsTheDiscOfClearPixels) {
   std::mt19937 random(5);
   struct Case {
     std::uint32_t w, h;
-    int clear;  // in 1000
+    int clear;           // in 1000
+    std::uint8_t level;  // the clear level
+    bool justAbove;      // the other pixels lie just above it
   };
-  for (const Case c :
-       {Case{1, 1, 500}, Case{7, 3, 100}, Case{3, 12, 100}, Case{11, 11, 10}, Case{64, 40, 5},
-        Case{129, 33, 200}, Case{50, 50, 0}, Case{40, 9, 1000}, Case{200, 30, 997}}) {
+  for (const Case c : {Case{1, 1, 500, kCoreClear, false}, Case{7, 3, 100, kCoreClear, false},
+                       Case{3, 12, 100, kCoreClear, false}, Case{11, 11, 10, kCoreClear, false},
+                       Case{64, 40, 5, kCoreClear, false}, Case{129, 33, 200, kCoreClear, false},
+                       Case{50, 50, 0, kCoreClear, false}, Case{40, 9, 1000, kCoreClear, false},
+                       Case{200, 30, 997, kCoreClear, false}, Case{64, 20, 20, 1, true},
+                       Case{64, 40, 20, 12, true}, Case{129, 33, 200, 1, false}}) {
     ChannelPlane alpha(c.w, c.h), clear(c.w, c.h), disc(c.w, c.h), distance(c.w, c.h);
     for (std::size_t i = 0; i < alpha.size(); ++i) {
-      // Clear pixels of every alpha up to kCoreClear, the others just above it and beyond.
+      // Clear pixels of every alpha up to the level, the others above it.
+      const int above = c.justAbove ? 1 + int(random() % 3) : 1 + int(random() % 250);
       alpha.data()[i] = int(random() % 1000) < c.clear
-                            ? std::uint8_t(random() % (kCoreClear + 1))
-                            : std::uint8_t(kCoreClear + 1 + random() % 250);
+                            ? std::uint8_t(random() % (c.level + 1))
+                            : std::uint8_t(std::min(255, c.level + above));
     }
     for (std::uint32_t y = 0; y < c.h; ++y) {
-      ClearScreenRow(alpha.data() + y * c.w, kCoreClear, clear.data() + y * c.w, c.w);
-      ClearDistanceRow(alpha.data() + y * c.w, kCoreClear, distance.data() + y * c.w, c.w);
+      ClearScreenRow(alpha.data() + y * c.w, c.level, clear.data() + y * c.w, c.w);
+      ClearDistanceRow(alpha.data() + y * c.w, c.level, distance.data() + y * c.w, c.w);
     }
     DiscMax(clear, disc, kCoreReach, 1);
     std::vector<std::uint8_t> near(c.w);
@@ -411,6 +417,9 @@ const TwoShades kTwoShades[] = {
     {"hair of two shades over blue", {0, 0, 255}, {64, 41, 26}, {199, 168, 110}},
     {"red and black text over green", {0, 255, 0}, {0, 0, 0}, {255, 0, 0}},
     {"orange beside white over blue", {0, 0, 255}, {255, 255, 255}, {230, 120, 20}},
+    // The screen's green is high: a soft edge's larger other channel is green, the fur's red.
+    {"fur of two shades over a sky blue", {0, 180, 255}, {150, 90, 50}, {220, 170, 120}},
+    {"fur of two shades over a deep blue", {20, 40, 220}, {110, 60, 30}, {200, 150, 100}},
 };
 Shot HairOfTwoShades() { return TwoShadesOver(kTwoShades[0]); }
 
