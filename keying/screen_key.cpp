@@ -278,7 +278,15 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         plateRow(room, y);
         const float* const p[3] = {room.pr.data() + from, room.pg.data() + from,
                                    room.pb.data() + from};
-        if (lifts) ScreenLiftRow(c, p, hue, only, settings, kept, raised, n);
+        if (lifts) {
+          // Near blocks that hold a subject of the screen's hue, its darker rim is lifted too.
+          const std::uint8_t* nearHue = room.none.data();
+          if (onlyRow != nullptr && s.plate.ScreenHueInRow(static_cast<std::int32_t>(y))) {
+            s.plate.ScreenHueRow(static_cast<std::int32_t>(y), room.near.data());
+            nearHue = room.near.data() + from;
+          }
+          ScreenLiftRow(c, p, hue, only, nearHue, settings, kept, raised, n);
+        }
         UnmixRow(c, p, kept, changed, n);
       } else {
         std::fill(changed, changed + n, std::uint8_t{0});

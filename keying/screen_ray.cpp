@@ -51,7 +51,7 @@ void RayWarmthRow(const PixelImage& image, const ScreenMatteSettings& settings, 
     // The farthest sample on the ray.
     const Window window(image, x, y, kWarmthReach);
     double farthest = -1.0;
-    std::int32_t along = -1;
+    const std::uint8_t* along = nullptr;
     for (std::int32_t j = window.top; j <= window.bottom; ++j) {
       for (std::int32_t i = window.left; i <= window.right; ++i) {
         const std::uint8_t* s = PixelAt(image, i, j);
@@ -64,12 +64,27 @@ void RayWarmthRow(const PixelImage& image, const ScreenMatteSettings& settings, 
         const double dot = toward[0] * sr + toward[1] * sg + toward[2] * sb;
         if (dot <= 0.0 || dot * dot < least * length * reach || reach <= farthest) continue;
         farthest = reach;
-        along = std::min(warm, 254);
+        along = s;
       }
     }
-    if (along < 0) continue;
+    if (along == nullptr) continue;
 
-    // No warmer than where the ray leaves the cube (1 at the pixel, farther above 1).
+    // The screen excess is the screen channel less the larger of the other two, and which of
+    // them is the larger may differ between the pixel, the plate and the sample (fur over a
+    // sky blue, whose green is high). Along the ray the pixel's own larger channel c is the one
+    // that counts: I = a F + (1 - a) P gives a = (P_s - P_c - (I_s - I_c)) / (P_s - P_c + F_c
+    // - F_s). The warmth is the w at which the matte's (d(P) - d(I)) / (d(P) + w) is that a;
+    // where c is also the plate's and the sample's larger channel, it is the sample's own.
+    const std::int32_t pixelFirst = pixel[first], pixelSecond = pixel[second];
+    const bool firstLarger =
+        pixelFirst > pixelSecond ||
+        (pixelFirst == pixelSecond && plate[channels.first] >= plate[channels.second]);
+    const int c = firstLarger ? channels.first : channels.second;
+    const std::int32_t cAt = firstLarger ? first : second;
+    const double screenAbove = plate[channels.screen] - plate[c];
+    const double taken = screenAbove - (static_cast<double>(pixel[screen]) - pixel[cAt]);
+    // No more transparent than where the ray leaves the cube (1 at the pixel, farther above 1),
+    // inside which the subject's colour lies.
     double leaves = 1e30;
     for (int k = 0; k < 3; ++k) {
       if (toward[k] > 0.0) leaves = std::min(leaves, (255.0 - plate[k]) / toward[k]);
@@ -77,17 +92,26 @@ void RayWarmthRow(const PixelImage& image, const ScreenMatteSettings& settings, 
     }
     double f[3];
     for (int k = 0; k < 3; ++k) f[k] = plate[k] + leaves * toward[k];
-    const double edge = std::max(f[channels.first], f[channels.second]) - f[channels.screen];
-    along = std::min(along, static_cast<std::int32_t>(std::max(edge, 0.0) + 0.5));
-    const auto found = static_cast<std::uint8_t>(along);
+    const double sampleRoom = screenAbove + along[cAt] - along[screen];
+    const double edgeRoom = screenAbove + f[c] - f[channels.screen];
+    const double room = std::min(sampleRoom, edgeRoom);
+    if (taken <= 0.0 || room <= 0.0) continue;
+    const double plateExcess = std::max(
+        plate[channels.screen] - std::max(plate[channels.first], plate[channels.second]), 1.0);
+    const double excess = static_cast<double>(pixel[screen]) - std::max(pixelFirst, pixelSecond);
+    const double w = (plateExcess - excess) * room / taken - plateExcess;
+    const auto found = static_cast<std::uint8_t>(std::min(std::max(w, 0.0), 254.0) + 0.5);
 
     if (std::max(pixel[first], pixel[second]) < pixel[screen]) {
-      warmth[x] = std::max(found, warmth[x]);
+      // The mean is of the samples' own larger channel: it bounds the warmth only where that
+      // is the larger channel of the pixel and the plate too, where w is in its terms.
+      const std::int32_t otherAt = firstLarger ? second : first;
+      const int other = firstLarger ? channels.second : channels.first;
+      const bool sameLarger = along[cAt] >= along[otherAt] && plate[c] >= plate[other];
+      warmth[x] = sameLarger ? std::max(found, warmth[x]) : found;
       continue;
     }
     // Whether clear screen lies within kRaySoftReach of the sample.
-    const double plateExcess = std::max(
-        plate[channels.screen] - std::max(plate[channels.first], plate[channels.second]), 1.0);
     const Window close(image, x, y, kRaySoftReach);
     bool soft = false;
     for (std::int32_t j = close.top; j <= close.bottom && !soft; ++j) {

@@ -11,10 +11,15 @@
 // pixel's plate is within kRayCosine of the pixel's own are its ray's. Only a pixel far enough
 // from the plate counts: the plate's error (the matte's allowance) moves the pixel's direction
 // and a sample's, and both together must fit in the ray. The farthest of them (the first in
-// row order on a tie) gives its warmth, but no more than where the pixel's ray leaves the RGB
-// cube, inside which the subject's colour lies. With w that warmth and m the mean:
+// row order on a tie) gives the pixel's alpha on the ray, taken in the pixel's own larger
+// non-screen channel (which of the two is larger may differ between the pixel, the plate and
+// the sample: fur over a sky blue, whose green is high), but no more transparent than where the
+// ray leaves the RGB cube, inside which the subject's colour lies; the warmth w is the one at
+// which the matte gives that alpha (the sample's own warmth where the three share their larger
+// channel). With m the mean:
 //   - a pixel with screen excess is soft, and so may be the samples on its ray: w only bounds
-//     its subject's warmth from below, and it takes the larger of w and m;
+//     its subject's warmth from below, and it takes the larger of w and m where the three share
+//     their larger channel (m is in the samples' terms), else w;
 //   - a sample within kRaySoftReach of a pixel of clear screen may be a soft edge itself, of
 //     the solid colour farther out on its ray: it takes w;
 //   - a sample farther in is most often solid, though a subject's own texture may hold a more
