@@ -89,6 +89,7 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   const double floor = s.floor;
   s.core.clear = static_cast<std::uint8_t>(Moved(kCoreClear, floor, s.knee));
   s.core.from = static_cast<std::uint8_t>(Moved(kCoreFrom, floor, s.knee));
+  s.liftNearHue = static_cast<std::uint8_t>(Moved(kLiftNearHue, floor, s.knee));
   return s;
 }
 
@@ -131,9 +132,11 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
 }
 
 void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
-                   const std::uint8_t* hueOnly, const ScreenMatteSettings& settings,
-                   std::uint8_t* alpha, std::uint8_t* raised, std::size_t n) {
+                   const std::uint8_t* hueOnly, const std::uint8_t* nearHue,
+                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
+                   std::size_t n) {
   const std::uint8_t* __restrict only = hueOnly;
+  const std::uint8_t* __restrict nearSubject = nearHue;
   const std::uint8_t* __restrict is = c[settings.channels.screen];
   const std::uint8_t* __restrict i1 = c[settings.channels.first];
   const std::uint8_t* __restrict i2 = c[settings.channels.second];
@@ -144,14 +147,20 @@ void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], cons
   std::uint8_t* __restrict out = alpha;
   std::uint8_t* __restrict up = raised;
   const float floor = settings.floor, knee = settings.knee, rise = settings.rise;
-  const std::uint8_t from = settings.core.from;
+  const std::uint8_t from = settings.core.from, fromNear = settings.liftNearHue;
+  const float allowance = settings.allowance;
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const float vs = is[x], v1 = i1[x], v2 = i2[x];
     const float excess = vs - Larger(v1, v2);
     const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
     const float e = own[x];
-    const bool holds = e > 0.0f && e < plateExcess && (out[x] >= from || only[x] != 0);
+    // A shadow or smoke dims or greys the screen: both channel differences scale alike.
+    const float q1 = Larger(ps[x] - p1[x], 1.0f), q2 = Larger(ps[x] - p2[x], 1.0f);
+    const float turn = (vs - v1) * q2 - (vs - v2) * q1;
+    const bool turned = Larger(turn, -turn) > allowance * (q1 + q2);
+    const std::uint8_t least = nearSubject[x] != 0 && turned ? fromNear : from;
+    const bool holds = e > 0.0f && e < plateExcess && (out[x] >= least || only[x] != 0);
     const float room = holds ? plateExcess - e : 1.0f;
     const float share = holds ? (plateExcess - excess) / room : 0.0f;
     const float opacity = share >= kLiftLeast ? share : 0.0f;

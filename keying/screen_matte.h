@@ -35,6 +35,8 @@ struct ScreenMatteSettings {
   float rise = 1.0f;                 // knee / (knee - floor)
   float hueAllowance = 0.0f;         // noise + 1
   float hueChannelAllowance = 0.0f;  // noise / sqrt 2 + 1
+  // The least alpha a lift takes from near a subject of the screen's hue, moved as the core's.
+  std::uint8_t liftNearHue = 0;
   // The core's levels (keying/screen_core.h) moved from a matte stretched from f to 1 onto
   // this one's.
   CoreLevels core;
@@ -58,12 +60,22 @@ void ScreenHueOnlyRow(const std::uint8_t* const c[3], const float* const p[3],
 
 // Solid pixels of the screen's hue lie within kCoreReach of clear screen too (a subject's rim),
 // where the core does not raise them. With e the mean screen excess of the solid pixels near
-// a pixel (keying/screen_warmth.h's HueSampleRow), the subject's own, a pixel of alpha at
-// least the core's from, or one that can only be of the screen's hue (hueOnly[x] not 0, however
-// low its alpha), whose (d(P) - d(I)) / (d(P) - e) is at least 3/4, where 0 < e < d(P), gets
-// that opacity, floored as above, if it is higher; raised[x] becomes 1 where it is.
+// a pixel (keying/screen_warmth.h's HueSampleRow), the subject's own, a pixel whose
+// (d(P) - d(I)) / (d(P) - e) is at least 3/4, where 0 < e < d(P), gets that opacity, floored as
+// above, if it is higher; raised[x] becomes 1 where it is. It takes
+//   - a pixel of alpha at least the core's from;
+//   - one that can only be of the screen's hue (hueOnly[x] not 0), however low its alpha;
+//   - one of alpha at least kLiftNearHue (moved as the core's levels) where the plate's blocks
+//     hold a subject of the screen's hue nearby (nearHue[x] not 0) and whose colour turns from
+//     the plate's: its two differences of the screen channel to the others, (d1, d2) against
+//     the plate's (q1, q2), are not in proportion, |d1 q2 - d2 q1| > allowance (q1 + q2). A
+//     darker rim of such a subject reads as a blend of the screen with a colour of its own
+//     hue; a shadow or smoke only dims or greys the screen, which keeps the proportion, and a
+//     pixel below a quarter opaque may as well be a thin strand of another colour.
+inline constexpr std::int32_t kLiftNearHue = 64;
 void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
-                   const std::uint8_t* hueOnly, const ScreenMatteSettings& settings,
-                   std::uint8_t* alpha, std::uint8_t* raised, std::size_t n);
+                   const std::uint8_t* hueOnly, const std::uint8_t* nearHue,
+                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
+                   std::size_t n);
 
 }  // namespace keyfade

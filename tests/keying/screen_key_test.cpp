@@ -1,9 +1,9 @@
 // The screen key: its colour found from small fixtures, the plate under a subject on a lit
 // gradient, unmixing that gives the pixel back over the plate, spill, and the whole key on a
 // soft disc over an uneven, noisy green, on warm soft edges and rims of the screen's hue
-// over a pure green and on a subject of the screen's hue within an uneven green's light, the
-// same for any thread count; the warmth's window mean and where the core finds clear screen
-// near.
+// over a pure green, on a subject of the screen's hue within an uneven green's light and on
+// its darker rim beside a shadow, the same for any thread count; the warmth's window mean and
+// where the core finds clear screen near.
 #include "keying/screen_key.h"
 
 #include <gtest/gtest.h>
@@ -688,6 +688,66 @@ TEST(ScreenKey, NeutralBlendsOverANoisyScreenKeepTheirOpacity) {
   EXPECT_LE(left / clear, 2.0);
 }
 
+// Over the uneven green of the patches above, a solid subject of the screen's hue (51,209,122)
+// with a darker rim of its own hue along its foot (38,162,105, 4 rows), which the matte reads
+// as a blend of the screen under it, and a black drop shadow of alpha 110 beside it, which is one.
+constexpr int kRimLeft = 40, kRimTop = 24, kRimSide = 48, kRimRows = 4, kShadowSide = 16;
+Shot DarkRimOverAnUnevenGreen() {
+  const int w = 160, h = 96;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double light = 25.0 * (1.0 - double(x) / w - double(y) / h);
+      const int screen[3] = {Byte(60 + light + noise(random)), Byte(180 + light + noise(random)),
+                             Byte(75 + light + noise(random))};
+      int alpha = 0;
+      Rgb f{};
+      const bool across = y >= kRimTop && y < kRimTop + kRimSide;
+      if (across && x >= kRimLeft && x < kRimLeft + kRimSide) {
+        alpha = 255;
+        f = y >= kRimTop + kRimSide - kRimRows ? Rgb{38, 162, 105} : Rgb{51, 209, 122};
+      } else if (across && x >= kRimLeft + kRimSide && x < kRimLeft + kRimSide + kShadowSide) {
+        alpha = 110;
+      }
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
+      const int fc[3] = {f.r, f.g, f.b};
+      int out[3];
+      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + screen[k] * (255 - alpha) + 127) / 255;
+      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+    }
+  }
+  return shot;
+}
+
+// The rim is as solid as the subject, and the shadow beside it, of about the rim's alpha to
+// the matte, keeps its own.
+TEST(ScreenKey, ADarkRimOfTheScreensHueBesideAShadow) {
+  Shot shot = DarkRimOverAnUnevenGreen();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  KeyPixels(request, shot.picture.image());
+  double rimHoles = 0, shadowBias = 0;
+  int rim = 0, shadow = 0;
+  for (int y = kRimTop; y < kRimTop + kRimSide; ++y) {
+    for (int x = kRimLeft; x < kRimLeft + kRimSide + kShadowSide; ++x) {
+      const int a = shot.picture.at(x, y)[3];
+      if (x < kRimLeft + kRimSide && y >= kRimTop + kRimSide - kRimRows) {
+        rimHoles += 255 - a;
+        ++rim;
+      } else if (x >= kRimLeft + kRimSide + 2 && x < kRimLeft + kRimSide + kShadowSide - 2 &&
+                 y >= kRimTop + 2 && y < kRimTop + kRimSide - 2) {
+        shadowBias += a - 110;
+        ++shadow;
+      }
+    }
+  }
+  EXPECT_LE(rimHoles / rim, 2.0);
+  EXPECT_LE(std::abs(shadowBias / shadow), 8.0);
+}
+
 class ScreenKeyBytes : public testing::TestWithParam<Shot (*)()> {};
 
 TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
@@ -725,7 +785,8 @@ TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
 }
 INSTANTIATE_TEST_SUITE_P(Shots, ScreenKeyBytes,
                          testing::Values(&SoftDiscOverLitGreen, &WarmDiscAndGreenSquare,
-                                         &HairOfTwoShades, &PatchesOverAnUnevenGreen));
+                                         &HairOfTwoShades, &PatchesOverAnUnevenGreen,
+                                         &DarkRimOverAnUnevenGreen));
 
 TEST(ScreenKey, RequestProblems) {
   KeyRequest request;
