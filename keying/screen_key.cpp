@@ -86,7 +86,7 @@ bool Holds(const std::uint8_t* row, std::size_t n) {
 
 struct ScreenScratch::State {
   ScreenPlate plate;
-  ChannelPlane distance, nearClear, raised, samples, warmth, excess, hueOnly;
+  ChannelPlane distance, nearClear, raised, samples, hueSamples, warmth, excess, hueOnly;
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
@@ -122,6 +122,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   ChannelPlane& nearClear = MatteScratch::Sized(s.nearClear, columns, rows);
   MatteScratch::Sized(s.raised, columns, rows);
   ChannelPlane& samples = MatteScratch::Sized(s.samples, columns, rows);
+  ChannelPlane& hueSamples = MatteScratch::Sized(s.hueSamples, columns, rows);
   ChannelPlane& warmth = MatteScratch::Sized(s.warmth, columns, rows);
   ChannelPlane& excess = MatteScratch::Sized(s.excess, columns, rows);
   // Where pixels can only be a subject of the screen's hue: only near blocks that hold one.
@@ -160,12 +161,12 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
                  hueOnly->data() + static_cast<std::size_t>(y) * w, w);
     }
   });
-  WarmthOf(samples, warmth, s.warm, threads, runner);
 
-  // The matte knowing the subject's warmth, and its core.
-  // Whether any row holds a sample of the screen's hue.
+  // The matte knowing the subject's warmth, and its core, each row as soon as its warmth is
+  // made. Whether any row holds a sample of the screen's hue, whose samples go to a plane of
+  // their own: the warmth's means still read the first pass's.
   std::atomic<bool> anyHue = false;
-  runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+  const auto secondPass = [&](std::size_t slot, std::int64_t row) {
     const auto y = static_cast<std::uint32_t>(row);
     RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
@@ -210,12 +211,12 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         excess.data() + static_cast<std::size_t>(y > 0 ? y - 1 : y) * w,
         excess.data() + static_cast<std::size_t>(y) * w,
         excess.data() + static_cast<std::size_t>(y + 1 < rows ? y + 1 : y) * w};
-    if (HueSampleRow(near, raised, flat, samples.data() + static_cast<std::size_t>(y) * w, w))
+    if (HueSampleRow(near, raised, flat, hueSamples.data() + static_cast<std::size_t>(y) * w, w))
       anyHue.store(true, std::memory_order_relaxed);
-  });
+  };
+  WarmthOf(samples, warmth, s.warm, threads, runner, secondPass);
   // Without a sample of the screen's hue, the hue is 0 everywhere: each row reads a row of 0.
   const bool hueSampled = anyHue.load();
-  if (hueSampled) WarmthOf(samples, warmth, s.warm, threads, runner);
 
   // The rims of the subject's own colour, the colours unmixed and their spill limited, and the
   // image's own alpha met. Only a partly transparent pixel is unmixed, and only a pixel whose
@@ -229,7 +230,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     const std::uint8_t* from = matte.data() + static_cast<std::size_t>(y) * w;
     for (std::uint32_t x = 0; x < columns; ++x) out[x * step] = from[x];
   };
-  runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+  // Each row as soon as its hue is made, where there is one.
+  const auto thirdPass = [&](std::size_t slot, std::int64_t row) {
     const auto y = static_cast<std::uint32_t>(row);
     RowRoom& room = s.rows[slot];
     std::uint8_t* pixels = rowAt(y);
@@ -305,7 +307,12 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
                                  false, request.combine);
       }
     }
-  });
+  };
+  if (hueSampled) {
+    WarmthOf(hueSamples, warmth, s.warm, threads, runner, thirdPass);
+  } else {
+    runner.Run(rows, teams, thirdPass);
+  }
   if (!refines) return;
 
   // The steps after the matte share their rows among the engine's threads themselves.

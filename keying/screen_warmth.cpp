@@ -241,6 +241,12 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
 // the columns near its samples are summed at all (most of a screen holds none).
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads, const RowRunner& runner) {
+  warmth_detail::WarmthOf(samples, warmth, scratch, threads, runner, nullptr, nullptr);
+}
+
+void warmth_detail::WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth,
+                             WarmthScratch& scratch, int threads, const RowRunner& runner,
+                             void* then, RowCall call) {
   const std::size_t w = samples.columns(), h = samples.rows();
   if (w == 0 || h == 0) return;
   const int teams = ThreadCount(threads, static_cast<std::uint32_t>(h));
@@ -297,11 +303,12 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
       std::uint8_t* out = warmth.data() + y * w;
       if (from >= to) {
         std::memset(out, 0, w);
-        continue;
+      } else {
+        std::memset(out, 0, from);
+        MeanRow(band.down.data() + from, band.number.data() + from, out + from, to - from);
+        std::memset(out + to, 0, w - to);
       }
-      std::memset(out, 0, from);
-      MeanRow(band.down.data() + from, band.number.data() + from, out + from, to - from);
-      std::memset(out + to, 0, w - to);
+      if (call != nullptr) call(then, slot, static_cast<std::int64_t>(y));
     }
   };
   runner.Run(static_cast<std::int64_t>(bands), teams, down, 1);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "keying/channel_plane.h"
@@ -62,5 +63,27 @@ void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& 
 // The same on `runner`'s threads, with the same bytes.
 void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
               int threads, const RowRunner& runner);
+// The same, and then(slot, y) for each row y as soon as its warmth is made, on the thread
+// that made it (`slot` names the thread, as RowRunner::Run's), in the same run of the threads:
+// a pass that needs row y's warmth alone, and changes nothing that the means read, need not
+// wait for a run of its own. `then` must not throw.
+template <typename Then>
+void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
+              int threads, const RowRunner& runner, Then&& then);
+
+namespace warmth_detail {
+using RowCall = void (*)(void*, std::size_t, std::int64_t);
+void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
+              int threads, const RowRunner& runner, void* then, RowCall call);
+}  // namespace warmth_detail
+
+template <typename Then>
+void WarmthOf(const ChannelPlane& samples, ChannelPlane& warmth, WarmthScratch& scratch,
+              int threads, const RowRunner& runner, Then&& then) {
+  using Held = std::remove_reference_t<Then>;
+  warmth_detail::WarmthOf(
+      samples, warmth, scratch, threads, runner, const_cast<void*>(static_cast<const void*>(&then)),
+      [](void* t, std::size_t slot, std::int64_t y) { (*static_cast<Held*>(t))(slot, y); });
+}
 
 }  // namespace keyfade
