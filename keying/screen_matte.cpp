@@ -131,10 +131,10 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   }
 }
 
-void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
-                   const std::uint8_t* hueOnly, const std::uint8_t* nearHue,
-                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
-                   std::size_t n) {
+[[gnu::target_clones("avx2", "default")]] void ScreenLiftRow(
+    const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
+    const std::uint8_t* hueOnly, const std::uint8_t* nearHue, const ScreenMatteSettings& settings,
+    std::uint8_t* alpha, std::uint8_t* raised, std::size_t n) {
   const std::uint8_t* __restrict only = hueOnly;
   const std::uint8_t* __restrict nearSubject = nearHue;
   const std::uint8_t* __restrict is = c[settings.channels.screen];
@@ -159,8 +159,9 @@ void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], cons
     const float q1 = Larger(ps[x] - p1[x], 1.0f), q2 = Larger(ps[x] - p2[x], 1.0f);
     const float turn = (vs - v1) * q2 - (vs - v2) * q1;
     const bool turned = Larger(turn, -turn) > allowance * (q1 + q2);
-    const std::uint8_t least = nearSubject[x] != 0 && turned ? fromNear : from;
-    const bool holds = e > 0.0f && e < plateExcess && (out[x] >= least || only[x] != 0);
+    // Bitwise, so that the loop has no branches and takes a vector of pixels at a time.
+    const std::uint8_t least = (nearSubject[x] != 0) & turned ? fromNear : from;
+    const bool holds = (e > 0.0f) & (e < plateExcess) & ((out[x] >= least) | (only[x] != 0));
     const float room = holds ? plateExcess - e : 1.0f;
     const float share = holds ? (plateExcess - excess) / room : 0.0f;
     const float opacity = share >= kLiftLeast ? share : 0.0f;
