@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "keying/pixel_pieces.h"
 #include "keying/screen_colour.h"
 #include "keying/screen_core.h"
+#include "keying/screen_grow.h"
 #include "keying/screen_matte.h"
 #include "keying/screen_plate.h"
 #include "keying/screen_ray.h"
@@ -87,6 +89,7 @@ bool Holds(const std::uint8_t* row, std::size_t n) {
 struct ScreenScratch::State {
   ScreenPlate plate;
   ChannelPlane distance, nearClear, raised, samples, hueSamples, warmth, excess, hueOnly;
+  ChannelPlane candidate, clearAlong, grown, growing;  // the growth of a subject of the hue
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
@@ -128,6 +131,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   // Where pixels can only be a subject of the screen's hue: only near blocks that hold one.
   const bool screenHue = s.plate.holdsScreenHue();
   ChannelPlane* hueOnly = screenHue ? &MatteScratch::Sized(s.hueOnly, columns, rows) : nullptr;
+  ChannelPlane* candidate = screenHue ? &MatteScratch::Sized(s.candidate, columns, rows) : nullptr;
   const int teams = ThreadCount(threads, rows);
   // How far a flat subject's excess may change from a pixel to the next: the screen's noise.
   const auto flat = static_cast<std::int32_t>(kFlatLeast + kFlatNoise * s.plate.noise());
@@ -159,6 +163,14 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     if (screenHue) {
       HueOnlyRow(s.plate, c, p, settings, y, room.near.data(),
                  hueOnly->data() + static_cast<std::size_t>(y) * w, w);
+      std::uint8_t* grow = candidate->data() + static_cast<std::size_t>(y) * w;
+      if (s.plate.ScreenHueInRow(static_cast<std::int32_t>(y))) {
+        s.plate.ScreenHueRow(static_cast<std::int32_t>(y), room.near.data());
+        GrowCandidateRow(c, p, excess.data() + static_cast<std::size_t>(y) * w, room.near.data(),
+                         grow, w);
+      } else {
+        std::fill(grow, grow + w, std::uint8_t{0});
+      }
     }
   });
 
@@ -215,6 +227,48 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       anyHue.store(true, std::memory_order_relaxed);
   };
   WarmthOf(samples, warmth, s.warm, threads, runner, secondPass);
+
+  // A subject of the screen's hue, solid far from clear screen, grown out through the pixels of
+  // no grey blend with the plate: grown marks the pixels that become solid.
+  const std::uint8_t* grown = nullptr;
+  if (screenHue) {
+    ChannelPlane& along = MatteScratch::Sized(s.clearAlong, columns, rows);
+    std::atomic<bool> anyCandidate = false, anyCore = false;
+    runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {
+      const std::size_t at = static_cast<std::size_t>(y) * w;
+      if (GrowGateRow(matte.data() + at, settings.core.clear, candidate->data() + at,
+                      along.data() + at, w))
+        anyCandidate.store(true, std::memory_order_relaxed);
+    });
+    ChannelPlane* from = &MatteScratch::Sized(s.grown, columns, rows);
+    if (anyCandidate.load()) {
+      runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {
+        const std::uint8_t* around[2 * kGrowReach + 1];
+        std::size_t count = 0;
+        for (std::int64_t j = std::max<std::int64_t>(y - kGrowReach, 0);
+             j <= std::min<std::int64_t>(y + kGrowReach, rows - 1); ++j)
+          around[count++] = along.data() + static_cast<std::size_t>(j) * w;
+        const std::size_t at = static_cast<std::size_t>(y) * w;
+        if (GrowCoreRow(candidate->data() + at, around, count, from->data() + at, w))
+          anyCore.store(true, std::memory_order_relaxed);
+      });
+    }
+    if (anyCore.load()) {
+      ChannelPlane* to = &MatteScratch::Sized(s.growing, columns, rows);
+      for (std::int32_t step = 0; step < kGrowSteps; ++step) {
+        runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {
+          const std::uint8_t* const near[3] = {
+              y > 0 ? from->data() + static_cast<std::size_t>(y - 1) * w : nullptr,
+              from->data() + static_cast<std::size_t>(y) * w,
+              y + 1 < rows ? from->data() + static_cast<std::size_t>(y + 1) * w : nullptr};
+          const std::size_t at = static_cast<std::size_t>(y) * w;
+          GrowStepRow(candidate->data() + at, near, to->data() + at, w);
+        });
+        std::swap(from, to);
+      }
+      grown = from->data();
+    }
+  }
   // Without a sample of the screen's hue, the hue is 0 everywhere: each row reads a row of 0.
   const bool hueSampled = anyHue.load();
 
@@ -272,6 +326,13 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         MarkHueOnlyRow(kept, nearRow, only, settings.core.clear, raised, n);
         for (std::size_t x = 0; x < n; ++x) {
           kept[x] = only[x] != 0 && raised[x] != 0 && own[x] > 0 && hue[x] > 0 ? 255 : kept[x];
+        }
+      }
+      if (grown != nullptr) {
+        const std::uint8_t* solid = grown + at;
+        for (std::size_t x = 0; x < n; ++x) {
+          kept[x] = solid[x] != 0 ? 255 : kept[x];
+          raised[x] = solid[x] != 0 ? 1 : raised[x];
         }
       }
       if (lifts || AnySoft(kept, n)) {

@@ -1,0 +1,105 @@
+#include "keying/screen_grow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace keyfade {
+namespace {
+
+// The squared distance of point (x, y) from the segment (ax, ay) - (bx, by).
+float SegmentDistanceSquared(float x, float y, float ax, float ay, float bx, float by) {
+  const float dx = bx - ax, dy = by - ay;
+  const float length = dx * dx + dy * dy;
+  float t = length > 0.0f ? ((x - ax) * dx + (y - ay) * dy) / length : 0.0f;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const float ex = x - (ax + t * dx), ey = y - (ay + t * dy);
+  return ex * ex + ey * ey;
+}
+
+}  // namespace
+
+float GreyBlendDistanceSquared(float r, float g, float b, float pr, float pg, float pb) {
+  // In the plane of the grey axis and the plate: u along the grey axis, v across it towards
+  // the plate. The triangle is black (0, 0), white (255 sqrt 3, 0) and the plate (pu, pv).
+  constexpr float kRoot3 = 1.7320508f;
+  const float pu = (pr + pg + pb) / kRoot3;
+  const float pm = (pr + pg + pb) / 3.0f;
+  const float cr = pr - pm, cg = pg - pm, cb = pb - pm;
+  const float pv2 = cr * cr + cg * cg + cb * cb;
+  const float iu = (r + g + b) / kRoot3;
+  const float im = (r + g + b) / 3.0f;
+  const float jr = r - im, jg = g - im, jb = b - im;
+  const float across2 = jr * jr + jg * jg + jb * jb;  // the colour's squared distance from grey
+  const float pv = pv2 > 1e-6f ? std::sqrt(pv2) : 0.0f;
+  const float iv = pv > 0.0f ? (jr * cr + jg * cg + jb * cb) / pv : 0.0f;
+  const float off = std::max(across2 - iv * iv, 0.0f);  // out of the plane
+  const float white = 255.0f * kRoot3;
+  // Inside the triangle (the plate side of the grey axis, under both of its slanted edges).
+  const bool inside = iv >= 0.0f && (pu * iv - pv * iu) <= 0.0f &&
+                      ((white - pu) * iv - pv * (white - iu)) <= 0.0f;
+  if (inside) return off;
+  const float edge = std::min({SegmentDistanceSquared(iu, iv, 0.0f, 0.0f, white, 0.0f),
+                               SegmentDistanceSquared(iu, iv, 0.0f, 0.0f, pu, pv),
+                               SegmentDistanceSquared(iu, iv, white, 0.0f, pu, pv)});
+  return off + edge;
+}
+
+void GrowCandidateRow(const std::uint8_t* const c[3], const float* const p[3],
+                      const std::uint8_t* excess, const std::uint8_t* near,
+                      std::uint8_t* candidate, std::size_t n) {
+  const float bound = kGrowOff * kGrowOff;
+  for (std::size_t x = 0; x < n; ++x) {
+    candidate[x] = near[x] != 0 && excess[x] > kGrowExcess &&
+                           GreyBlendDistanceSquared(c[0][x], c[1][x], c[2][x], p[0][x], p[1][x],
+                                                    p[2][x]) > bound
+                       ? 1
+                       : 0;
+  }
+}
+
+bool GrowGateRow(const std::uint8_t* alpha, std::uint8_t clearest, std::uint8_t* candidate,
+                 std::uint8_t* clearAlong, std::size_t n) {
+  std::uint8_t any = 0;
+  for (std::size_t x = 0; x < n; ++x) {
+    candidate[x] = candidate[x] != 0 && alpha[x] >= kGrowFrom ? 1 : 0;
+    any |= candidate[x];
+  }
+  // A window of 2 kGrowReach + 1 pixels slid along the row, counting the clear ones.
+  const auto reach = static_cast<std::size_t>(kGrowReach);
+  std::size_t count = 0;
+  for (std::size_t x = 0; x < std::min(reach, n); ++x) count += alpha[x] <= clearest ? 1 : 0;
+  for (std::size_t x = 0; x < n; ++x) {
+    if (x + reach < n) count += alpha[x + reach] <= clearest ? 1 : 0;
+    if (x > reach) count -= alpha[x - reach - 1] <= clearest ? 1 : 0;
+    clearAlong[x] = count > 0 ? 1 : 0;
+  }
+  return any != 0;
+}
+
+bool GrowCoreRow(const std::uint8_t* candidate, const std::uint8_t* const* clearAlong,
+                 std::size_t count, std::uint8_t* grown, std::size_t n) {
+  std::copy(candidate, candidate + n, grown);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint8_t* row = clearAlong[k];
+    for (std::size_t x = 0; x < n; ++x) grown[x] = row[x] != 0 ? 0 : grown[x];
+  }
+  std::uint8_t any = 0;
+  for (std::size_t x = 0; x < n; ++x) any |= grown[x];
+  return any != 0;
+}
+
+void GrowStepRow(const std::uint8_t* candidate, const std::uint8_t* const from[3], std::uint8_t* to,
+                 std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x) {
+    std::uint8_t any = 0;
+    for (const std::uint8_t* row : {from[0], from[1], from[2]}) {
+      if (row == nullptr) continue;
+      any |= row[x];
+      if (x > 0) any |= row[x - 1];
+      if (x + 1 < n) any |= row[x + 1];
+    }
+    to[x] = candidate[x] != 0 && any != 0 ? 1 : 0;
+  }
+}
+
+}  // namespace keyfade
