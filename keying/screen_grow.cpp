@@ -7,18 +7,20 @@ namespace keyfade {
 namespace {
 
 // The squared distance of point (x, y) from the segment (ax, ay) - (bx, by).
-float SegmentDistanceSquared(float x, float y, float ax, float ay, float bx, float by) {
+[[gnu::always_inline]] inline float SegmentDistanceSquared(float x, float y, float ax, float ay,
+                                                           float bx, float by) {
   const float dx = bx - ax, dy = by - ay;
   const float length = dx * dx + dy * dy;
   float t = length > 0.0f ? ((x - ax) * dx + (y - ay) * dy) / length : 0.0f;
-  t = std::clamp(t, 0.0f, 1.0f);
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
   const float ex = x - (ax + t * dx), ey = y - (ay + t * dy);
   return ex * ex + ey * ey;
 }
 
-}  // namespace
+[[gnu::always_inline]] inline float Smaller(float a, float b) { return b < a ? b : a; }
 
-float GreyBlendDistanceSquared(float r, float g, float b, float pr, float pg, float pb) {
+[[gnu::always_inline]] inline float DistanceSquared(float r, float g, float b, float pr, float pg,
+                                                    float pb) {
   // In the plane of the grey axis and the plate: u along the grey axis, v across it towards
   // the plate. The triangle is black (0, 0), white (255 sqrt 3, 0) and the plate (pu, pv).
   constexpr float kRoot3 = 1.7320508f;
@@ -30,30 +32,44 @@ float GreyBlendDistanceSquared(float r, float g, float b, float pr, float pg, fl
   const float im = (r + g + b) / 3.0f;
   const float jr = r - im, jg = g - im, jb = b - im;
   const float across2 = jr * jr + jg * jg + jb * jb;  // the colour's squared distance from grey
-  const float pv = pv2 > 1e-6f ? std::sqrt(pv2) : 0.0f;
-  const float iv = pv > 0.0f ? (jr * cr + jg * cg + jb * cb) / pv : 0.0f;
-  const float off = std::max(across2 - iv * iv, 0.0f);  // out of the plane
+  const float pv = std::sqrt(pv2);
+  const float iv = pv > 1e-3f ? (jr * cr + jg * cg + jb * cb) / pv : 0.0f;
+  const float rest = across2 - iv * iv;
+  const float off = rest > 0.0f ? rest : 0.0f;  // out of the plane
   const float white = 255.0f * kRoot3;
-  // Inside the triangle (the plate side of the grey axis, under both of its slanted edges).
-  const bool inside = iv >= 0.0f && (pu * iv - pv * iu) <= 0.0f &&
-                      ((white - pu) * iv - pv * (white - iu)) <= 0.0f;
-  if (inside) return off;
-  const float edge = std::min({SegmentDistanceSquared(iu, iv, 0.0f, 0.0f, white, 0.0f),
-                               SegmentDistanceSquared(iu, iv, 0.0f, 0.0f, pu, pv),
-                               SegmentDistanceSquared(iu, iv, white, 0.0f, pu, pv)});
-  return off + edge;
+  // Inside the triangle: on the plate's side of the grey axis, under both slanted edges.
+  const bool inside = (iv >= 0.0f) & ((pu * iv - pv * iu) <= 0.0f) &
+                      (((white - pu) * iv - pv * (white - iu)) <= 0.0f);
+  const float edge = Smaller(Smaller(SegmentDistanceSquared(iu, iv, 0.0f, 0.0f, white, 0.0f),
+                                     SegmentDistanceSquared(iu, iv, 0.0f, 0.0f, pu, pv)),
+                             SegmentDistanceSquared(iu, iv, white, 0.0f, pu, pv));
+  return off + (inside ? 0.0f : edge);
 }
 
-void GrowCandidateRow(const std::uint8_t* const c[3], const float* const p[3],
-                      const std::uint8_t* excess, const std::uint8_t* near,
-                      std::uint8_t* candidate, std::size_t n) {
+}  // namespace
+
+float GreyBlendDistanceSquared(float r, float g, float b, float pr, float pg, float pb) {
+  return DistanceSquared(r, g, b, pr, pg, pb);
+}
+
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void GrowCandidateRow(const std::uint8_t* const c[3],
+                                                                const float* const p[3],
+                                                                const std::uint8_t* excess,
+                                                                std::uint8_t* candidate,
+                                                                std::size_t n) {
   const float bound = kGrowOff * kGrowOff;
+  const std::uint8_t* __restrict r = c[0];
+  const std::uint8_t* __restrict g = c[1];
+  const std::uint8_t* __restrict b = c[2];
+  const float* __restrict pr = p[0];
+  const float* __restrict pg = p[1];
+  const float* __restrict pb = p[2];
+  std::uint8_t* __restrict out = candidate;
+#pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
-    candidate[x] = near[x] != 0 && excess[x] > kGrowExcess &&
-                           GreyBlendDistanceSquared(c[0][x], c[1][x], c[2][x], p[0][x], p[1][x],
-                                                    p[2][x]) > bound
-                       ? 1
-                       : 0;
+    const bool off = DistanceSquared(r[x], g[x], b[x], pr[x], pg[x], pb[x]) > bound;
+    out[x] = (excess[x] > kGrowExcess) & off ? 1 : 0;
   }
 }
 

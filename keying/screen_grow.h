@@ -1,14 +1,15 @@
 #pragma once
-// Growing a solid subject of the screen's hue out to its rim. A shadow or smoke over the screen
-// is the screen blended with a grey: its colour lies on the triangle of the plate P, black and
-// white. A shaded subject of the screen's hue (a green ball's dark side on a green screen) can
-// be as transparent to the matte as a shadow, but its colour lies off that triangle. Such
-// pixels (the grow candidates: alpha at least kGrowFrom, a screen excess above kGrowExcess,
-// more than kGrowOff levels from the triangle, near the plate's blocks that hold a subject of
-// the screen's hue) are solid where they lie far from clear screen (no pixel of the core's
-// clear level within kGrowReach, a square), and the solid region grows from there through
-// candidates, kGrowSteps 8-connected steps: a bounded growth that gives the same pixels
-// however the rows are shared among threads.
+// Growing a solid subject of the screen's hue out to its rim, in a shot whose plate found such
+// a subject. A shadow or smoke over the screen is the screen blended with a grey: its colour
+// lies on the triangle of the plate P, black and white. A shaded subject of the screen's hue
+// (a green ball's dark side on a green screen) can be as transparent to the matte as a shadow,
+// but its colour lies off that triangle. Such pixels (the grow candidates: alpha at least
+// kGrowFrom, a screen excess above kGrowExcess, more than kGrowOff levels from the triangle)
+// are solid where they lie far from clear screen (no pixel of the core's clear level within
+// kGrowReach, a square), and the solid region grows from there through candidates, kGrowSteps
+// 8-connected steps: a bounded growth that gives the same pixels however the rows are shared
+// among threads. Warm strands and edges, which are blends with colours off the grey too, lie
+// near clear screen and take no part unless joined to such a core.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +26,10 @@ inline constexpr std::int32_t kGrowSteps = 12;
 // white.
 float GreyBlendDistanceSquared(float r, float g, float b, float pr, float pg, float pb);
 
-// candidate[x] becomes 1 where near[x] is not 0, excess[x] > kGrowExcess and the colour lies
-// farther than kGrowOff from the triangle of the plate p there, else 0.
+// candidate[x] becomes 1 where excess[x] > kGrowExcess and the colour lies farther than
+// kGrowOff from the triangle of the plate p there, else 0.
 void GrowCandidateRow(const std::uint8_t* const c[3], const float* const p[3],
-                      const std::uint8_t* excess, const std::uint8_t* near,
-                      std::uint8_t* candidate, std::size_t n);
+                      const std::uint8_t* excess, std::uint8_t* candidate, std::size_t n);
 
 // candidate[x] stays 1 only where alpha[x] >= kGrowFrom; clearAlong[x] becomes 1 where a pixel
 // of alpha `clearest` or below lies within kGrowReach along the row, else 0. Returns whether

@@ -163,14 +163,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     if (screenHue) {
       HueOnlyRow(s.plate, c, p, settings, y, room.near.data(),
                  hueOnly->data() + static_cast<std::size_t>(y) * w, w);
-      std::uint8_t* grow = candidate->data() + static_cast<std::size_t>(y) * w;
-      if (true) {
-        std::fill(room.near.begin(), room.near.end(), 1); if (false) s.plate.ScreenHueRow(static_cast<std::int32_t>(y), room.near.data());
-        GrowCandidateRow(c, p, excess.data() + static_cast<std::size_t>(y) * w, room.near.data(),
-                         grow, w);
-      } else {
-        std::fill(grow, grow + w, std::uint8_t{0});
-      }
+      GrowCandidateRow(c, p, excess.data() + static_cast<std::size_t>(y) * w,
+                       candidate->data() + static_cast<std::size_t>(y) * w, w);
     }
   });
 

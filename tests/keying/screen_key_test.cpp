@@ -748,6 +748,90 @@ TEST(ScreenKey, ADarkRimOfTheScreensHueBesideAShadow) {
   EXPECT_LE(std::abs(shadowBias / shadow), 8.0);
 }
 
+// Over a lit green with noise of sigma 2, a ball of the screen's hue lit from the top left,
+// its shaded side as dark as a shadow of the screen (0.45 of its colour); beside it a black
+// shadow of alpha 115 and a grey smoke of alpha 90, blends of the screen that stay soft.
+constexpr int kBallX = 56, kBallY = 56, kBallRadius = 36, kBlendLeft = 112, kBlendSide = 40;
+constexpr Patch kBesideTheBall[] = {
+    {"shadow", {0, 0, 0}, 115, false, 8.0},
+    {"grey smoke", {200, 200, 200}, 90, false, 20.0},
+};
+int BlendTop(std::size_t i) { return 12 + 56 * static_cast<int>(i); }
+
+Shot ShadedBallOverALitGreen() {
+  const int w = 192, h = 120;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0.0, 2.0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double light = 20.0 * (1.0 - double(x) / w - double(y) / h);
+      const double screen[3] = {40 + light + noise(random), 160 + light + noise(random),
+                                60 + light + noise(random)};
+      const double dx = x + 0.5 - kBallX, dy = y + 0.5 - kBallY;
+      double a = std::clamp(kBallRadius + 0.5 - std::hypot(dx, dy), 0.0, 1.0);
+      const double shade =
+          std::clamp(0.75 - 0.3 * (dx + dy) / (kBallRadius * std::sqrt(2.0)), 0.45, 1.05);
+      double f[3] = {120 * shade, 230 * shade, 90 * shade};
+      for (std::size_t i = 0; i < std::size(kBesideTheBall); ++i) {
+        if (x >= kBlendLeft && x < kBlendLeft + kBlendSide && y >= BlendTop(i) &&
+            y < BlendTop(i) + kBlendSide) {
+          const Patch& patch = kBesideTheBall[i];
+          a = patch.alpha / 255.0;
+          f[0] = patch.colour.r;
+          f[1] = patch.colour.g;
+          f[2] = patch.colour.b;
+        }
+      }
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = Byte(255 * a);
+      shot.picture.Set(x, y,
+                       {Byte(f[0] * a + screen[0] * (1 - a)), Byte(f[1] * a + screen[1] * (1 - a)),
+                        Byte(f[2] * a + screen[2] * (1 - a))});
+    }
+  }
+  return shot;
+}
+
+// The whole ball is solid, its shaded side too, which per pixel is as much a blend of the screen
+// with a dark colour as the shadow is: it is of no blend with a grey, and joined to the ball's
+// core. The shadow and the smoke keep their opacity.
+TEST(ScreenKey, AShadedBallOfTheScreensHueBesideAShadowAndSmoke) {
+  Shot shot = ShadedBallOverALitGreen();
+  KeyRequest request;
+  request.screen = true;
+  request.keyCount = 0;
+  KeyPixels(request, shot.picture.image());
+  double holes = 0, shadedHoles = 0;
+  int inside = 0, shaded = 0;
+  for (int y = 0; y < shot.picture.height; ++y) {
+    for (int x = 0; x < shot.picture.width; ++x) {
+      const double dx = x + 0.5 - kBallX, dy = y + 0.5 - kBallY;
+      if (std::hypot(dx, dy) > kBallRadius - 2) continue;
+      const int hole = 255 - shot.picture.at(x, y)[3];
+      holes += hole;
+      ++inside;
+      if (dx + dy > kBallRadius * 0.5) {
+        shadedHoles += hole;
+        ++shaded;
+      }
+    }
+  }
+  EXPECT_LE(holes / inside, 2.0);
+  EXPECT_LE(shadedHoles / shaded, 2.0);
+  for (std::size_t i = 0; i < std::size(kBesideTheBall); ++i) {
+    const Patch& patch = kBesideTheBall[i];
+    double bias = 0;
+    int n = 0;
+    for (int y = BlendTop(i) + 2; y < BlendTop(i) + kBlendSide - 2; ++y) {
+      for (int x = kBlendLeft + 2; x < kBlendLeft + kBlendSide - 2; ++x) {
+        bias += shot.picture.at(x, y)[3] - patch.alpha;
+        ++n;
+      }
+    }
+    EXPECT_LE(std::abs(bias / n), patch.within) << patch.name;
+  }
+}
+
 class ScreenKeyBytes : public testing::TestWithParam<Shot (*)()> {};
 
 TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
@@ -786,7 +870,7 @@ TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
 INSTANTIATE_TEST_SUITE_P(Shots, ScreenKeyBytes,
                          testing::Values(&SoftDiscOverLitGreen, &WarmDiscAndGreenSquare,
                                          &HairOfTwoShades, &PatchesOverAnUnevenGreen,
-                                         &DarkRimOverAnUnevenGreen));
+                                         &DarkRimOverAnUnevenGreen, &ShadedBallOverALitGreen));
 
 TEST(ScreenKey, RequestProblems) {
   KeyRequest request;
