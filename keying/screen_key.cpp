@@ -209,6 +209,20 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
     CoreMarksRow(alpha, nearRow, settings.core, raised, w);
+    if (Holds(raised, w)) {
+      // The plate dimmed or greyed (a flat shadow, a veil of smoke) is no sample of a subject
+      // of its hue, though it is flat and may lie a little above the core's level: below the
+      // top of the core's ramp, such a pixel is left out. Solid pixels of a near grey lie
+      // above it and stay samples.
+      plateRow(room, y);
+      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
+      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
+      ScreenDimmedRow(c, p, settings, room.changed.data(), w);
+      const std::int32_t ramp = settings.core.from + kCoreRamp;
+      for (std::size_t x = 0; x < w; ++x)
+        raised[x] = room.changed[x] != 0 && alpha[x] < ramp ? 0 : raised[x];
+    }
     if (screenHue) {
       MarkHueOnlyRow(alpha, nearRow, hueOnly->data() + static_cast<std::size_t>(y) * w,
                      settings.core.clear, raised, w);

@@ -131,10 +131,30 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   }
 }
 
-[[gnu::target_clones("avx2", "default")]] void ScreenLiftRow(
-    const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
-    const std::uint8_t* hueOnly, const std::uint8_t* nearHue, const ScreenMatteSettings& settings,
-    std::uint8_t* alpha, std::uint8_t* raised, std::size_t n) {
+[[gnu::target_clones("avx2", "default")]] [[gnu::target_clones("avx2", "default")]] void
+ScreenDimmedRow(const std::uint8_t* const c[3], const float* const p[3],
+                const ScreenMatteSettings& settings, std::uint8_t* dimmed, std::size_t n) {
+  const std::uint8_t* __restrict is = c[settings.channels.screen];
+  const std::uint8_t* __restrict i1 = c[settings.channels.first];
+  const std::uint8_t* __restrict i2 = c[settings.channels.second];
+  const float* __restrict ps = p[settings.channels.screen];
+  const float* __restrict p1 = p[settings.channels.first];
+  const float* __restrict p2 = p[settings.channels.second];
+  std::uint8_t* __restrict out = dimmed;
+  const float allowance = settings.allowance;
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) {
+    const float vs = is[x], v1 = i1[x], v2 = i2[x];
+    const float q1 = Larger(ps[x] - p1[x], 1.0f), q2 = Larger(ps[x] - p2[x], 1.0f);
+    const float turn = (vs - v1) * q2 - (vs - v2) * q1;
+    out[x] = Larger(turn, -turn) <= allowance * (q1 + q2) ? 255 : 0;
+  }
+}
+
+void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], const std::uint8_t* hue,
+                   const std::uint8_t* hueOnly, const std::uint8_t* nearHue,
+                   const ScreenMatteSettings& settings, std::uint8_t* alpha, std::uint8_t* raised,
+                   std::size_t n) {
   const std::uint8_t* __restrict only = hueOnly;
   const std::uint8_t* __restrict nearSubject = nearHue;
   const std::uint8_t* __restrict is = c[settings.channels.screen];

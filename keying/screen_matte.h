@@ -58,6 +58,13 @@ void ScreenMatteRow(const std::uint8_t* const c[3], const float* const p[3],
 void ScreenHueOnlyRow(const std::uint8_t* const c[3], const float* const p[3],
                       const ScreenMatteSettings& settings, std::uint8_t* hueOnly, std::size_t n);
 
+// dimmed[x] is 255 where pixel x's colour is the plate dimmed or greyed, a blend of it with a
+// grey (a shadow, smoke), within the allowance: its two differences of the screen channel to
+// the others, (d1, d2), are in proportion to the plate's (q1, q2),
+// |d1 q2 - d2 q1| <= allowance (q1 + q2); else 0.
+void ScreenDimmedRow(const std::uint8_t* const c[3], const float* const p[3],
+                     const ScreenMatteSettings& settings, std::uint8_t* dimmed, std::size_t n);
+
 // Solid pixels of the screen's hue lie within kCoreReach of clear screen too (a subject's rim),
 // where the core does not raise them. With e the mean screen excess of the solid pixels near
 // a pixel (keying/screen_warmth.h's HueSampleRow), the subject's own, a pixel whose

@@ -792,6 +792,38 @@ Shot ShadedBallOverALitGreen() {
   return shot;
 }
 
+// Flat neutral blends over a pure screen, a little above the core's level: a black shadow and
+// a grey veil, far from clear screen. Being flat, they look like a solid subject of the screen's
+// hue to the core's samples, but they only dim or grey the screen, and keep their alpha.
+constexpr Patch kFlatBlends[] = {
+    {"shadow", {0, 0, 0}, 120, false, 6.0},
+    {"grey veil", {200, 200, 200}, 130, false, 6.0},
+};
+
+Shot FlatBlendsOver(Rgb screen) {
+  const int w = 200, h = 96;
+  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int alpha = 0;
+      Rgb f{};
+      for (std::size_t i = 0; i < std::size(kFlatBlends); ++i) {
+        const int left = 30 + 90 * static_cast<int>(i);
+        if (x >= left && x < left + kPatchSide && y >= kPatchTop && y < kPatchTop + kPatchSide) {
+          alpha = kFlatBlends[i].alpha;
+          f = kFlatBlends[i].colour;
+        }
+      }
+      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
+      shot.picture.Set(x, y,
+                       {(f.r * alpha + screen.r * (255 - alpha) + 127) / 255,
+                        (f.g * alpha + screen.g * (255 - alpha) + 127) / 255,
+                        (f.b * alpha + screen.b * (255 - alpha) + 127) / 255});
+    }
+  }
+  return shot;
+}
+
 // The whole ball is solid, its shaded side too, which per pixel is as much a blend of the screen
 // with a dark colour as the shadow is: it is of no blend with a grey, and joined to the ball's
 // core. The shadow and the smoke keep their opacity.
@@ -829,6 +861,30 @@ TEST(ScreenKey, AShadedBallOfTheScreensHueBesideAShadowAndSmoke) {
       }
     }
     EXPECT_LE(std::abs(bias / n), patch.within) << patch.name;
+  }
+}
+
+TEST(ScreenKey, FlatShadowsAndVeilsOverAPureScreenKeepTheirAlpha) {
+  for (const Rgb screen : {Rgb{0, 0, 255}, Rgb{0, 255, 0}}) {
+    SCOPED_TRACE(screen.b == 255 ? "blue" : "green");
+    Shot shot = FlatBlendsOver(screen);
+    KeyRequest request;
+    request.screen = true;
+    request.keyCount = 0;
+    KeyPixels(request, shot.picture.image());
+    for (std::size_t i = 0; i < std::size(kFlatBlends); ++i) {
+      const Patch& patch = kFlatBlends[i];
+      const int left = 30 + 90 * static_cast<int>(i);
+      double error = 0;
+      int n = 0;
+      for (int y = kPatchTop; y < kPatchTop + kPatchSide; ++y) {
+        for (int x = left; x < left + kPatchSide; ++x) {
+          error += std::abs(shot.picture.at(x, y)[3] - patch.alpha);
+          ++n;
+        }
+      }
+      EXPECT_LE(error / n, patch.within) << patch.name;
+    }
   }
 }
 
