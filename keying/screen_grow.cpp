@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace keyfade {
 namespace {
@@ -92,8 +93,11 @@ bool GrowGateRow(const std::uint8_t* alpha, std::uint8_t clearest, std::uint8_t*
   return any != 0;
 }
 
-bool GrowCoreRow(const std::uint8_t* candidate, const std::uint8_t* const* clearAlong,
-                 std::size_t count, std::uint8_t* grown, std::size_t n) {
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] bool GrowCoreRow(const std::uint8_t* candidate,
+                                                           const std::uint8_t* const* clearAlong,
+                                                           std::size_t count, std::uint8_t* grown,
+                                                           std::size_t n) {
   std::copy(candidate, candidate + n, grown);
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint8_t* row = clearAlong[k];
@@ -104,18 +108,37 @@ bool GrowCoreRow(const std::uint8_t* candidate, const std::uint8_t* const* clear
   return any != 0;
 }
 
-void GrowStepRow(const std::uint8_t* candidate, const std::uint8_t* const from[3], std::uint8_t* to,
-                 std::size_t n) {
-  for (std::size_t x = 0; x < n; ++x) {
-    std::uint8_t any = 0;
-    for (const std::uint8_t* row : {from[0], from[1], from[2]}) {
-      if (row == nullptr) continue;
-      any |= row[x];
-      if (x > 0) any |= row[x - 1];
-      if (x + 1 < n) any |= row[x + 1];
-    }
-    to[x] = candidate[x] != 0 && any != 0 ? 1 : 0;
+// Also built for AVX2, which the processor's loader picks where it has it; the same bytes.
+[[gnu::target_clones("avx2", "default")]] void GrowStepRow(const std::uint8_t* candidate,
+                                                           const std::uint8_t* const from[3],
+                                                           std::uint8_t* column, std::uint8_t* to,
+                                                           std::size_t n) {
+  if (n == 0) return;
+  std::uint8_t any = 0;
+#pragma omp simd reduction(| : any)
+  for (std::size_t x = 0; x < n; ++x) any |= candidate[x];
+  // Most rows hold no candidate, and nothing can grow into them.
+  if (any == 0) {
+    std::memset(to, 0, n);
+    return;
   }
+  // The rows above and below, or the row itself where there is none: the same 3 x 3 then.
+  const std::uint8_t* __restrict mid = from[1];
+  const std::uint8_t* __restrict above = from[0] != nullptr ? from[0] : mid;
+  const std::uint8_t* __restrict below = from[2] != nullptr ? from[2] : mid;
+  const std::uint8_t* __restrict in = candidate;
+  std::uint8_t* __restrict up = column;
+  std::uint8_t* __restrict out = to;
+#pragma omp simd
+  for (std::size_t x = 0; x < n; ++x) up[x] = above[x] | mid[x] | below[x];
+  if (n == 1) {
+    out[0] = in[0] & up[0];
+    return;
+  }
+  out[0] = in[0] & (up[0] | up[1]);
+#pragma omp simd
+  for (std::size_t x = 1; x < n - 1; ++x) out[x] = in[x] & (up[x - 1] | up[x] | up[x + 1]);
+  out[n - 1] = in[n - 1] & (up[n - 2] | up[n - 1]);
 }
 
 }  // namespace keyfade

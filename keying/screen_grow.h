@@ -44,7 +44,8 @@ bool GrowCoreRow(const std::uint8_t* candidate, const std::uint8_t* const* clear
 
 // One step: to[x] is 1 where candidate[x] is 1 and any of the 3 x 3 pixels of `from` around it
 // is (from[0], from[1], from[2]: the rows above, at and below; nullptr outside the image).
-void GrowStepRow(const std::uint8_t* candidate, const std::uint8_t* const from[3], std::uint8_t* to,
-                 std::size_t n);
+// `column` is room for n bytes.
+void GrowStepRow(const std::uint8_t* candidate, const std::uint8_t* const from[3],
+                 std::uint8_t* column, std::uint8_t* to, std::size_t n);
 
 }  // namespace keyfade

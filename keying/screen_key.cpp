@@ -89,7 +89,7 @@ bool Holds(const std::uint8_t* row, std::size_t n) {
 struct ScreenScratch::State {
   ScreenPlate plate;
   ChannelPlane distance, nearClear, raised, samples, hueSamples, warmth, excess, hueOnly;
-  ChannelPlane candidate, clearAlong, grown, growing;  // the growth of a subject of the hue
+  ChannelPlane candidate, clearAlong, grown;  // the growth of a subject of the hue
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
@@ -262,15 +262,15 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       });
     }
     if (anyCore.load()) {
-      ChannelPlane* to = &MatteScratch::Sized(s.growing, columns, rows);
+      ChannelPlane* to = &along;  // done with: its rows were all read by the core
       for (std::int32_t step = 0; step < kGrowSteps; ++step) {
-        runner.Run(rows, teams, [&](std::size_t, std::int64_t y) {
+        runner.Run(rows, teams, [&](std::size_t slot, std::int64_t y) {
           const std::uint8_t* const near[3] = {
               y > 0 ? from->data() + static_cast<std::size_t>(y - 1) * w : nullptr,
               from->data() + static_cast<std::size_t>(y) * w,
               y + 1 < rows ? from->data() + static_cast<std::size_t>(y + 1) * w : nullptr};
           const std::size_t at = static_cast<std::size_t>(y) * w;
-          GrowStepRow(candidate->data() + at, near, to->data() + at, w);
+          GrowStepRow(candidate->data() + at, near, s.rows[slot].near.data(), to->data() + at, w);
         });
         std::swap(from, to);
       }
