@@ -12,11 +12,14 @@ Screens (each lit unevenly, with Gaussian noise; fixed seeds):
 - yellowish: a yellowish green (90,200,40);
 - crease: green crossed by a soft dark band (a fold in the cloth), a third darker at its middle.
 
-Two pure screens, flat and without noise, are made only when --screens names them (the set of
+Pure screens, flat and without noise, are made only when --screens names them (the set of
 --wide alone stays the seven above):
 
 - green: 0,255,0;
-- blue: 0,0,255.
+- blue: 0,0,255;
+- deepblue: 20,40,220;
+- softgreen: 40,200,60;
+- skyblue: 0,180,255 (its green is higher than most subjects' larger other channel).
 
 Subjects (straight-alpha 8-bit RGBA with soft edges): Krita's icon (a colour wheel holding
 both screens' hues), Adwaita's microphone (a shadow), optical disc (bright) and display (a
@@ -98,9 +101,12 @@ SCREENS = {
     "crease": (lambda h, w, scale=1: lit(h, w, (60, 180, 75), 20, 2.0, 47, crease_gain(h, w, scale)), "green"),
     "green": (lambda h, w: flat(h, w, (0, 255, 0)), "green"),
     "blue": (lambda h, w: flat(h, w, (0, 0, 255)), "blue"),
+    "deepblue": (lambda h, w: flat(h, w, (20, 40, 220)), "blue"),
+    "softgreen": (lambda h, w: flat(h, w, (40, 200, 60)), "green"),
+    "skyblue": (lambda h, w: flat(h, w, (0, 180, 255)), "blue"),
 }
 # Made only when asked for by name.
-PURE = ("green", "blue")
+PURE = ("green", "blue", "deepblue", "softgreen", "skyblue")
 
 
 def screen_hue(screen):

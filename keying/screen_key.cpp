@@ -188,7 +188,8 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     NearClearRow(around, nearRow, w);
     // The warmth is 0 on most rows, where the matte stays as it is.
     std::uint8_t* warm = warmth.data() + static_cast<std::size_t>(y) * w;
-    if (Holds(warm, w)) {
+    const bool warmRow = Holds(warm, w);
+    if (warmRow) {
       plateRow(room, y);
       const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
       // Near clear screen, where soft edges lie, the warmth of the farthest sample on each
@@ -209,19 +210,32 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
     // Where the core would raise; of those, the flat pixels are samples of the subject's excess.
     std::uint8_t* raised = s.raised.data() + static_cast<std::size_t>(y) * w;
     CoreMarksRow(alpha, nearRow, settings.core, raised, w);
-    if (Holds(raised, w)) {
+    // Only the marked pixels below the top of the core's ramp can be left out.
+    const std::int32_t ramp = settings.core.from + kCoreRamp;
+    std::uint8_t* mid = room.changed.data();
+#pragma omp simd
+    for (std::size_t x = 0; x < w; ++x) mid[x] = (raised[x] != 0) & (alpha[x] < ramp) ? 1 : 0;
+    std::size_t first = 0, last = 0;
+    SpanOf(mid, w, first, last);
+    if (first < last) {
       // The plate dimmed or greyed (a flat shadow, a veil of smoke) is no sample of a subject
       // of its hue, though it is flat and may lie a little above the core's level: below the
       // top of the core's ramp, such a pixel is left out. Solid pixels of a near grey lie
       // above it and stay samples.
-      plateRow(room, y);
-      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-      SplitColours(pixels, l, room.r.data(), room.g.data(), room.b.data(), w, vectorised);
-      const std::uint8_t* const c[3] = {room.r.data(), room.g.data(), room.b.data()};
-      ScreenDimmedRow(c, p, settings, room.changed.data(), w);
-      const std::int32_t ramp = settings.core.from + kCoreRamp;
-      for (std::size_t x = 0; x < w; ++x)
-        raised[x] = room.changed[x] != 0 && alpha[x] < ramp ? 0 : raised[x];
+      if (!warmRow) plateRow(room, y);
+      const std::size_t n = last - first;
+      const float* const p[3] = {room.pr.data() + first, room.pg.data() + first,
+                                 room.pb.data() + first};
+      SplitColours(pixels + static_cast<std::ptrdiff_t>(first) * l.bytesPerPixel, l,
+                   room.r.data() + first, room.g.data() + first, room.b.data() + first, n,
+                   vectorised);
+      const std::uint8_t* const c[3] = {room.r.data() + first, room.g.data() + first,
+                                        room.b.data() + first};
+      std::uint8_t* dimmed = room.near.data() + first;
+      ScreenDimmedRow(c, p, settings, dimmed, n);
+      for (std::size_t x = 0; x < n; ++x) {
+        raised[first + x] = (dimmed[x] != 0) & (mid[first + x] != 0) ? 0 : raised[first + x];
+      }
     }
     if (screenHue) {
       MarkHueOnlyRow(alpha, nearRow, hueOnly->data() + static_cast<std::size_t>(y) * w,
