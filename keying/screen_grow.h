@@ -18,7 +18,7 @@ namespace keyfade {
 
 inline constexpr std::uint8_t kGrowFrom = 16;
 inline constexpr std::uint8_t kGrowExcess = 8;
-inline constexpr float kGrowOff = 12.0f;
+inline constexpr float kGrowOff = 10.0f;
 inline constexpr std::int32_t kGrowReach = 12;
 inline constexpr std::int32_t kGrowSteps = 12;
 
