@@ -131,9 +131,11 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   }
 }
 
-[[gnu::target_clones("avx2", "default")]] [[gnu::target_clones("avx2", "default")]] void
-ScreenDimmedRow(const std::uint8_t* const c[3], const float* const p[3],
-                const ScreenMatteSettings& settings, std::uint8_t* dimmed, std::size_t n) {
+[[gnu::target_clones("avx2", "default")]] void ScreenDimmedRow(const std::uint8_t* const c[3],
+                                                               const float* const p[3],
+                                                               const ScreenMatteSettings& settings,
+                                                               std::uint8_t* dimmed,
+                                                               std::size_t n) {
   const std::uint8_t* __restrict is = c[settings.channels.screen];
   const std::uint8_t* __restrict i1 = c[settings.channels.first];
   const std::uint8_t* __restrict i2 = c[settings.channels.second];
