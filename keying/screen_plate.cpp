@@ -9,10 +9,9 @@
 namespace keyfade {
 namespace {
 
-// Where position `at` lies among `count` block centres, (i + 1/2) kPlateBlock: the centre at
-// or before it and the weight towards the next; positions outside the outer centres hold.
-void PlaceAmongCentres(std::int64_t at, std::int32_t count, std::int32_t& low, float& weight) {
-  const float centre = (static_cast<float>(at) + 0.5f) / static_cast<float>(kPlateBlock) - 0.5f;
+// Where `centre`, in units of a grid's cells centre to centre, lies among its `count` centres:
+// the centre at or before it and the weight towards the next; outside the outer centres, held.
+void PlaceAt(float centre, std::int32_t count, std::int32_t& low, float& weight) {
   low = 0;
   weight = 0.0f;
   if (centre <= 0.0f) return;
@@ -24,19 +23,15 @@ void PlaceAmongCentres(std::int64_t at, std::int32_t count, std::int32_t& low, f
   }
 }
 
-// Where fine cell `at` lies among `count` coarse cells of twice its side, centre to centre: the
-// coarse cell at or before it and the weight towards the next; outside the outer centres, held.
+// Where position `at` lies among `count` block centres, (i + 1/2) kPlateBlock.
+void PlaceAmongCentres(std::int64_t at, std::int32_t count, std::int32_t& low, float& weight) {
+  PlaceAt((static_cast<float>(at) + 0.5f) / static_cast<float>(kPlateBlock) - 0.5f, count, low,
+          weight);
+}
+
+// Where fine cell `at` lies among `count` coarse cells of twice its side.
 void PlaceAmongCoarse(std::int32_t at, std::int32_t count, std::int32_t& low, float& weight) {
-  const float centre = (static_cast<float>(at) + 0.5f) * 0.5f - 0.5f;
-  low = 0;
-  weight = 0.0f;
-  if (centre <= 0.0f) return;
-  low = static_cast<std::int32_t>(centre);
-  weight = centre - static_cast<float>(low);
-  if (low >= count - 1) {
-    low = count - 1;
-    weight = 0.0f;
-  }
+  PlaceAt((static_cast<float>(at) + 0.5f) * 0.5f - 0.5f, count, low, weight);
 }
 
 std::int32_t ExcessOf(const std::uint8_t* p, const std::int32_t at[3], const ScreenChannels& c) {
