@@ -141,4 +141,27 @@ bool GrowGateRow(const std::uint8_t* alpha, std::uint8_t clearest, std::uint8_t*
   out[n - 1] = in[n - 1] & (up[n - 2] | up[n - 1]);
 }
 
+void GrowSameColourRow(const std::uint8_t* open, const std::uint8_t* const from[3],
+                       const std::uint8_t* const colours[3], std::int32_t tolerance,
+                       std::uint8_t* to, std::size_t n) {
+  std::copy(from[1], from[1] + n, to);
+  const std::uint8_t* me = colours[1];
+  const auto like = [&](std::size_t x, int row, std::size_t qx) {
+    if (from[row] == nullptr || from[row][qx] == 0) return false;
+    const std::uint8_t* q = colours[row];
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const std::int32_t d =
+          static_cast<std::int32_t>(me[ch * n + x]) - static_cast<std::int32_t>(q[ch * n + qx]);
+      if (d > tolerance || -d > tolerance) return false;
+    }
+    return true;
+  };
+  for (std::size_t x = 0; x < n; ++x) {
+    if (to[x] != 0 || open[x] == 0) continue;
+    const bool grows = (x > 0 && like(x, 1, x - 1)) || (x + 1 < n && like(x, 1, x + 1)) ||
+                       like(x, 0, x) || like(x, 2, x);
+    to[x] = grows ? 1 : 0;
+  }
+}
+
 }  // namespace keyfade

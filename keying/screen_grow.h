@@ -48,4 +48,13 @@ bool GrowCoreRow(const std::uint8_t* candidate, const std::uint8_t* const* clear
 void GrowStepRow(const std::uint8_t* candidate, const std::uint8_t* const from[3],
                  std::uint8_t* column, std::uint8_t* to, std::size_t n);
 
+// One step of the growth of solid pixels through their own colour: to[x] is 1 where from[x] is,
+// or where open[x] is 1 and a pixel beside it (left, right, above, below) is 1 in `from` and
+// has, in every channel, a colour within `tolerance` of pixel x's. from[0], from[1], from[2]
+// are the rows above, at and below (nullptr outside the image), and colours[k] the same rows'
+// colours, n red then n green then n blue bytes.
+void GrowSameColourRow(const std::uint8_t* open, const std::uint8_t* const from[3],
+                       const std::uint8_t* const colours[3], std::int32_t tolerance,
+                       std::uint8_t* to, std::size_t n);
+
 }  // namespace keyfade

@@ -90,6 +90,7 @@ struct ScreenScratch::State {
   ScreenPlate plate;
   ChannelPlane distance, nearClear, raised, samples, hueSamples, warmth, excess, hueOnly;
   ChannelPlane candidate, clearAlong, grown;  // the growth of a subject of the hue
+  ChannelPlane same, sameTo, colours, open;  // solid pixels grown through their own colour
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
@@ -250,6 +251,27 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   };
   WarmthOf(samples, warmth, s.warm, threads, runner, secondPass);
 
+  // A pixel of the very colour of a solid neighbour is solid too, however the matte reads it
+  // (the flat rim of a subject close to clear screen): the solid pixels grow, kGrowSteps
+  // 4-connected steps, through pixels of alpha kGrowFrom .. 254 of no grey blend with the plate
+  // whose colour lies within the screen's noise of the neighbour they grow from.
+  // Their colours and marks are taken here, before the colours are unmixed.
+  ChannelPlane& colours = MatteScratch::Sized(s.colours, columns * 3, rows);
+  ChannelPlane& open = MatteScratch::Sized(s.open, columns, rows);
+  {
+    runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+      const auto y = static_cast<std::uint32_t>(row);
+      RowRoom& room = s.rows[slot];
+      std::uint8_t* c3 = colours.data() + static_cast<std::size_t>(y) * w * 3;
+      SplitColours(rowAt(y), l, c3, c3 + w, c3 + 2 * w, w, vectorised);
+      plateRow(room, y);
+      const std::uint8_t* const c[3] = {c3, c3 + w, c3 + 2 * w};
+      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
+      const std::size_t at = static_cast<std::size_t>(y) * w;
+      GrowCandidateRow(c, p, excess.data() + at, open.data() + at, w);
+    });
+  }
+
   // A subject of the screen's hue, solid far from clear screen, grown out through the pixels of
   // no grey blend with the plate: grown marks the pixels that become solid.
   const std::uint8_t* grown = nullptr;
@@ -378,23 +400,79 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const UnblendRowOut out{kept, c[0], c[1], c[2], changed};
       StoreChangedColours(rowPixels, l, out, n, vectorised);
     }
-    if (!refines) {
-      // Met with the image's own alpha on the way out.
-      std::uint8_t* plane =
-          inImage ? nullptr : target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
-      StoreAlpha(alpha, pixels, l, AlphaStore{false, request.combine, plane}, w, vectorised);
-    } else if (request.combine != Combine::Replace && l.alpha >= 0) {
-      const std::uint8_t* own = pixels + l.alpha;
-      for (std::size_t x = 0; x < w; ++x) {
-        alpha[x] = CombinedAlpha(alpha[x], own[x * static_cast<std::size_t>(l.bytesPerPixel)],
-                                 false, request.combine);
-      }
-    }
   };
   if (hueSampled) {
     WarmthOf(hueSamples, warmth, s.warm, threads, runner, thirdPass);
   } else {
     runner.Run(rows, teams, thirdPass);
+  }
+  {
+    ChannelPlane& same = MatteScratch::Sized(s.same, columns, rows);
+    ChannelPlane& sameTo = MatteScratch::Sized(s.sameTo, columns, rows);
+    const auto tolerance = static_cast<std::int32_t>(1.0f + s.plate.noise());
+    std::atomic<bool> anyOpen = false;
+    runner.Run(rows, teams, [&](std::size_t, std::int64_t row) {
+      const std::size_t at = static_cast<std::size_t>(row) * w;
+      std::uint8_t any = 0;
+      for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t a = matte.data()[at + x];
+        open.data()[at + x] = open.data()[at + x] != 0 && a >= kGrowFrom && a < 255 ? 1 : 0;
+        same.data()[at + x] = a == 255 ? 1 : 0;
+        any |= open.data()[at + x];
+      }
+      if (any != 0) anyOpen.store(true, std::memory_order_relaxed);
+    });
+    ChannelPlane* sameFrom = &same;
+    ChannelPlane* sameInto = &sameTo;
+    for (std::int32_t k = 0; anyOpen.load() && k < kGrowSteps; ++k) {
+      runner.Run(rows, teams, [&](std::size_t, std::int64_t row) {
+        const auto y = static_cast<std::size_t>(row);
+        const std::size_t at = y * w;
+        const bool above = y > 0, below = y + 1 < rows;
+        const std::uint8_t* const near[3] = {above ? sameFrom->data() + at - w : nullptr,
+                                             sameFrom->data() + at,
+                                             below ? sameFrom->data() + at + w : nullptr};
+        const std::uint8_t* c3 = colours.data() + at * 3;
+        const std::uint8_t* const nearColours[3] = {above ? c3 - 3 * w : nullptr, c3,
+                                                    below ? c3 + 3 * w : nullptr};
+        GrowSameColourRow(open.data() + at, near, nearColours, tolerance,
+                          sameInto->data() + at, w);
+      });
+      std::swap(sameFrom, sameInto);
+    }
+    runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
+      const auto y = static_cast<std::uint32_t>(row);
+      const std::size_t at = static_cast<std::size_t>(y) * w;
+      std::uint8_t* alpha = matte.data() + at;
+      std::uint8_t* changed = s.rows[slot].changed.data();
+      std::uint8_t any = 0;
+      for (std::size_t x = 0; x < w; ++x) {
+        changed[x] = anyOpen.load(std::memory_order_relaxed) && sameFrom->data()[at + x] != 0 &&
+                             open.data()[at + x] != 0
+                         ? 1
+                         : 0;
+        alpha[x] = changed[x] != 0 ? 255 : alpha[x];
+        any |= changed[x];
+      }
+      std::uint8_t* pixels = rowAt(y);
+      if (any != 0) {
+        std::uint8_t* c3 = colours.data() + at * 3;
+        const UnblendRowOut out{alpha, c3, c3 + w, c3 + 2 * w, changed};
+        StoreChangedColours(pixels, l, out, w, vectorised);
+      }
+      if (!refines) {
+        // Met with the image's own alpha on the way out.
+        std::uint8_t* plane =
+            inImage ? nullptr : target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+        StoreAlpha(alpha, pixels, l, AlphaStore{false, request.combine, plane}, w, vectorised);
+      } else if (request.combine != Combine::Replace && l.alpha >= 0) {
+        const std::uint8_t* own = pixels + l.alpha;
+        for (std::size_t x = 0; x < w; ++x) {
+          alpha[x] = CombinedAlpha(alpha[x], own[x * static_cast<std::size_t>(l.bytesPerPixel)],
+                                   false, request.combine);
+        }
+      }
+    });
   }
   if (!refines) return;
 
