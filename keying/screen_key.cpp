@@ -90,7 +90,7 @@ struct ScreenScratch::State {
   ScreenPlate plate;
   ChannelPlane distance, nearClear, raised, samples, hueSamples, warmth, excess, hueOnly;
   ChannelPlane candidate, clearAlong, grown;  // the growth of a subject of the hue
-  ChannelPlane same, sameTo, colours, open;  // solid pixels grown through their own colour
+  ChannelPlane same, sameTo, colours, open;   // solid pixels grown through their own colour
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
@@ -435,8 +435,7 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
         const std::uint8_t* c3 = colours.data() + at * 3;
         const std::uint8_t* const nearColours[3] = {above ? c3 - 3 * w : nullptr, c3,
                                                     below ? c3 + 3 * w : nullptr};
-        GrowSameColourRow(open.data() + at, near, nearColours, tolerance,
-                          sameInto->data() + at, w);
+        GrowSameColourRow(open.data() + at, near, nearColours, tolerance, sameInto->data() + at, w);
       });
       std::swap(sameFrom, sameInto);
     }
