@@ -141,48 +141,4 @@ bool GrowGateRow(const std::uint8_t* alpha, std::uint8_t clearest, std::uint8_t*
   out[n - 1] = in[n - 1] & (up[n - 2] | up[n - 1]);
 }
 
-void GrowOpenRow(const std::uint8_t* const c[3], const float* const p[3],
-                 const std::uint8_t* excess, const std::uint8_t* alpha, std::uint8_t* open,
-                 std::size_t n) {
-  const float bound = kGrowOff * kGrowOff;
-  for (std::size_t x = 0; x < n; ++x) {
-    const bool soft = alpha[x] >= kGrowFrom && alpha[x] < 255 && excess[x] > kGrowExcess;
-    open[x] = soft && DistanceSquared(c[0][x], c[1][x], c[2][x], p[0][x], p[1][x], p[2][x]) > bound
-                  ? 1
-                  : 0;
-  }
-}
-
-bool GrowSameColourRow(const std::uint8_t* open, const std::uint8_t* const from[3],
-                       const std::uint8_t* const colours[3], std::uint8_t* const origins[3],
-                       std::int32_t tolerance, std::uint8_t* to, std::size_t n) {
-  std::copy(from[1], from[1] + n, to);
-  // The colour pixel qx of row `row` grew from: its own where it is solid, else its origin.
-  const auto origin = [&](int row, std::size_t qx, std::size_t ch) {
-    return from[row][qx] == 1 ? colours[row][ch * n + qx] : origins[row][ch * n + qx];
-  };
-  const auto like = [&](std::size_t x, int row, std::size_t qx) {
-    if (from[row] == nullptr || from[row][qx] == 0) return false;
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      const std::int32_t d = static_cast<std::int32_t>(colours[1][ch * n + x]) -
-                             static_cast<std::int32_t>(origin(row, qx, ch));
-      if (d > tolerance || -d > tolerance) return false;
-    }
-    return true;
-  };
-  const auto take = [&](std::size_t x, int row, std::size_t qx) {
-    for (std::size_t ch = 0; ch < 3; ++ch) origins[1][ch * n + x] = origin(row, qx, ch);
-    to[x] = 2;
-    return true;
-  };
-  bool grew = false;
-  for (std::size_t x = 0; x < n; ++x) {
-    if (to[x] != 0 || open[x] == 0) continue;
-    grew |= (x > 0 && like(x, 1, x - 1) && take(x, 1, x - 1)) ||
-            (x + 1 < n && like(x, 1, x + 1) && take(x, 1, x + 1)) ||
-            (like(x, 0, x) && take(x, 0, x)) || (like(x, 2, x) && take(x, 2, x));
-  }
-  return grew;
-}
-
 }  // namespace keyfade

@@ -48,23 +48,4 @@ bool GrowCoreRow(const std::uint8_t* candidate, const std::uint8_t* const* clear
 void GrowStepRow(const std::uint8_t* candidate, const std::uint8_t* const from[3],
                  std::uint8_t* column, std::uint8_t* to, std::size_t n);
 
-// open[x] becomes 1 where alpha[x] is kGrowFrom .. 254 and pixel x is a grow candidate (as
-// GrowCandidateRow gives it), else 0; the distance is measured only where the rest holds.
-void GrowOpenRow(const std::uint8_t* const c[3], const float* const p[3],
-                 const std::uint8_t* excess, const std::uint8_t* alpha, std::uint8_t* open,
-                 std::size_t n);
-
-// One step of the growth of solid pixels through their own colour. In from[0], from[1], from[2]
-// (the rows above, at and below; nullptr outside the image) 1 marks a solid pixel, 2 one grown
-// from a solid pixel, its origin, whose colour it holds in `origins`; colours and origins are
-// given for the same rows, each n red then n green then n blue bytes. to[x] is from[1][x], or 2
-// where open[x] is 1 and a marked pixel beside it (left, right, above, below, the first that
-// serves) has an origin whose colour lies within `tolerance` of pixel x's in every channel;
-// pixel x's origin (in origins[1]) becomes that one. A growth through a slow ramp of colours thus
-// stops once the colours leave the solid pixel's. A pixel's origin is written only in the step
-// it grows in, and read only by later steps. Returns whether any pixel grew.
-bool GrowSameColourRow(const std::uint8_t* open, const std::uint8_t* const from[3],
-                       const std::uint8_t* const colours[3], std::uint8_t* const origins[3],
-                       std::int32_t tolerance, std::uint8_t* to, std::size_t n);
-
 }  // namespace keyfade

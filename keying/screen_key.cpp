@@ -90,10 +90,6 @@ struct ScreenScratch::State {
   ScreenPlate plate;
   ChannelPlane distance, nearClear, raised, samples, hueSamples, warmth, excess, hueOnly;
   ChannelPlane candidate, clearAlong, grown;  // the growth of a subject of the hue
-  ChannelPlane same, sameTo, colours, open;   // solid pixels grown through their own colour
-  ChannelPlane origin, originTo;              // the colour of the solid pixel each grew from
-  // The rows that hold such pixels, and those that grew in the last step and the next.
-  std::vector<std::uint8_t> softRows, openRows, grewRows, growsRows;
   WarmthScratch warm;
   std::vector<RowRoom> rows;  // one a thread
 };
@@ -254,47 +250,6 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
   };
   WarmthOf(samples, warmth, s.warm, threads, runner, secondPass);
 
-  // A pixel of the very colour of a solid neighbour is solid too, however the matte reads it
-  // (the flat rim of a subject close to clear screen): the solid pixels grow, kGrowSteps
-  // 4-connected steps, through pixels of alpha kGrowFrom .. 254 of no grey blend with the plate
-  // whose colour lies within the screen's noise of the neighbour they grow from.
-  // Their colours and marks are taken here, before the colours are unmixed, and only on the
-  // rows that hold such pixels (softRows) and the rows beside them.
-  ChannelPlane& colours = MatteScratch::Sized(s.colours, columns * 3, rows);
-  ChannelPlane& open = MatteScratch::Sized(s.open, columns, rows);
-  std::vector<std::uint8_t>& softRows = s.softRows;
-  softRows.assign(rows, 0);
-  std::atomic<bool> anySoftRow = false;
-  runner.Run(rows, teams, [&](std::size_t, std::int64_t row) {
-    const std::uint8_t* alpha = matte.data() + static_cast<std::size_t>(row) * w;
-    std::uint8_t any = 0;
-#pragma omp simd reduction(| : any)
-    for (std::size_t x = 0; x < w; ++x) any |= (alpha[x] >= kGrowFrom) & (alpha[x] < 255) ? 1 : 0;
-    softRows[static_cast<std::size_t>(row)] = any;
-    if (any != 0) anySoftRow.store(true, std::memory_order_relaxed);
-  });
-  const auto besideSoft = [&](std::int64_t y) {
-    return softRows[static_cast<std::size_t>(y)] != 0 ||
-           (y > 0 && softRows[static_cast<std::size_t>(y - 1)] != 0) ||
-           (y + 1 < rows && softRows[static_cast<std::size_t>(y + 1)] != 0);
-  };
-  if (anySoftRow.load()) {
-    runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
-      if (!besideSoft(row)) return;
-      const auto y = static_cast<std::uint32_t>(row);
-      std::uint8_t* c3 = colours.data() + static_cast<std::size_t>(y) * w * 3;
-      SplitColours(rowAt(y), l, c3, c3 + w, c3 + 2 * w, w, vectorised);
-      if (softRows[y] == 0) return;
-      RowRoom& room = s.rows[slot];
-      plateRow(room, y);
-      const std::uint8_t* const c[3] = {c3, c3 + w, c3 + 2 * w};
-      const float* const p[3] = {room.pr.data(), room.pg.data(), room.pb.data()};
-      const std::size_t at = static_cast<std::size_t>(y) * w;
-      std::uint8_t* o = open.data() + at;
-      GrowOpenRow(c, p, excess.data() + at, matte.data() + at, o, w);
-    });
-  }
-
   // A subject of the screen's hue, solid far from clear screen, grown out through the pixels of
   // no grey blend with the plate: grown marks the pixels that become solid.
   const std::uint8_t* grown = nullptr;
@@ -423,108 +378,23 @@ void KeyScreen(const KeyRequest& request, const PixelImage& image, const AlphaTa
       const UnblendRowOut out{kept, c[0], c[1], c[2], changed};
       StoreChangedColours(rowPixels, l, out, n, vectorised);
     }
+    if (!refines) {
+      // Met with the image's own alpha on the way out.
+      std::uint8_t* plane =
+          inImage ? nullptr : target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
+      StoreAlpha(alpha, pixels, l, AlphaStore{false, request.combine, plane}, w, vectorised);
+    } else if (request.combine != Combine::Replace && l.alpha >= 0) {
+      const std::uint8_t* own = pixels + l.alpha;
+      for (std::size_t x = 0; x < w; ++x) {
+        alpha[x] = CombinedAlpha(alpha[x], own[x * static_cast<std::size_t>(l.bytesPerPixel)],
+                                 false, request.combine);
+      }
+    }
   };
   if (hueSampled) {
     WarmthOf(hueSamples, warmth, s.warm, threads, runner, thirdPass);
   } else {
     runner.Run(rows, teams, thirdPass);
-  }
-  {
-    ChannelPlane& same = MatteScratch::Sized(s.same, columns, rows);
-    ChannelPlane& sameTo = MatteScratch::Sized(s.sameTo, columns, rows);
-    const auto tolerance = static_cast<std::int32_t>(1.0f + s.plate.noise());
-    // Where soft pixels are still open after the lift, and the solid pixels of those rows and
-    // the rows beside them; no other row's marks are read or changed.
-    std::vector<std::uint8_t>& openRows = s.openRows;
-    ChannelPlane& origin = MatteScratch::Sized(s.origin, columns * 3, rows);
-    openRows.assign(rows, 0);
-    std::atomic<bool> anyOpen = false;
-    if (anySoftRow.load()) {
-      runner.Run(rows, teams, [&](std::size_t, std::int64_t row) {
-        if (!besideSoft(row)) return;
-        const std::size_t at = static_cast<std::size_t>(row) * w;
-        std::uint8_t any = 0;
-        const bool soft = softRows[static_cast<std::size_t>(row)] != 0;
-        for (std::size_t x = 0; x < w; ++x) {
-          const std::uint8_t a = matte.data()[at + x];
-          const std::uint8_t o = soft && open.data()[at + x] != 0 && a >= kGrowFrom && a < 255;
-          if (soft) open.data()[at + x] = o;
-          same.data()[at + x] = sameTo.data()[at + x] = a == 255 ? 1 : 0;
-          any |= o;
-        }
-        openRows[static_cast<std::size_t>(row)] = any;
-        if (any != 0) anyOpen.store(true, std::memory_order_relaxed);
-      });
-    }
-    ChannelPlane* sameFrom = &same;
-    ChannelPlane* sameInto = &sameTo;
-    // A row is stepped again only where it or a row beside it grew in the last step: every other
-    // row is the same in both planes. The growth ends early once no row grows.
-    std::vector<std::uint8_t>& grew = s.grewRows;
-    std::vector<std::uint8_t>& grows = s.growsRows;
-    grew.assign(rows, 1);
-    grows.assign(rows, 0);
-    bool growing = anyOpen.load();
-    for (std::int32_t k = 0; growing && k < kGrowSteps; ++k) {
-      std::atomic<bool> anyGrew = false;
-      runner.Run(rows, teams, [&](std::size_t, std::int64_t row) {
-        const auto y = static_cast<std::size_t>(row);
-        grows[y] = 0;
-        if (openRows[y] == 0) return;
-        if (grew[y] == 0 && (y == 0 || grew[y - 1] == 0) && (y + 1 >= rows || grew[y + 1] == 0))
-          return;
-        const std::size_t at = y * w;
-        const bool above = y > 0, below = y + 1 < rows;
-        const std::uint8_t* const near[3] = {above ? sameFrom->data() + at - w : nullptr,
-                                             sameFrom->data() + at,
-                                             below ? sameFrom->data() + at + w : nullptr};
-        const std::size_t at3 = at * 3;
-        const std::uint8_t* const nearColours[3] = {above ? colours.data() + at3 - 3 * w : nullptr,
-                                                    colours.data() + at3,
-                                                    below ? colours.data() + at3 + 3 * w : nullptr};
-        std::uint8_t* const nearOrigins[3] = {above ? origin.data() + at3 - 3 * w : nullptr,
-                                              origin.data() + at3,
-                                              below ? origin.data() + at3 + 3 * w : nullptr};
-        if (GrowSameColourRow(open.data() + at, near, nearColours, nearOrigins, tolerance,
-                              sameInto->data() + at, w)) {
-          grows[y] = 1;
-          anyGrew.store(true, std::memory_order_relaxed);
-        }
-      });
-      growing = anyGrew.load();
-      std::swap(grew, grows);
-      std::swap(sameFrom, sameInto);
-    }
-    runner.Run(rows, teams, [&](std::size_t slot, std::int64_t row) {
-      const auto y = static_cast<std::uint32_t>(row);
-      const std::size_t at = static_cast<std::size_t>(y) * w;
-      std::uint8_t* alpha = matte.data() + at;
-      std::uint8_t* changed = s.rows[slot].changed.data();
-      std::uint8_t any = 0;
-      for (std::size_t x = 0; openRows[y] != 0 && x < w; ++x) {
-        changed[x] = sameFrom->data()[at + x] != 0 && open.data()[at + x] != 0 ? 1 : 0;
-        alpha[x] = changed[x] != 0 ? 255 : alpha[x];
-        any |= changed[x];
-      }
-      std::uint8_t* pixels = rowAt(y);
-      if (any != 0) {
-        std::uint8_t* c3 = colours.data() + at * 3;
-        const UnblendRowOut out{alpha, c3, c3 + w, c3 + 2 * w, changed};
-        StoreChangedColours(pixels, l, out, w, vectorised);
-      }
-      if (!refines) {
-        // Met with the image's own alpha on the way out.
-        std::uint8_t* plane =
-            inImage ? nullptr : target.alpha + static_cast<std::ptrdiff_t>(y) * target.stride;
-        StoreAlpha(alpha, pixels, l, AlphaStore{false, request.combine, plane}, w, vectorised);
-      } else if (request.combine != Combine::Replace && l.alpha >= 0) {
-        const std::uint8_t* own = pixels + l.alpha;
-        for (std::size_t x = 0; x < w; ++x) {
-          alpha[x] = CombinedAlpha(alpha[x], own[x * static_cast<std::size_t>(l.bytesPerPixel)],
-                                   false, request.combine);
-        }
-      }
-    });
   }
   if (!refines) return;
 

@@ -888,51 +888,6 @@ TEST(ScreenKey, FlatShadowsAndVeilsOverAPureScreenKeepTheirAlpha) {
   }
 }
 
-// A flat card over a pure blue screen, its edges soft for one pixel: a dark blue strip down its
-// left side, the rest a light blue. Within the core's reach of clear screen, the strip's rim
-// holds the strip's own colour, which the light blue's solid pixels near it do not give.
-Shot BlueCardOverABlueScreen() {
-  const int w = 96, h = 64, left = 24, top = 12, side = 40;
-  Shot shot{Picture(w, h), std::vector<int>(std::size_t(w) * std::size_t(h), 0)};
-  const Rgb dark{52, 129, 223}, light{179, 215, 235}, screen{0, 0, 255};
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const bool inX = x >= left && x < left + side, inY = y >= top && y < top + side;
-      const bool edgeX = x == left - 1 || x == left + side, edgeY = y == top - 1 || y == top + side;
-      const int alpha = inX && inY ? 255 : ((edgeX && (inY || edgeY)) || (edgeY && inX) ? 96 : 0);
-      const Rgb card = x < left + 8 ? dark : light;
-      const int fc[3] = {card.r, card.g, card.b}, sc[3] = {screen.r, screen.g, screen.b};
-      int out[3];
-      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + sc[k] * (255 - alpha) + 127) / 255;
-      shot.picture.Set(x, y, {out[0], out[1], out[2]});
-      shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
-    }
-  }
-  return shot;
-}
-
-// The card is solid to its rim, and its soft edge, a blend of its colour with the screen, stays
-// soft.
-TEST(ScreenKey, TheRimOfAFlatCardOfTheScreensHueIsSolid) {
-  Shot shot = BlueCardOverABlueScreen();
-  KeyRequest request;
-  request.screen = true;
-  request.keyCount = 0;
-  KeyPixels(request, shot.picture.image());
-  int holes = 0, hardEdge = 0;
-  for (int y = 0; y < shot.picture.height; ++y) {
-    for (int x = 0; x < shot.picture.width; ++x) {
-      const int truth =
-          shot.truth[std::size_t(y) * std::size_t(shot.picture.width) + std::size_t(x)];
-      const int a = shot.picture.at(x, y)[3];
-      holes += truth == 255 && a < 255 ? 1 : 0;
-      hardEdge += truth > 0 && truth < 255 && a > 200 ? 1 : 0;
-    }
-  }
-  EXPECT_EQ(holes, 0);
-  EXPECT_EQ(hardEdge, 0);
-}
-
 class ScreenKeyBytes : public testing::TestWithParam<Shot (*)()> {};
 
 TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
@@ -971,8 +926,7 @@ TEST_P(ScreenKeyBytes, TheSameForAnyThreadsAndVectors) {
 INSTANTIATE_TEST_SUITE_P(Shots, ScreenKeyBytes,
                          testing::Values(&SoftDiscOverLitGreen, &WarmDiscAndGreenSquare,
                                          &HairOfTwoShades, &PatchesOverAnUnevenGreen,
-                                         &DarkRimOverAnUnevenGreen, &ShadedBallOverALitGreen,
-                                         &BlueCardOverABlueScreen));
+                                         &DarkRimOverAnUnevenGreen, &ShadedBallOverALitGreen));
 
 TEST(ScreenKey, RequestProblems) {
   KeyRequest request;
