@@ -222,6 +222,12 @@ TEST(Spill, LimitsTheScreenChannelOfKeptPixels) {
   }
 }
 
+// Subject colour f at `alpha` over screen colour s, exactly: 8-bit, straight alpha, rounded.
+Rgb Over(Rgb f, int alpha, Rgb s) {
+  auto over = [alpha](int fc, int sc) { return (fc * alpha + sc * (255 - alpha) + 127) / 255; };
+  return {over(f.r, s.r), over(f.g, s.g), over(f.b, s.b)};
+}
+
 // A soft disc of red and of blue, and thin soft strands, over a lit
 // green with noise of sigma 2, composited exactly; the truth's alpha beside it.
 struct Shot {
@@ -246,14 +252,7 @@ Shot SoftDiscOverLitGreen() {
       }
       const int alpha = Byte(a * 255);
       shot.truth[std::size_t(y) * w + std::size_t(x)] = alpha;
-      const int fc[3] = {f.r, f.g, f.b};
-      Rgb out{};
-      int* o[3] = {&out.r, &out.g, &out.b};
-      for (int k = 0; k < 3; ++k) {
-        const int sb = Byte(screen[k]);
-        *o[k] = (fc[k] * alpha + sb * (255 - alpha) + 127) / 255;
-      }
-      shot.picture.Set(x, y, out);
+      shot.picture.Set(x, y, Over(f, alpha, {Byte(screen[0]), Byte(screen[1]), Byte(screen[2])}));
     }
   }
   return shot;
@@ -274,9 +273,7 @@ Shot WarmDiscAndGreenSquare() {
         f = {51, 209, 122};
       }
       shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
-      shot.picture.Set(x, y,
-                       {(f.r * alpha + 127) / 255, (f.g * alpha + 255 * (255 - alpha) + 127) / 255,
-                        (f.b * alpha + 127) / 255});
+      shot.picture.Set(x, y, Over(f, alpha, {0, 255, 0}));
     }
   }
   return shot;
@@ -405,10 +402,7 @@ Shot TwoShadesOver(const TwoShades& c) {
         if (x == 29) f = c.right, alpha = 85;
       }
       shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
-      const int fc[3] = {f.r, f.g, f.b}, sc[3] = {c.screen.r, c.screen.g, c.screen.b};
-      int out[3];
-      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + sc[k] * (255 - alpha) + 127) / 255;
-      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+      shot.picture.Set(x, y, Over(f, alpha, c.screen));
     }
   }
   return shot;
@@ -530,10 +524,7 @@ Shot PatchesOverAnUnevenGreen() {
         }
       }
       shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
-      const int fc[3] = {f.r, f.g, f.b};
-      int out[3];
-      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + screen[k] * (255 - alpha) + 127) / 255;
-      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+      shot.picture.Set(x, y, Over(f, alpha, {screen[0], screen[1], screen[2]}));
     }
   }
   return shot;
@@ -647,10 +638,7 @@ Shot PatchesOverANoisyGreen() {
         }
       }
       shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
-      const int fc[3] = {f.r, f.g, f.b};
-      int out[3];
-      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + screen[k] * (255 - alpha) + 127) / 255;
-      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+      shot.picture.Set(x, y, Over(f, alpha, {screen[0], screen[1], screen[2]}));
     }
   }
   return shot;
@@ -712,10 +700,7 @@ Shot DarkRimOverAnUnevenGreen() {
         alpha = 110;
       }
       shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
-      const int fc[3] = {f.r, f.g, f.b};
-      int out[3];
-      for (int k = 0; k < 3; ++k) out[k] = (fc[k] * alpha + screen[k] * (255 - alpha) + 127) / 255;
-      shot.picture.Set(x, y, {out[0], out[1], out[2]});
+      shot.picture.Set(x, y, Over(f, alpha, {screen[0], screen[1], screen[2]}));
     }
   }
   return shot;
@@ -815,10 +800,7 @@ Shot FlatBlendsOver(Rgb screen) {
         }
       }
       shot.truth[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
-      shot.picture.Set(x, y,
-                       {(f.r * alpha + screen.r * (255 - alpha) + 127) / 255,
-                        (f.g * alpha + screen.g * (255 - alpha) + 127) / 255,
-                        (f.b * alpha + screen.b * (255 - alpha) + 127) / 255});
+      shot.picture.Set(x, y, Over(f, alpha, screen));
     }
   }
   return shot;
