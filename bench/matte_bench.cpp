@@ -151,24 +151,23 @@ void SleepingEntry(benchmark::State& state, int unblend, int threads) {
 
 // The whole screen key as a front end calls it: the screen colour found from the border, the
 // plate, the matte, unmixing and spill.
-void ScreenEntry(benchmark::State& state, int threads) {
-  Scene& s = TheScene();
+KeyRequest ScreenRequest() {
   KeyRequest request;
   request.screen = true;
   request.keyCount = 0;
+  return request;
+}
+
+void ScreenEntry(benchmark::State& state, int threads) {
   PixelKeyer keyer;
-  KeyRuns(state, s, keyer, request, threads);
+  KeyRuns(state, TheScene(), keyer, ScreenRequest(), threads);
 }
 
 // The same on the executor's sleeping threads, as the GStreamer element and the GIMP plug-in
 // key it.
 void SleepingScreenEntry(benchmark::State& state, int threads) {
-  Scene& s = TheScene();
-  KeyRequest request;
-  request.screen = true;
-  request.keyCount = 0;
   ImageKeyer keyer(KeyThreads::kSleeping);
-  KeyRuns(state, s, keyer, request, threads);
+  KeyRuns(state, TheScene(), keyer, ScreenRequest(), threads);
 }
 
 void FeatherStep(benchmark::State& state, int radius, int threads) {

@@ -12,14 +12,13 @@ constexpr float kLiftLeast = 0.75f;
 // blocks do not follow (a fold in the cloth), misreads; above it, it is more subject than screen.
 constexpr float kKnee = 0.5f;
 
-float Larger(float a, float b) { return a > b ? a : b; }
 float Smaller(float a, float b) { return a < b ? a : b; }
 
 // An opacity with the noise floor f applied: 0 below f, rising from there to meet itself at
 // the knee k, itself above, at most 1; rise = k / (k - f).
 [[gnu::always_inline]] inline float Floored(float opacity, float floor, float knee, float rise) {
-  const float rising = Larger(opacity - floor, 0.0f) * rise;
-  return Smaller(Larger(opacity >= knee ? opacity : rising, 0.0f), 1.0f);
+  const float rising = ScreenLarger(opacity - floor, 0.0f) * rise;
+  return Smaller(ScreenLarger(opacity >= knee ? opacity : rising, 0.0f), 1.0f);
 }
 
 // A level of the core's, the highest byte that a matte stretched from f to 1 counts as at
@@ -51,8 +50,8 @@ template <bool kWarm>
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const float vs = is[x], v1 = i1[x], v2 = i2[x];
-    const float excess = vs - Larger(v1, v2);
-    const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
+    const float excess = vs - ScreenLarger(v1, v2);
+    const float plateExcess = ScreenLarger(ps[x] - ScreenLarger(p1[x], p2[x]), 1.0f);
     float difference;
     if constexpr (kWarm) {
       const float w = warm[x];
@@ -62,13 +61,18 @@ template <bool kWarm>
     }
     // The least opacity inside the cube, channel by channel.
     const float belowScreen =
-        Larger(ps[x] - vs - allowance, 0.0f) / Larger(ps[x] + 0.5f, kLeastRoom);
-    const float up1 = Larger(v1 - p1[x] - allowance, 0.0f) / Larger(255.5f - p1[x], kLeastRoom);
-    const float down1 = Larger(p1[x] - v1 - allowance, 0.0f) / Larger(p1[x] + 0.5f, kLeastRoom);
-    const float up2 = Larger(v2 - p2[x] - allowance, 0.0f) / Larger(255.5f - p2[x], kLeastRoom);
-    const float down2 = Larger(p2[x] - v2 - allowance, 0.0f) / Larger(p2[x] + 0.5f, kLeastRoom);
-    const float inside = Larger(Larger(belowScreen, Larger(up1, down1)), Larger(up2, down2));
-    const float opacity = Floored(Larger(difference, inside), floor, knee, rise);
+        ScreenLarger(ps[x] - vs - allowance, 0.0f) / ScreenLarger(ps[x] + 0.5f, kLeastRoom);
+    const float up1 =
+        ScreenLarger(v1 - p1[x] - allowance, 0.0f) / ScreenLarger(255.5f - p1[x], kLeastRoom);
+    const float down1 =
+        ScreenLarger(p1[x] - v1 - allowance, 0.0f) / ScreenLarger(p1[x] + 0.5f, kLeastRoom);
+    const float up2 =
+        ScreenLarger(v2 - p2[x] - allowance, 0.0f) / ScreenLarger(255.5f - p2[x], kLeastRoom);
+    const float down2 =
+        ScreenLarger(p2[x] - v2 - allowance, 0.0f) / ScreenLarger(p2[x] + 0.5f, kLeastRoom);
+    const float inside =
+        ScreenLarger(ScreenLarger(belowScreen, ScreenLarger(up1, down1)), ScreenLarger(up2, down2));
+    const float opacity = Floored(ScreenLarger(difference, inside), floor, knee, rise);
     out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(opacity * 255.0f + 0.5f));
   }
 }
@@ -84,7 +88,7 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
   s.hueAllowance = plate.noise() + 1.0f;
   // The noise is the excess's, a difference of two channels: a channel's is about 1 / sqrt 2 of it.
   s.hueChannelAllowance = 0.7071f * plate.noise() + 1.0f;
-  s.knee = Larger(2.0f * s.floor, kKnee);
+  s.knee = ScreenLarger(2.0f * s.floor, kKnee);
   s.rise = s.knee / (s.knee - s.floor);
   const double floor = s.floor;
   s.core.clear = static_cast<std::uint8_t>(Moved(kCoreClear, floor, s.knee));
@@ -147,9 +151,9 @@ ScreenMatteSettings ScreenMatteSettingsOf(const ScreenPlate& plate, std::int32_t
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const float vs = is[x], v1 = i1[x], v2 = i2[x];
-    const float q1 = Larger(ps[x] - p1[x], 1.0f), q2 = Larger(ps[x] - p2[x], 1.0f);
+    const float q1 = ScreenLarger(ps[x] - p1[x], 1.0f), q2 = ScreenLarger(ps[x] - p2[x], 1.0f);
     const float turn = (vs - v1) * q2 - (vs - v2) * q1;
-    out[x] = Larger(turn, -turn) <= allowance * (q1 + q2) ? 255 : 0;
+    out[x] = ScreenLarger(turn, -turn) <= allowance * (q1 + q2) ? 255 : 0;
   }
 }
 
@@ -174,13 +178,13 @@ void ScreenLiftRow(const std::uint8_t* const c[3], const float* const p[3], cons
 #pragma omp simd
   for (std::size_t x = 0; x < n; ++x) {
     const float vs = is[x], v1 = i1[x], v2 = i2[x];
-    const float excess = vs - Larger(v1, v2);
-    const float plateExcess = Larger(ps[x] - Larger(p1[x], p2[x]), 1.0f);
+    const float excess = vs - ScreenLarger(v1, v2);
+    const float plateExcess = ScreenLarger(ps[x] - ScreenLarger(p1[x], p2[x]), 1.0f);
     const float e = own[x];
     // A shadow or smoke dims or greys the screen: both channel differences scale alike.
-    const float q1 = Larger(ps[x] - p1[x], 1.0f), q2 = Larger(ps[x] - p2[x], 1.0f);
+    const float q1 = ScreenLarger(ps[x] - p1[x], 1.0f), q2 = ScreenLarger(ps[x] - p2[x], 1.0f);
     const float turn = (vs - v1) * q2 - (vs - v2) * q1;
-    const bool turned = Larger(turn, -turn) > allowance * (q1 + q2);
+    const bool turned = ScreenLarger(turn, -turn) > allowance * (q1 + q2);
     // Bitwise, so that the loop has no branches and takes a vector of pixels at a time.
     const std::uint8_t least = (nearSubject[x] != 0) & turned ? fromNear : from;
     const bool holds = (e > 0.0f) & (e < plateExcess) & ((out[x] >= least) | (only[x] != 0));
